@@ -1,0 +1,137 @@
+// The attribute writer: order, conditions and formats of the Audio:
+// attributes, and the overwrite rule.
+#include "attributes/attribute_writer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "stampel/flags.h"
+
+namespace {
+
+bool isWhiteSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+void noteFailure(write_outcome* outcome, status_t status)
+{
+    if (outcome->firstFailure == B_OK)
+        outcome->firstFailure = status;
+}
+
+void writeAttributeInt32(BNode* node, const char* name, int32_t value,
+                         write_outcome* outcome)
+{
+    ssize_t written = node->WriteAttr(name, B_INT32_TYPE, 0, &value, sizeof(value));
+    if (written < 0)
+        noteFailure(outcome, static_cast<status_t>(written));
+}
+
+void writeCapitalised(BNode* node, const char* name, char* text, bool capitalise,
+                      write_outcome* outcome)
+{
+    if (capitalise)
+        upperString(text);
+    writeAttributeString(node, name, text, outcome);
+}
+
+// The frame rate is rounded half up to whole hertz.
+void formatFrameRate(float framerate, char* buffer, size_t size)
+{
+    long hertz = static_cast<int32_t>(framerate + 0.5f);
+    snprintf(buffer, size, "%ld Hz", hertz);
+}
+
+}  // namespace
+
+bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome)
+{
+    if (force)
+        return true;
+    attr_info info;
+    status_t status = node->GetAttrInfo(name, &info);
+    if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+        noteFailure(outcome, status);
+    return status == B_ENTRY_NOT_FOUND;
+}
+
+void writeAttributeString(BNode* node, const char* name, const char* text,
+                          write_outcome* outcome)
+{
+    if (name == nullptr || text == nullptr || !isWriteAllowed(node, name, outcome))
+        return;
+    ssize_t written = node->WriteAttr(name, B_STRING_TYPE, 0, text, strlen(text) + 1);
+    if (written < 0)
+        noteFailure(outcome, static_cast<status_t>(written));
+}
+
+void upperString(char* text)
+{
+    if (text == nullptr)
+        return;
+    bool insideWord = false;
+    for (char* c = text; *c != '\0'; c++) {
+        if (isWhiteSpace(*c)) {
+            insideWord = false;
+        } else if (!insideWord) {
+            if (*c >= 'a' && *c <= 'z')
+                *c = static_cast<char>(*c - 'a' + 'A');
+            insideWord = true;
+        }
+    }
+}
+
+void formatLength(int64_t length, char* buffer, size_t size)
+{
+    int64_t minutes = length / 60000000;
+    int64_t rest = length - minutes * 60000000;
+    int64_t seconds = (rest + 500000) / 1000000;
+    if (seconds == 60) {
+        minutes++;
+        seconds = 0;
+    }
+    long shownMinutes = static_cast<int32_t>(minutes);
+    long shownSeconds = static_cast<int32_t>(seconds);
+    snprintf(buffer, size, leadingZero ? "%02ld:%02ld" : "%2ld:%02ld",
+             shownMinutes, shownSeconds);
+}
+
+void writeAudioAttributes(BEntry* entry, audio_attrs* attrs)
+{
+    BNode node(entry);
+    write_outcome outcome;
+    char text[64];
+
+    writeCapitalised(&node, "Audio:Artist", attrs->artist, upperArtist, &outcome);
+    writeCapitalised(&node, "Audio:Title", attrs->title, upperTitle, &outcome);
+    writeCapitalised(&node, "Audio:Album", attrs->album, upperAlbum, &outcome);
+    // The year is written also when unknown (0); the track only when known.
+    if (isWriteAllowed(&node, "Audio:Year", &outcome))
+        writeAttributeInt32(&node, "Audio:Year", attrs->year, &outcome);
+    writeAttributeString(&node, "Audio:Comment", attrs->comment, &outcome);
+    writeAttributeString(&node, "Audio:Genre", attrs->genre, &outcome);
+    if (attrs->track != 0 && isWriteAllowed(&node, "Audio:Track", &outcome))
+        writeAttributeInt32(&node, "Audio:Track", attrs->track, &outcome);
+    if (attrs->bitrate != 0) {
+        snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs->bitrate));
+        writeAttributeString(&node, "Audio:Bitrate", text, &outcome);
+    }
+    if (attrs->length != 0) {
+        formatLength(attrs->length, text, sizeof(text));
+        writeAttributeString(&node, "Audio:Length", text, &outcome);
+    }
+    if (attrs->framerate != 0.0f && frameRate) {
+        formatFrameRate(attrs->framerate, text, sizeof(text));
+        writeAttributeString(&node, "Audio:Framerate", text, &outcome);
+    }
+
+    // Each attribute was decided on its own; the user still has to learn
+    // that some of them did not reach the file.
+    if (outcome.firstFailure != B_OK) {
+        char name[B_FILE_NAME_LENGTH] = "";
+        entry->GetName(name);
+        fprintf(stderr, "could not write attributes of '%s': %s\n", name,
+                platform::strerror(outcome.firstFailure));
+    }
+}

@@ -1,0 +1,39 @@
+// Turns one file's audio record into its Audio: attributes, leaving alone
+// what the file already has unless overwriting is asked for (-f).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/entry.h"
+#include "platform/node.h"
+#include "tags/audio_attrs.h"
+
+// What went wrong while the attributes of one file were written: the first
+// status that was neither success nor entry-not-found, or B_OK.
+struct write_outcome {
+    status_t firstFailure = B_OK;
+};
+
+// Writes the ten attributes of `attrs` on what `entry` names, each only
+// where the overwrite rule allows it; capitalises artist, title and album
+// in place first when -A, -T, -S ask for it. Prints one line on standard
+// error when an attribute could not be queried or written.
+void writeAudioAttributes(BEntry* entry, audio_attrs* attrs);
+
+// Writes `text` as a CSTR attribute `name` (text and NUL) when both are
+// present and the overwrite rule allows it; failures go to `outcome`.
+void writeAttributeString(BNode* node, const char* name, const char* text,
+                          write_outcome* outcome);
+
+// True when attribute `name` may be written: always with -f, else exactly
+// when the node reports it absent. Query failures go to `outcome`.
+bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome);
+
+// Raises the first letter of every word of `text` (ASCII a-z only; words
+// are separated by C-locale white space); null or empty is left alone.
+void upperString(char* text);
+
+// Formats `length` microseconds as minutes and rounded seconds, "%2ld:%02ld"
+// or, with -0, "%02ld:%02ld", into `buffer` of `size` bytes.
+void formatLength(int64_t length, char* buffer, size_t size);

@@ -1,0 +1,225 @@
+// Typed attributes over the l*xattr calls, which never follow a link.
+#include "platform/node.h"
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Most attribute values are small; one call into a buffer of this size
+// gives both type and size without asking for the size first.
+constexpr size_t kSmallValueSize = 512;
+
+constexpr const char* kTypeAttribute = "BEOS:TYPE";
+constexpr const char* kFreedesktopTypeAttribute = "user.mime_type";
+
+// Reads extended attribute `xattrName` of `path` whole into `value`.
+status_t readExtendedAttribute(const std::string& path, const char* xattrName,
+                               std::string* value)
+{
+    char small[kSmallValueSize];
+    ssize_t length = lgetxattr(path.c_str(), xattrName, small, sizeof(small));
+    if (length >= 0) {
+        value->assign(small, length);
+        return B_OK;
+    }
+    // The value grows between the two calls only when someone else writes
+    // it at that moment; a few tries settle it.
+    for (int attempt = 0; errno == ERANGE && attempt < 4; attempt++) {
+        length = lgetxattr(path.c_str(), xattrName, nullptr, 0);
+        if (length < 0)
+            break;
+        value->resize(length);
+        length = lgetxattr(path.c_str(), xattrName, value->data(), value->size());
+        if (length >= 0) {
+            value->resize(length);
+            return B_OK;
+        }
+    }
+    return statusFromErrno(errno);
+}
+
+}  // namespace
+
+BNode::BNode(const BEntry* entry)
+    : fPath(entry->Path()),
+      fStatus(entry->InitCheck())
+{
+}
+
+status_t BNode::InitCheck() const
+{
+    return fStatus;
+}
+
+status_t BNode::ReadRawAttribute(const char* xattrName, std::string* value) const
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    return readExtendedAttribute(fPath, xattrName, value);
+}
+
+status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
+{
+    std::string value;
+    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), &value);
+    if (status != B_OK)
+        return status;
+    if (!decodeAttributeType(value.data(), value.size(), &info->type))
+        return statusFromErrno(EBADMSG);
+    info->size = static_cast<off_t>(value.size() - kAttributeTypeHeaderSize);
+    return B_OK;
+}
+
+ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
+                        void* buffer, size_t size) const
+{
+    std::string value;
+    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), &value);
+    if (status != B_OK)
+        return status;
+    type_code type;
+    if (!decodeAttributeType(value.data(), value.size(), &type))
+        return statusFromErrno(EBADMSG);
+    size_t dataSize = value.size() - kAttributeTypeHeaderSize;
+    if (position < 0)
+        return statusFromErrno(EINVAL);
+    if (static_cast<size_t>(position) >= dataSize)
+        return 0;
+    size_t count = std::min(size, dataSize - static_cast<size_t>(position));
+    memcpy(buffer, value.data() + kAttributeTypeHeaderSize + position, count);
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
+                         const void* buffer, size_t size)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    if (position != 0)
+        return statusFromErrno(EINVAL);
+    std::string value = encodeAttributeValue(type, buffer, size);
+    if (lsetxattr(fPath.c_str(), encodeAttributeName(name).c_str(),
+                  value.data(), value.size(), 0) != 0)
+        return statusFromErrno(errno);
+    return static_cast<ssize_t>(size);
+}
+
+status_t BNode::RemoveAttr(const char* name)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    if (lremovexattr(fPath.c_str(), encodeAttributeName(name).c_str()) != 0)
+        return statusFromErrno(errno);
+    return B_OK;
+}
+
+status_t BNode::ReadAttributeNames()
+{
+    fAttributeNames.clear();
+    fNextAttribute = 0;
+    std::string list;
+    ssize_t length = llistxattr(fPath.c_str(), nullptr, 0);
+    for (int attempt = 0; length > 0 && attempt < 4; attempt++) {
+        list.resize(length);
+        length = llistxattr(fPath.c_str(), list.data(), list.size());
+        if (length >= 0 || errno != ERANGE)
+            break;
+        length = llistxattr(fPath.c_str(), nullptr, 0);
+    }
+    if (length < 0)
+        return statusFromErrno(errno);
+    list.resize(length);
+    // The list is a run of NUL-terminated names; only ours are attributes.
+    std::string name;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find('\0', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (decodeAttributeName(std::string_view(list).substr(start, end - start), &name))
+            fAttributeNames.push_back(name);
+        start = end + 1;
+    }
+    fNamesRead = true;
+    return B_OK;
+}
+
+status_t BNode::GetNextAttrName(char* buffer)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    if (!fNamesRead) {
+        status_t status = ReadAttributeNames();
+        if (status != B_OK)
+            return status;
+    }
+    if (fNextAttribute >= fAttributeNames.size())
+        return B_ENTRY_NOT_FOUND;
+    const std::string& name = fAttributeNames[fNextAttribute++];
+    size_t length = std::min(name.size(), B_ATTR_NAME_LENGTH - 1);
+    memcpy(buffer, name.data(), length);
+    buffer[length] = '\0';
+    return B_OK;
+}
+
+status_t BNode::RewindAttrs()
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    fNamesRead = false;
+    return B_OK;
+}
+
+BNodeInfo::BNodeInfo(BNode* node)
+    : fNode(node)
+{
+}
+
+status_t BNodeInfo::InitCheck() const
+{
+    return fNode->InitCheck();
+}
+
+status_t BNodeInfo::GetType(char* type) const
+{
+    type[0] = '\0';
+    attr_info info;
+    status_t status = fNode->GetAttrInfo(kTypeAttribute, &info);
+    if (status == B_ENTRY_NOT_FOUND)
+        return GetFreedesktopType(type);
+    if (status != B_OK)
+        return status;
+    if (info.type != B_MIME_STRING_TYPE
+        || info.size > static_cast<off_t>(B_MIME_TYPE_LENGTH))
+        return statusFromErrno(EBADMSG);
+    ssize_t length = fNode->ReadAttr(kTypeAttribute, B_MIME_STRING_TYPE, 0,
+                                     type, B_MIME_TYPE_LENGTH - 1);
+    if (length < 0)
+        return static_cast<status_t>(length);
+    // The stored text ends at its NUL; one that lacks it ends here.
+    type[length] = '\0';
+    return B_OK;
+}
+
+status_t BNodeInfo::GetFreedesktopType(char* type) const
+{
+    std::string value;
+    status_t status = fNode->ReadRawAttribute(kFreedesktopTypeAttribute, &value);
+    if (status != B_OK)
+        return status;
+    size_t length = std::min(strnlen(value.data(), value.size()),
+                             B_MIME_TYPE_LENGTH - 1);
+    memcpy(type, value.data(), length);
+    type[length] = '\0';
+    return B_OK;
+}
+
+status_t BNodeInfo::SetType(const char* type)
+{
+    ssize_t written = fNode->WriteAttr(kTypeAttribute, B_MIME_STRING_TYPE, 0,
+                                       type, strlen(type) + 1);
+    return written < 0 ? static_cast<status_t>(written) : B_OK;
+}

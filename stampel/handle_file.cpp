@@ -1,0 +1,82 @@
+// The file walk, the type test and the per-file pipeline.
+#include "stampel/handle_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "attributes/attribute_writer.h"
+#include "platform/node.h"
+#include "stampel/flags.h"
+#include "tags/audio_attrs.h"
+
+namespace {
+
+constexpr const char* kAudioType = "audio/x-mpeg";
+
+void walkDirectory(BEntry* directoryEntry)
+{
+    BDirectory directory(directoryEntry);
+    BEntry child;
+    directory.Rewind();
+    while (directory.GetNextEntry(&child) == B_OK) {
+        BFile file;
+        handleFile(&child, &file);
+    }
+}
+
+void handleAudioFile(BEntry* entry, BFile* file, const char* name)
+{
+    if (file->SetTo(entry, B_READ_ONLY) != B_OK) {
+        fprintf(stderr, "could not open '%s'.\n", name);
+        return;
+    }
+    audio_attrs attrs;
+    clearAudioAttributes(&attrs);
+    if (gVerbose)
+        printf("%s\n", name);
+    writeAudioAttributes(entry, &attrs);
+    freeAudioAttributes(&attrs);
+}
+
+}  // namespace
+
+void printUsage(const char* name)
+{
+    printf("Usage: %s [-srifFAST0m2v] <list of filenames and/or directories>\n"
+           "  -r\tenter directories recursively\n"
+           "  -s\tcreate \"audio/x-mpeg\" mime type and register \"Audio\" attributes\n"
+           "  -i\tcreate indices for the current BFS-volume\n"
+           "  -f\tattributes are overwritten if they already exist\n"
+           "  -F\tuse Audio:Framerate attribute\n"
+           "  -AST\tchanges every word to uppercase in A: Artist, S: Album, T: Title\n"
+           "  -0\tprecede the length's minute with a zero, not a blank\n"
+           "  -m\tdon't use the media kit: no bitrates, framerates and song length\n"
+           "  -2\tdisable support for ID3v2 tags\n"
+           "  -v\tverbose text output\n",
+           name);
+}
+
+bool isValidMp3(BEntry* entry)
+{
+    BNode node(entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+    if (info.GetType(type) != B_OK)
+        return false;
+    return memcmp(type, kAudioType, strlen(kAudioType) + 1) == 0;
+}
+
+void handleFile(BEntry* entry, BFile* file)
+{
+    if (recursive && entry->IsDirectory()) {
+        walkDirectory(entry);
+        return;
+    }
+    char name[B_FILE_NAME_LENGTH] = "";
+    entry->GetName(name);
+    if (!isValidMp3(entry)) {
+        fprintf(stderr, "'%s' is not an audio/x-mpeg file\n", name);
+        return;
+    }
+    handleAudioFile(entry, file, name);
+}

@@ -1,0 +1,18 @@
+// The file walk and the per-file pipeline.
+#pragma once
+
+#include "platform/entry.h"
+#include "platform/file.h"
+
+// Prints the usage text, with `name` as the program's name, on standard
+// output.
+void printUsage(const char* name);
+
+// Handles one entry: with -r a directory is walked depth first, each member
+// handled in turn; any other entry must have the stored type audio/x-mpeg
+// and open read-only into `file` (closed, owned by the caller), and then
+// gets its Audio: attributes. Failures are reported on standard error.
+void handleFile(BEntry* entry, BFile* file);
+
+// True when the stored MIME type of `entry` is exactly "audio/x-mpeg".
+bool isValidMp3(BEntry* entry);

@@ -1,0 +1,63 @@
+// stampel: gives MP3 files typed Audio: attributes from their tags, their
+// names and their audio streams.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/entry.h"
+#include "platform/file.h"
+#include "stampel/flags.h"
+#include "stampel/handle_file.h"
+
+namespace {
+
+// Sets the flag of option letter `letter`; returns false for a letter
+// outside the option table.
+bool setOption(char letter)
+{
+    switch (letter) {
+        case 'r': recursive = true; return true;
+        case 's': return true;
+        case 'i': return true;
+        case 'f': force = true; return true;
+        case 'F': frameRate = true; return true;
+        case 'A': upperArtist = true; return true;
+        case 'T': upperTitle = true; return true;
+        case 'S': upperAlbum = true; return true;
+        case '0': leadingZero = true; return true;
+        case 'm': useMediaKit = false; return true;
+        case '2': gNoID3v2 = true; return true;
+        case 'v': gVerbose = true; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* name = argc > 0 ? argv[0] : "stampel";
+    if (argc < 2) {
+        printUsage(name);
+        return 1;
+    }
+
+    int index = 1;
+    for (; index < argc && argv[index][0] == '-'; index++) {
+        for (const char* letter = argv[index] + 1; *letter != '\0'; letter++) {
+            if (!setOption(*letter)) {
+                printUsage(name);
+                return 1;
+            }
+        }
+    }
+
+    for (; index < argc; index++) {
+        BEntry entry(argv[index]);
+        BFile file;
+        if (entry.InitCheck() != B_OK)
+            fprintf(stderr, "could not find '%s'.\n", argv[index]);
+        else
+            handleFile(&entry, &file);
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#include "testing/flags_guard.h"
+
+#include <cstddef>
+
+#include "stampel/flags.h"
+
+namespace {
+
+const std::array<bool*, 10> kFlags = {
+    &recursive, &force, &frameRate, &upperArtist, &upperTitle,
+    &upperAlbum, &leadingZero, &useMediaKit, &gNoID3v2, &gVerbose,
+};
+
+}  // namespace
+
+FlagsGuard::FlagsGuard()
+{
+    for (size_t i = 0; i < kFlags.size(); i++) {
+        fSaved[i] = *kFlags[i];
+        *kFlags[i] = kFlags[i] == &useMediaKit;
+    }
+}
+
+FlagsGuard::~FlagsGuard()
+{
+    for (size_t i = 0; i < kFlags.size(); i++)
+        *kFlags[i] = fSaved[i];
+}
