@@ -1,0 +1,39 @@
+// What the subcommands share for their FILE arguments: finding each one
+// without following a link, reading an attribute whole, and the messages
+// on standard error that name the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/entry.h"
+#include "platform/node.h"
+#include "platform/status.h"
+
+// The type and data bytes of one attribute.
+struct attribute_value {
+    type_code type = 0;
+    std::vector<uint8_t> data;
+};
+
+// Returns `text` (a path or an attribute name) escaped for one line of
+// output or of a message.
+std::string shownText(const std::string& text);
+
+// Sets `entry` to what `path` names, a link being the link itself; prints
+// "could not find" with the reason and returns false when nothing is there
+// (or the path cannot be looked up).
+bool findEntry(const std::string& path, BEntry* entry);
+
+// Reads attribute `name` of `node` whole into `value`: B_OK,
+// B_ENTRY_NOT_FOUND when it has none, or the error that stopped the read.
+status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value);
+
+// Prints that `path` has no attribute `name`.
+void reportMissingAttribute(const std::string& path, const std::string& name);
+
+// Prints that `action` ("read", "write", "remove") of attribute `name` of
+// `path` failed with `status`.
+void reportAttributeFailure(const char* action, const std::string& path,
+                            const std::string& name, status_t status);

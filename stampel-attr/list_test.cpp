@@ -1,0 +1,148 @@
+// stampel-attr list, run end to end.
+#include <unistd.h>
+
+#include "stampel-attr/tool_fixture.h"
+#include "testing/mpeg_frames.h"
+#include "testing/raw_xattr.h"
+
+namespace {
+
+using ListCommand = StampelAttrTest;
+
+}  // namespace
+
+TEST_F(ListCommand, ShowsEveryTypedAttributeSortedByName)
+{
+    std::string path = addFile("song.mp3");
+    rawSetXattr(path, "user.haiku.Audio:Year", int32Value(-1999));
+    rawSetXattr(path, "user.haiku.Audio:Artist", stringValue("Band"));
+    rawSetXattr(path, "user.haiku.BEOS:TYPE", typedValue(0x4D494D53, std::string("audio/x-mpeg\0", 13)));
+    rawSetXattr(path, "user.haiku.raw", typedValue(0x00000001, "\x01\xff"));
+    rawSetXattr(path, "user.haiku.Audio:Cover", typedValue(0x52415754, std::string("\x00\x10", 2)));
+    rawSetXattr(path, "user.haiku.a%\\b", stringValue("slash"));
+    // Extended attributes outside the typed ones are no attributes here.
+    rawSetXattr(path, "user.mime_type", "audio/mpeg");
+    rawSetXattr(path, "user.comment", "plain");
+
+    ToolResult result = attr({"list", "song.mp3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Audio:Artist\tCSTR\tBand\n"
+              "Audio:Cover\tRAWT\t0010\n"
+              "Audio:Year\tLONG\t-1999\n"
+              "BEOS:TYPE\tMIMS\taudio/x-mpeg\n"
+              "a/b\tCSTR\tslash\n"
+              "raw\t0x00000001\t01ff\n");
+}
+
+TEST_F(ListCommand, LongValuesAreCutUnlessLong)
+{
+    std::string path = addFile("song.mp3");
+    std::string comment(100, 'c');
+    rawSetXattr(path, "user.haiku.Audio:Comment", stringValue(comment));
+    rawSetXattr(path, "user.haiku.blob", typedValue(0x424C4F42, std::string(40, '\x7f')));
+
+    std::string shortHex;
+    for (int i = 0; i < 32; i++)
+        shortHex += "7f";
+    std::string longHex = shortHex + "7f7f7f7f7f7f7f7f";
+    ToolResult cut = attr({"list", "song.mp3"});
+    EXPECT_EQ(cut.out, "Audio:Comment\tCSTR\t" + std::string(64, 'c') + "...\n"
+                       "blob\tBLOB\t" + shortHex + "...\n");
+    for (const char* option : {"-l", "--long"}) {
+        ToolResult whole = attr({"list", option, "song.mp3"});
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_EQ(whole.out, "Audio:Comment\tCSTR\t" + comment + "\n"
+                             "blob\tBLOB\t" + longHex + "\n");
+    }
+}
+
+TEST_F(ListCommand, HostileNamesAndValuesCannotDriveTheTerminal)
+{
+    std::string path = addFile("evil\x1b[2J.mp3");
+    rawSetXattr(path, "user.haiku.Audio:Title", stringValue("\x1b]0;owned\x07line\nbreak\ttab"));
+    rawSetXattr(path, "user.haiku.name\x1b[31m\n", stringValue("\xc2\x9b" "1m\xff"));
+    addFile("plain.mp3");
+
+    ToolResult result = attr({"list", "evil\x1b[2J.mp3", "plain.mp3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "evil\\x1b[2J.mp3\tAudio:Title\tCSTR\t\\x1b]0;owned\\x07line\\nbreak\\ttab\n"
+              "evil\\x1b[2J.mp3\tname\\x1b[31m\\n\tCSTR\t\\xc2\\x9b1m\\xff\n");
+    ToolResult missing = attr({"list", "gone\x1b[2J"});
+    EXPECT_EQ(missing.err, "stampel-attr: could not find 'gone\\x1b[2J': No such file or directory\n");
+}
+
+TEST_F(ListCommand, SeveralFilesNameEachLineAFileWithoutAttributesPrintsNothing)
+{
+    rawSetXattr(addFile("a.mp3"), "user.haiku.Audio:Title", stringValue("A"));
+    addFile("empty.mp3");
+    std::string b = addFile("b.mp3");
+    rawSetXattr(b, "user.haiku.Audio:Title", stringValue("B"));
+    rawSetXattr(b, "user.haiku.Audio:Track", int32Value(2));
+
+    ToolResult result = attr({"list", "a.mp3", "empty.mp3", "b.mp3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "a.mp3\tAudio:Title\tCSTR\tA\n"
+              "b.mp3\tAudio:Title\tCSTR\tB\n"
+              "b.mp3\tAudio:Track\tLONG\t2\n");
+
+    ToolResult alone = attr({"list", "empty.mp3"});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err, "");
+}
+
+TEST_F(ListCommand, MissingFileIsReportedAndTheOthersAreListed)
+{
+    rawSetXattr(addFile("a.mp3"), "user.haiku.Audio:Title", stringValue("A"));
+    ToolResult result = attr({"list", "missing.mp3", "a.mp3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "a.mp3\tAudio:Title\tCSTR\tA\n");
+    EXPECT_EQ(result.err, "stampel-attr: could not find 'missing.mp3': No such file or directory\n");
+}
+
+TEST_F(ListCommand, BrokenAttributeIsReportedAndTheRestListed)
+{
+    std::string path = addFile("song.mp3");
+    rawSetXattr(path, "user.haiku.Audio:Album", stringValue("Album"));
+    rawSetXattr(path, "user.haiku.Short", std::string("ab"));
+    rawSetXattr(path, "user.haiku.Empty", std::string());
+    ToolResult result = attr({"list", "song.mp3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Audio:Album\tCSTR\tAlbum\n");
+    EXPECT_EQ(result.err,
+              "stampel-attr: could not read attribute 'Empty' of 'song.mp3': Bad message\n"
+              "stampel-attr: could not read attribute 'Short' of 'song.mp3': Bad message\n");
+}
+
+TEST_F(ListCommand, SymbolicLinkIsTheLinkNotItsTarget)
+{
+    std::string target = addFile("real.mp3");
+    rawSetXattr(target, "user.haiku.Audio:Title", stringValue("Real"));
+    ASSERT_EQ(symlink("real.mp3", fDir.file("link.mp3").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.mp3", fDir.file("dangling.mp3").c_str()), 0);
+    ToolResult result = attr({"list", "link.mp3", "dangling.mp3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ListCommand, ShowsWhatStampelWrote)
+{
+    std::string path = addFile("Band - Song.mp3", mpegFrames(FrameSpec{}, 20));
+    setStoredType(path);
+    ToolResult tagged = stampel({"-m", "Band - Song.mp3"});
+    ASSERT_EQ(tagged.err, "");
+    ASSERT_TRUE(rawGetXattr(path, "user.haiku.Audio:Year").has_value());
+
+    ToolResult result = attr({"list", "Band - Song.mp3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Audio:Year\tLONG\t0\n"
+              "BEOS:TYPE\tMIMS\taudio/x-mpeg\n");
+}

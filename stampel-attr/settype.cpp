@@ -1,0 +1,66 @@
+// stampel-attr settype: gives each file a stored MIME type, the attribute
+// BEOS:TYPE that stampel reads to pick out audio files.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stampel-attr/commands.h"
+#include "stampel-attr/file_args.h"
+#include "stampel-attr/value_text.h"
+
+namespace {
+
+struct settype_options {
+    std::string type;
+    std::vector<std::string> files;
+};
+
+// Stores `type` on `path`; false when the file is missing or the write
+// fails.
+bool storeType(const std::string& path, const std::string& type)
+{
+    BEntry entry;
+    if (!findEntry(path, &entry))
+        return false;
+    BNode node(&entry);
+    BNodeInfo info(&node);
+    status_t status = info.SetType(type.c_str());
+    if (status != B_OK) {
+        fprintf(stderr, "stampel-attr: could not set the type of '%s': %s\n",
+                shownText(path).c_str(), platform::strerror(status));
+        return false;
+    }
+    return true;
+}
+
+int runSettype(const settype_options& options)
+{
+    int result = kExitSuccess;
+    for (const std::string& path : options.files) {
+        if (!storeType(path, options.type))
+            result = kExitMissing;
+    }
+    return result;
+}
+
+// A type that could not be read back as one would leave the file looking
+// untyped, so it is refused before any file is touched.
+std::string checkType(const std::string& type)
+{
+    return isValidMimeType(type) ? "" : "'" + shownText(type) + "' is not a valid MIME type";
+}
+
+}  // namespace
+
+subcommand addSettypeCommand(CLI::App* parent)
+{
+    auto options = std::make_shared<settype_options>();
+    CLI::App* parser = parent->add_subcommand(
+        "settype", "Give each FILE the stored MIME type TYPE (attribute BEOS:TYPE)");
+    parser->add_option("TYPE", options->type, "MIME type, such as audio/x-mpeg")
+        ->required()
+        ->check(CLI::Validator(checkType, ""));
+    parser->add_option("FILE", options->files, "Files to change")->required();
+    return {parser, [options] { return runSettype(*options); }};
+}

@@ -1,0 +1,256 @@
+// Showing attribute values safely, and reading values from the command
+// line strictly.
+#include "stampel-attr/value_text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/node.h"
+
+namespace {
+
+// Lead bytes of the multi-byte UTF-8 sequences: which bits mark them, how
+// many bytes follow, and the smallest code point each may carry (anything
+// smaller is an overlong form).
+struct utf8_lead {
+    uint8_t mask;
+    uint8_t pattern;
+    size_t length;
+    uint32_t minimum;
+};
+
+// Returns the byte count of the valid UTF-8 sequence at `text`, with its
+// code point in `codePoint`; 0 when none starts there (a stray or missing
+// continuation byte, an overlong form, a surrogate, a code point above
+// U+10FFFF, or a sequence cut by the end of the text).
+size_t decodeUtf8(const uint8_t* text, size_t length, uint32_t* codePoint)
+{
+    static const utf8_lead kLeads[] = {
+        {0xE0, 0xC0, 2, 0x80},
+        {0xF0, 0xE0, 3, 0x800},
+        {0xF8, 0xF0, 4, 0x10000},
+    };
+    if (text[0] < 0x80) {
+        *codePoint = text[0];
+        return 1;
+    }
+    for (const utf8_lead& lead : kLeads) {
+        if ((text[0] & lead.mask) != lead.pattern)
+            continue;
+        if (lead.length > length)
+            return 0;
+        uint32_t value = text[0] & static_cast<uint8_t>(~lead.mask);
+        for (size_t i = 1; i < lead.length; i++) {
+            if ((text[i] & 0xC0) != 0x80)
+                return 0;
+            value = (value << 6) | (text[i] & 0x3F);
+        }
+        if (value < lead.minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return 0;
+        *codePoint = value;
+        return lead.length;
+    }
+    return 0;
+}
+
+// C0 controls, DEL and the C1 controls: what terminals act on.
+bool isControlCharacter(uint32_t codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+// The escapes that have a name of their own; every other control byte is
+// written as \xHH.
+const char* namedEscape(uint32_t codePoint)
+{
+    static const struct {
+        uint32_t codePoint;
+        const char* escape;
+    } kNamedEscapes[] = {
+        {'\\', "\\\\"},
+        {'\t', "\\t"},
+        {'\n', "\\n"},
+        {'\r', "\\r"},
+    };
+    for (const auto& named : kNamedEscapes) {
+        if (named.codePoint == codePoint)
+            return named.escape;
+    }
+    return nullptr;
+}
+
+void appendHexByte(uint8_t byte, std::string* out)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    *out += kDigits[byte >> 4];
+    *out += kDigits[byte & 0x0F];
+}
+
+void appendEscapedBytes(const uint8_t* bytes, size_t count, std::string* out)
+{
+    for (size_t i = 0; i < count; i++) {
+        *out += "\\x";
+        appendHexByte(bytes[i], out);
+    }
+}
+
+// Returns the longest prefix length of `text`, at most `limit`, that ends
+// on a character boundary; a byte outside valid UTF-8 is one character.
+size_t characterBoundary(const uint8_t* text, size_t length, size_t limit)
+{
+    size_t position = 0;
+    while (position < length) {
+        uint32_t codePoint;
+        size_t step = decodeUtf8(text + position, length - position, &codePoint);
+        if (step == 0)
+            step = 1;
+        if (position + step > limit)
+            break;
+        position += step;
+    }
+    return position;
+}
+
+std::string hexText(const uint8_t* data, size_t length)
+{
+    std::string out;
+    out.reserve(2 * length);
+    for (size_t i = 0; i < length; i++)
+        appendHexByte(data[i], &out);
+    return out;
+}
+
+enum class value_kind { text, int32, bytes };
+
+value_kind kindOfType(type_code type)
+{
+    static const struct {
+        type_code type;
+        value_kind kind;
+    } kShownTypes[] = {
+        {B_STRING_TYPE, value_kind::text},
+        {B_MIME_STRING_TYPE, value_kind::text},
+        {B_INT32_TYPE, value_kind::int32},
+    };
+    for (const auto& shown : kShownTypes) {
+        if (shown.type == type)
+            return shown.kind;
+    }
+    return value_kind::bytes;
+}
+
+std::string formatText(const uint8_t* data, size_t length, bool cut)
+{
+    if (length > 0 && data[length - 1] == '\0')
+        length--;
+    if (!cut || length <= kShortTextLength)
+        return escapeText(data, length);
+    return escapeText(data, characterBoundary(data, length, kShortTextLength)) + "...";
+}
+
+std::string formatInt32(const uint8_t* data)
+{
+    int32_t value;
+    memcpy(&value, data, sizeof(value));
+    return std::to_string(value);
+}
+
+std::string formatBytes(const uint8_t* data, size_t length, bool cut)
+{
+    if (!cut || length <= kShortHexLength)
+        return hexText(data, length);
+    return hexText(data, kShortHexLength) + "...";
+}
+
+// A MIME token: printable ASCII without space and the separators, which
+// include the slash, so a token never holds one.
+bool isMimeToken(std::string_view token)
+{
+    constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?=";
+    if (token.empty())
+        return false;
+    for (char c : token) {
+        if (c <= ' ' || c > '~' || kSeparators.find(c) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string typeCodeText(type_code type)
+{
+    char characters[4];
+    for (int i = 0; i < 4; i++)
+        characters[i] = static_cast<char>((type >> (24 - 8 * i)) & 0xFF);
+    bool printable = true;
+    for (char c : characters)
+        printable = printable && c >= ' ' && c <= '~';
+    if (printable)
+        return std::string(characters, 4);
+    char hex[11];
+    snprintf(hex, sizeof(hex), "0x%08x", static_cast<unsigned>(type));
+    return hex;
+}
+
+std::string escapeText(const uint8_t* text, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t position = 0; position < length;) {
+        uint32_t codePoint = 0;
+        size_t step = decodeUtf8(text + position, length - position, &codePoint);
+        if (step == 0) {
+            appendEscapedBytes(text + position, 1, &out);
+            position++;
+            continue;
+        }
+        if (const char* escape = namedEscape(codePoint))
+            out += escape;
+        else if (isControlCharacter(codePoint))
+            appendEscapedBytes(text + position, step, &out);
+        else
+            out.append(reinterpret_cast<const char*>(text + position), step);
+        position += step;
+    }
+    return out;
+}
+
+std::string formatValue(type_code type, const uint8_t* data, size_t length, bool cut)
+{
+    switch (kindOfType(type)) {
+        case value_kind::text:
+            return formatText(data, length, cut);
+        case value_kind::int32:
+            // A LONG of another size was not written as one; its bytes are
+            // all there is to show.
+            if (length == sizeof(int32_t))
+                return formatInt32(data);
+            break;
+        case value_kind::bytes:
+            break;
+    }
+    return formatBytes(data, length, cut);
+}
+
+bool parseInt32(std::string_view text, int32_t* value)
+{
+    const char* end = text.data() + text.size();
+    int32_t parsed = 0;
+    auto [stop, error] = std::from_chars(text.data(), end, parsed, 10);
+    if (error != std::errc() || stop != end)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool isValidMimeType(std::string_view type)
+{
+    if (type.empty() || type.size() >= B_MIME_TYPE_LENGTH)
+        return false;
+    size_t slash = type.find('/');
+    if (!isMimeToken(type.substr(0, slash)))
+        return false;
+    return slash == std::string_view::npos || isMimeToken(type.substr(slash + 1));
+}
