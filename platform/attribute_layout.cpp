@@ -32,15 +32,16 @@ bool decodeAttributeName(std::string_view xattrName, std::string* name)
     std::string_view rest = xattrName.substr(kNamespace.size());
     name->clear();
     for (size_t i = 0; i < rest.size(); i++) {
-        // An escape is two bytes; a lone or unknown '%' is taken as it is,
-        // since another tool may have written the name.
-        if (rest[i] == '%' && i + 1 < rest.size()
-            && (rest[i + 1] == '\\' || rest[i + 1] == '%')) {
-            *name += rest[i + 1] == '\\' ? '/' : '%';
-            i++;
-        } else {
+        if (rest[i] != '%') {
             *name += rest[i];
+            continue;
         }
+        // A '%' that starts no escape cannot come from encodeAttributeName,
+        // so no attribute name leads back to it: it is not one of ours.
+        if (i + 1 == rest.size() || (rest[i + 1] != '\\' && rest[i + 1] != '%'))
+            return false;
+        *name += rest[i + 1] == '\\' ? '/' : '%';
+        i++;
     }
     return true;
 }

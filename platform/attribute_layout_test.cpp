@@ -31,11 +31,12 @@ TEST(AttributeLayout, ForeignNamesAreNotAttributes)
     EXPECT_FALSE(decodeAttributeName("security.selinux", &decoded));
 }
 
-TEST(AttributeLayout, MalformedEscapesAreKeptAsTheyAre)
+TEST(AttributeLayout, NamesWithMalformedEscapesAreNotAttributes)
 {
+    // No attribute name encodes to these, so none could be read back.
     std::string decoded;
-    ASSERT_TRUE(decodeAttributeName("user.haiku.a%b%", &decoded));
-    EXPECT_EQ(decoded, "a%b%");
+    EXPECT_FALSE(decodeAttributeName("user.haiku.50%off", &decoded));
+    EXPECT_FALSE(decodeAttributeName("user.haiku.a%", &decoded));
 }
 
 TEST(AttributeLayout, ValueIsHostOrderTypeThenData)
