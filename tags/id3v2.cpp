@@ -73,6 +73,7 @@ frame_found locateFrame(const frame_layout& layout, const uint8_t* tag, size_t t
         return frame_found::end;
     span.header = tag + position;
     span.bodySize = readBigEndian(span.header + layout.sizeOffset, layout.sizeLength);
+    // Zero bytes where a frame would be are the padding behind the frames.
     if (span.bodySize == 0)
         return frame_found::end;
     if (span.bodySize > kID3v2MaxFrameSize)

@@ -79,10 +79,12 @@ std::string frame2(const std::string& id, const std::string& text)
 TEST_F(TaggedFilesTest, EachKindOfTagGivesItsAttributes)
 {
     std::string v23 = addSong(
-        "v23.mp3", id3v2Tag(3, frame3("TPE1", "Band") + frame3("TIT2", "Caf\xE9") + frame3("TALB", "Album")
-                                   + frame3("TYER", "1999") + frame3("TRCK", "07/12")
-                                   + frame3("TCON", "(17)Rock") + frame3("COMM", "engNo"),
-                               100));
+        "v23.mp3", id3v2Tag(3,
+                            frame3("TPE1", "Band") + frame3("TIT2", "Caf\xE9")
+                                + frame3("TALB", "Album") + frame3("TYER", "1999")
+                                + frame3("TRCK", "07/12") + frame3("TCON", "(17)Rock")
+                                + frame3("COMM", "engNo"),
+                            100));
     std::string v22 = addSong("v22.mp3", id3v2Tag(2, frame2("TP1", "Band") + frame2("TT2", "Song")
                                                          + frame2("TCO", "(17)(18)Eurodisco")));
     std::string v11 = addSong("v11.mp3", "",
@@ -134,7 +136,8 @@ TEST_F(TaggedFilesTest, FileNameGivesArtistAndTitleOfAnUntaggedFile)
     std::string underscores = addSong("Second_Band_-_Another_Song.MP3", "");
     std::string leadingHyphen = addSong("-Song.mp3", "");
     std::string plain = addSong("untitled.mp3", "");
-    ToolResult result = stampel({"-m", "Second_Band_-_Another_Song.MP3", "-Song.mp3", "untitled.mp3"});
+    ToolResult result =
+        stampel({"-m", "Second_Band_-_Another_Song.MP3", "-Song.mp3", "untitled.mp3"});
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(audioAttributes(underscores), (Attributes{
                                                 {"Audio:Artist", stringValue("Second Band")},
@@ -154,8 +157,10 @@ TEST_F(TaggedFilesTest, TraceGoesToStandardOutputAndDiagnosticsToStandardError)
     addSong("traced.mp3", id3v2Tag(3, frame3("TIT2", "Song") + frame3("TENC", "LAME")
                                           + frame3("WXXX", "http://example.org")
                                           + frame3("TXXX", "extra")));
-    std::string refused = addSong("refused.mp3", id3v2Tag(4, frame3("TIT2", "V2 Title")), trailer);
-    addSong("aborted.mp3", id3v2Tag(2, frame2("TT2", "Song") + frame2("TXX", std::string(2000, 'x'))));
+    std::string refused =
+        addSong("refused.mp3", id3v2Tag(4, frame3("TIT2", "V2 Title")), trailer);
+    addSong("aborted.mp3",
+            id3v2Tag(2, frame2("TT2", "Song") + frame2("TXX", std::string(2000, 'x'))));
 
     ToolResult result = stampel({"-v", "-m", "traced.mp3", "refused.mp3", "aborted.mp3"});
     EXPECT_EQ(result.status, 0);
@@ -177,8 +182,9 @@ TEST_F(TaggedFilesTest, TraceGoesToStandardOutputAndDiagnosticsToStandardError)
 
 TEST_F(TaggedFilesTest, NoID3v2OptionTakesTheTrailer)
 {
-    std::string path = addSong("both.mp3", id3v2Tag(3, frame3("TIT2", "V2 Title") + frame3("TALB", "V2 Album")),
-                               id3v1Trailer({.title = "V1 Title", .genre = 0}));
+    std::string path =
+        addSong("both.mp3", id3v2Tag(3, frame3("TIT2", "V2 Title") + frame3("TALB", "V2 Album")),
+                id3v1Trailer({.title = "V1 Title", .genre = 0}));
     ToolResult result = stampel({"-2", "-m", "-v", "both.mp3"});
     EXPECT_EQ(result.out, "both.mp3\n");
     EXPECT_EQ(result.err, "");
@@ -193,11 +199,14 @@ TEST_F(TaggedFilesTest, HostileFilesAreHandledAndLeftUnchanged)
 {
     std::string title = frame3("TIT2", "Song");
     const std::pair<std::string, std::string> files[] = {
-        // A tag of 4000 bytes in a file of 60, ending inside a frame body.
-        {"Cut - Name.mp3", (id3v2Header(3, 4000) + title + frame3("TPE1", "Band")).substr(0, 10 + title.size() + 13)},
-        // A frame that claims more than the tag holds.
+        // A tag of 4000 bytes in a file that ends 2 bytes into the text of
+        // its second frame.
+        {"Cut - Name.mp3",
+         (id3v2Header(3, 4000) + title + frame3("TPE1", "Band")).substr(0, 10 + title.size() + 13)},
+        // A frame that claims more than the tag holds, and more bytes
+        // behind the tag.
         {"Cross - Name.mp3", id3v2Header(3, static_cast<uint32_t>(title.size() + 12)) + title
-                                 + id3v2FrameHeader(3, "TPE1", 500) + "\0Ba"},
+                                 + id3v2FrameHeader(3, "TPE1", 500) + std::string("\0Ba", 3)},
         // Shorter than a trailer, beginning like one.
         {"Tiny - Name.mp3", id3v1Trailer({.title = "Trap"}).substr(0, 100)},
         {"Empty - Name.mp3", ""},
@@ -218,14 +227,16 @@ TEST_F(TaggedFilesTest, HostileFilesAreHandledAndLeftUnchanged)
     for (const auto& [path, content] : before)
         EXPECT_EQ(readFile(path), content) << path;
 
-    EXPECT_EQ(rawGetXattr(fDir.file("Cut - Name.mp3"), kPrefix + "Audio:Artist"), stringValue("Ba"));
+    EXPECT_EQ(rawGetXattr(fDir.file("Cut - Name.mp3"), kPrefix + "Audio:Artist"),
+              stringValue("Ba"));
     EXPECT_EQ(rawGetXattr(fDir.file("Cross - Name.mp3"), kPrefix + "Audio:Artist"),
               stringValue("Cross"));
-    EXPECT_EQ(audioAttributes(fDir.file("Tiny - Name.mp3")), (Attributes{
-                                                                {"Audio:Artist", stringValue("Tiny")},
-                                                                {"Audio:Title", stringValue("Name")},
-                                                                {"Audio:Year", int32Value(0)},
-                                                            }));
+    EXPECT_EQ(audioAttributes(fDir.file("Tiny - Name.mp3")),
+              (Attributes{
+                  {"Audio:Artist", stringValue("Tiny")},
+                  {"Audio:Title", stringValue("Name")},
+                  {"Audio:Year", int32Value(0)},
+              }));
 }
 
 namespace {
@@ -273,11 +284,14 @@ TEST_F(TaggedFilesTest, TagsCostAtMostTwoReadsOfTheFile)
     setStoredType(tiny);
 
     std::string log = fDir.file("strace.log");
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    auto tracedEnvironment = environment();
+    tracedEnvironment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
     ToolResult result = runTool(strace,
                                 {"-f", "-y", "-e", "trace=read,pread64,readv,preadv,preadv2",
                                  "-o", log, STAMPEL_BINARY, "-m", "tagged.mp3", "trailed.mp3",
                                  "untagged.mp3", "tiny.mp3"},
-                                fDir.path(), environment());
+                                fDir.path(), tracedEnvironment);
     ASSERT_EQ(result.status, 0) << result.err;
 
     std::string trace = readFile(log);
