@@ -1,0 +1,297 @@
+// The ID3v2 reader. The whole tag comes from one read of 8192 bytes at the
+// start of the file; tags that do not fit are refused, so that the ID3v1
+// trailer can stand in for them.
+//
+// Files are hostile input, and the bytes are read as follows:
+// - Only the bytes that the read delivered are tag data. A file shorter
+//   than its tag has been cut: the frames wholly inside what was read are
+//   taken, a frame whose body reaches past it is cut at the end of what
+//   was read, and a frame header that does not lie wholly inside it ends
+//   the walk, since its size cannot be known.
+// - A frame header or body that crosses the end of the tag, as its header
+//   gives the size, belongs to no well-formed tag: the walk ends there and
+//   what earlier frames stored stays.
+#include "tags/id3v2.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "stampel/flags.h"
+#include "tags/text.h"
+
+static_assert(sizeof(id3v2_header) == kID3v2HeaderSize);
+
+namespace {
+
+// Where a frame layout keeps its id and its body size.
+struct frame_layout {
+    size_t idLength;
+    size_t headerLength;
+    size_t sizeOffset;
+    size_t sizeLength;  // big-endian bytes, all 8 bits of each counting
+};
+
+constexpr frame_layout kID3v2_2Layout = {3, 6, 3, 3};
+constexpr frame_layout kID3v2_3Layout = {4, 10, 4, 4};
+
+// One frame as the handlers see it: its id and the text behind the
+// encoding byte, terminated.
+struct id3v2_frame {
+    const uint8_t* id;
+    size_t idLength;
+    const char* text;
+    bool isUnicode;
+};
+
+// Where the frame at a position of the walk lies.
+struct frame_span {
+    const uint8_t* header;
+    uint32_t bodySize;     // as its header gives it
+    size_t readableSize;   // the part of the body that was read
+};
+
+enum class frame_found { frame, end, tooLarge };
+
+uint32_t readBigEndian(const uint8_t* bytes, size_t count)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; i++)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Locates the frame at `position` of a tag of `tagSize` bytes at `tag`, of
+// which `readSize` bytes were read.
+frame_found locateFrame(const frame_layout& layout, const uint8_t* tag, size_t tagSize,
+                        size_t readSize, size_t position, frame_span& span)
+{
+    size_t bodyStart = position + layout.headerLength;
+    if (bodyStart > tagSize || bodyStart > readSize)
+        return frame_found::end;
+    span.header = tag + position;
+    span.bodySize = readBigEndian(span.header + layout.sizeOffset, layout.sizeLength);
+    // Zero bytes where a frame would be are the padding behind the frames.
+    if (span.bodySize == 0)
+        return frame_found::end;
+    if (span.bodySize > kID3v2MaxFrameSize)
+        return frame_found::tooLarge;
+    if (bodyStart + span.bodySize > tagSize)
+        return frame_found::end;
+    span.readableSize = std::min<size_t>(span.bodySize, readSize - bodyStart);
+    // A body of which not even the encoding byte was read holds nothing.
+    return span.readableSize == 0 ? frame_found::end : frame_found::frame;
+}
+
+void storeText(char** field, const id3v2_frame& frame)
+{
+    replaceText(field, convertToUTF8(frame.text, frame.isUnicode));
+}
+
+// A number beyond the 32-bit range gives the nearer end of it.
+int32_t parseNumber(const char* text)
+{
+    long value = strtol(text, nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+void storeTitle(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    storeText(&attrs.title, frame);
+}
+
+void storeArtist(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    storeText(&attrs.artist, frame);
+}
+
+void storeAlbum(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    storeText(&attrs.album, frame);
+}
+
+void storeGenre(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    replaceText(&attrs.genre, convertToUTF8(convertIDv3Genre(frame.text), frame.isUnicode));
+}
+
+// Numbers are read whatever the encoding: a Unicode text gives 0.
+void storeTrack(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    attrs.track = parseNumber(frame.text);
+}
+
+void storeYear(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    attrs.year = parseNumber(frame.text);
+}
+
+// Comments are never taken from an ID3v2 tag, and not traced either.
+void ignoreFrame(const id3v2_frame&, audio_attrs&)
+{
+}
+
+void traceEncoder(const id3v2_frame& frame, audio_attrs&)
+{
+    if (gVerbose)
+        printf("\tEncoded by: %s\n", frame.text);
+}
+
+struct frame_handler {
+    const char* id2_2;
+    const char* id2_3;
+    void (*handle)(const id3v2_frame& frame, audio_attrs& attrs);
+};
+
+const frame_handler kFrameHandlers[] = {
+    {"TT2", "TIT2", storeTitle},
+    {"TP1", "TPE1", storeArtist},
+    {"TAL", "TALB", storeAlbum},
+    {"TCO", "TCON", storeGenre},
+    {"TRK", "TRCK", storeTrack},
+    {"TYE", "TYER", storeYear},
+    {"COM", "COMM", ignoreFrame},
+    {"TEN", "TENC", traceEncoder},
+};
+
+// URL frames show the three characters behind their 'W' (all three of an
+// ID3v2.2 id); other frames show their whole id.
+void traceOtherFrame(const id3v2_frame& frame)
+{
+    if (!gVerbose)
+        return;
+    const uint8_t* id = frame.id;
+    if (id[0] == 'W') {
+        const uint8_t* last = id + frame.idLength - 3;
+        printf("\tid3v2: URL(%c%c%c) = %s\n", last[0], last[1], last[2], frame.text);
+    } else if (frame.idLength == 4) {
+        printf("\tid3v2: unknown tag (%c%c%c%c): %s\n", id[0], id[1], id[2], id[3], frame.text);
+    } else {
+        printf("\tid3v2: unknown tag (%c%c%c): %s\n", id[0], id[1], id[2], frame.text);
+    }
+}
+
+void handleFrame(const id3v2_frame& frame, audio_attrs& attrs)
+{
+    for (const frame_handler& handler : kFrameHandlers) {
+        const char* id = frame.idLength == 3 ? handler.id2_2 : handler.id2_3;
+        if (memcmp(frame.id, id, frame.idLength) == 0) {
+            handler.handle(frame, attrs);
+            return;
+        }
+    }
+    traceOtherFrame(frame);
+}
+
+// Every body is read as a text frame's: an encoding byte (1 for Unicode),
+// then the text, which ends at its first zero byte or at the body's end.
+void handleFrameSpan(const frame_layout& layout, const frame_span& span, audio_attrs& attrs)
+{
+    const uint8_t* body = span.header + layout.headerLength;
+    char text[kID3v2MaxFrameSize + 1] = {};
+    memcpy(text, body + 1, span.readableSize - 1);
+    id3v2_frame frame = {span.header, layout.idLength, text, body[0] == 1};
+    handleFrame(frame, attrs);
+}
+
+void walkFrames(const frame_layout& layout, const id3v2_header& header, const uint8_t* buffer,
+                size_t length, audio_attrs& attrs)
+{
+    const uint8_t* tag = buffer + kID3v2HeaderSize;
+    size_t tagSize = decodeTagSize(header);
+    size_t readSize = length > kID3v2HeaderSize ? length - kID3v2HeaderSize : 0;
+    frame_span span{};
+    for (size_t position = 0; position < tagSize;
+         position += layout.headerLength + span.bodySize) {
+        frame_found found = locateFrame(layout, tag, tagSize, readSize, position, span);
+        if (found == frame_found::tooLarge)
+            fprintf(stderr, "id3v2: very high buffer size, aborting\n");
+        if (found != frame_found::frame)
+            return;
+        handleFrameSpan(layout, span, attrs);
+    }
+}
+
+}  // namespace
+
+// A header cut short by the end of the file is not one.
+bool parseID3v2Header(const uint8_t* bytes, size_t length, id3v2_header& header)
+{
+    if (length < kID3v2HeaderSize || memcmp(bytes, "ID3", 3) != 0)
+        return false;
+    memcpy(&header, bytes, kID3v2HeaderSize);
+    return true;
+}
+
+// The top bits are not cleared: a header whose size bytes break the 7-bit
+// rule gives the OR of the overlapping bits, not a sum.
+uint32_t decodeTagSize(const id3v2_header& header)
+{
+    const uint8_t* size = header.size;
+    return (uint32_t{size[0]} << 21) | (uint32_t{size[1]} << 14) | (uint32_t{size[2]} << 7)
+        | uint32_t{size[3]};
+}
+
+void retrieveID3v2_2_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
+                          audio_attrs& attrs)
+{
+    walkFrames(kID3v2_2Layout, header, buffer, length, attrs);
+}
+
+void retrieveID3v2_3_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
+                          audio_attrs& attrs)
+{
+    walkFrames(kID3v2_3Layout, header, buffer, length, attrs);
+}
+
+// The numbers inside the references are not looked up: a text of
+// references only leaves nothing, and so no genre.
+const char* convertIDv3Genre(const char* text)
+{
+    const char* p = text;
+    while (p[0] == '(' && p[1] != '(') {
+        p++;
+        while (*p != '\0' && *p != ')')
+            p++;
+        if (*p == ')')
+            p++;
+    }
+    if (*p == '(')
+        p++;
+    return p;
+}
+
+bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs)
+{
+    id3v2_header header;
+    if (!parseID3v2Header(bytes, length, header))
+        return false;
+    if (gVerbose)
+        printf("\tis ID3v2, version %d.%d\n", header.majorVersion, header.revision);
+    if (header.majorVersion > 3) {
+        fprintf(stderr, "Unknown ID3v2 version %d\n", header.majorVersion);
+        return false;
+    }
+    uint32_t tagSize = decodeTagSize(header);
+    if (tagSize > kID3v2MaxTagSize) {
+        fprintf(stderr, "ID3 buffer too small (size = %ld)... (lazy programmer)\n",
+                static_cast<long>(tagSize));
+        return false;
+    }
+    if (header.majorVersion == 3)
+        retrieveID3v2_3_tags(header, bytes, length, attrs);
+    else
+        retrieveID3v2_2_tags(header, bytes, length, attrs);
+    return true;
+}
+
+bool retrieveID3v2(BFile& file, audio_attrs& attrs)
+{
+    uint8_t buffer[kID3v2BufferSize];
+    file.Seek(0, SEEK_SET);
+    ssize_t count = file.Read(buffer, sizeof(buffer));
+    // A failed read delivered nothing, and nothing is a tag.
+    return count > 0 && retrieveID3v2FromBuffer(buffer, static_cast<size_t>(count), attrs);
+}

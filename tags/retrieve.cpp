@@ -1,0 +1,85 @@
+// The order of the sources of one file's values, and the file-name rule.
+#include "tags/retrieve.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/entry.h"
+#include "stampel/flags.h"
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
+
+namespace {
+
+bool isMissing(const char* text)
+{
+    return text == nullptr || text[0] == '\0';
+}
+
+// Only the space character counts here: a tab or other white space in a
+// name is kept.
+void removeTrailingSpaces(char* text)
+{
+    size_t length = strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        text[--length] = '\0';
+}
+
+char* skipLeadingSpaces(char* text)
+{
+    while (*text == ' ')
+        text++;
+    return text;
+}
+
+// Cuts an ".mp3", ".mp2", ".MPA" or any other four-byte ".mp?" ending.
+void removeMpegExtension(char* text)
+{
+    size_t length = strlen(text);
+    if (length >= 4 && strncasecmp(text + length - 4, ".mp", 3) == 0)
+        text[length - 4] = '\0';
+}
+
+void storeIfAbsent(char** field, const char* text)
+{
+    if (*field == nullptr)
+        *field = strdup(text);
+}
+
+}  // namespace
+
+// The name's bytes are used as they are, not converted. A name longer than
+// the platform's 255 bytes cannot come from a directory; it is cut.
+void applyFileNameFallback(const char* name, audio_attrs& attrs)
+{
+    char copy[B_FILE_NAME_LENGTH];
+    snprintf(copy, sizeof(copy), "%s", name);
+    for (char* c = copy; *c != '\0'; c++) {
+        if (*c == '_')
+            *c = ' ';
+    }
+    // Only the first hyphen splits: later ones belong to the title.
+    char* title = copy;
+    char* hyphen = strchr(copy, '-');
+    if (hyphen != nullptr) {
+        *hyphen = '\0';
+        removeTrailingSpaces(copy);
+        storeIfAbsent(&attrs.artist, copy);
+        title = hyphen + 1;
+    }
+    title = skipLeadingSpaces(title);
+    removeMpegExtension(title);
+    storeIfAbsent(&attrs.title, title);
+}
+
+// An ID3v2 tag that was taken keeps the trailer out even when it stored
+// nothing, so that the two tags never mix in one record.
+void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs)
+{
+    if (gNoID3v2 || !retrieveID3v2(file, attrs))
+        retrieveID3v1(file, attrs);
+    if (isMissing(attrs.title) || isMissing(attrs.artist))
+        applyFileNameFallback(name, attrs);
+}

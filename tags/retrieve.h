@@ -1,0 +1,14 @@
+// Filling one file's record from its tags and its name.
+#pragma once
+
+#include "platform/file.h"
+#include "tags/audio_attrs.h"
+
+// Fills the cleared `attrs` of the open `file`, whose leaf name is `name`:
+// the ID3v2 tag unless -2, the ID3v1 trailer when no ID3v2 tag was taken,
+// then artist and title from `name` where either is still missing.
+void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs);
+
+// Stores in `attrs` the artist and title that the leaf name `name` gives
+// ("Artist - Title.mp3", underscores for spaces), each only where absent.
+void applyFileNameFallback(const char* name, audio_attrs& attrs);
