@@ -143,6 +143,8 @@ TEST_F(ListCommand, ShowsWhatStampelWrote)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
+              "Audio:Artist\tCSTR\tBand\n"
+              "Audio:Title\tCSTR\tSong\n"
               "Audio:Year\tLONG\t0\n"
               "BEOS:TYPE\tMIMS\taudio/x-mpeg\n");
 }
