@@ -16,6 +16,6 @@ echo "\$ stampel -v -r $demo"
 build/stampel/stampel -v -r "$demo"
 for file in "$demo"/*.mp3; do
   echo
-  echo "\$ getfattr -d -m '^user.haiku.Audio' '$file'"
-  getfattr --absolute-names -d -m '^user.haiku.Audio' "$file"
+  echo "\$ stampel-attr list '$file'"
+  build/stampel-attr/stampel-attr list "$file"
 done
