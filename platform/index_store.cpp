@@ -1,0 +1,405 @@
+// The index store on SQLite. The schema is versioned: a later release
+// appends a step to kSchema and migrates older files on open.
+#include "platform/index_store.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/data_home.h"
+#include "platform/node.h"
+
+namespace {
+
+constexpr const char* kStoreName = "index.sqlite";
+
+constexpr const char* kSchemaVersion1 = R"sql(
+CREATE TABLE volumes (
+    id INTEGER PRIMARY KEY,
+    device INTEGER NOT NULL,
+    mount_point TEXT NOT NULL,
+    UNIQUE (device, mount_point)
+);
+CREATE TABLE indices (
+    id INTEGER PRIMARY KEY,
+    volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    UNIQUE (volume, name)
+);
+CREATE TABLE entries (
+    index_id INTEGER NOT NULL REFERENCES indices(id) ON DELETE CASCADE,
+    inode INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    value NOT NULL,
+    PRIMARY KEY (index_id, inode)
+) WITHOUT ROWID;
+CREATE INDEX entries_by_value ON entries (index_id, value);
+PRAGMA user_version = 1;
+)sql";
+
+constexpr const char* kSchema[] = {kSchemaVersion1};
+
+// A group is written when it holds this many records or its first record
+// is this old: tagging costs a commit per some hundred attributes, and a
+// killed run loses at most a fraction of a second of its records.
+constexpr size_t kGroupSize = 512;
+constexpr std::chrono::milliseconds kGroupAge(250);
+
+bool isIndexableType(type_code type)
+{
+    return type == B_STRING_TYPE || type == B_INT32_TYPE;
+}
+
+bool isValidIndexName(const char* name)
+{
+    return name != nullptr && name[0] != '\0' && strlen(name) < B_ATTR_NAME_LENGTH;
+}
+
+bool sameVolume(const volume_key& a, const volume_key& b)
+{
+    return a.device == b.device && a.mountPoint == b.mountPoint;
+}
+
+// The canonical path of `path`, or empty when it cannot be resolved.
+std::string resolvedPath(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result(resolved);
+    free(resolved);
+    return result;
+}
+
+}  // namespace
+
+IndexStore::~IndexStore()
+{
+    if (IsOpen())
+        Flush();
+}
+
+status_t IndexStore::Open(const std::string& path, bool create)
+{
+    if (IsOpen())
+        Flush();
+    fUpsert.reset();
+    fErase.reset();
+    status_t status = create ? prepareDataFile(path) : B_OK;
+    if (status == B_OK)
+        status = fDatabase.Open(path, kSchema);
+    if (status == B_OK) {
+        fUpsert = std::make_unique<SqliteStatement>(fDatabase,
+            "INSERT INTO entries (index_id, inode, path, value) VALUES (?1, ?2, ?3, ?4)"
+            " ON CONFLICT (index_id, inode) DO UPDATE"
+            " SET path = excluded.path, value = excluded.value");
+        fErase = std::make_unique<SqliteStatement>(fDatabase,
+            "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
+        status = fUpsert->Status() != B_OK ? fUpsert->Status() : fErase->Status();
+    }
+    if (status == B_OK)
+        status = LoadIndices();
+    if (status != B_OK) {
+        fUpsert.reset();
+        fErase.reset();
+        fDatabase.Close();
+    }
+    return status;
+}
+
+bool IndexStore::IsOpen() const
+{
+    return fDatabase.IsOpen();
+}
+
+// The indices are read once and kept: a write asks only memory whether
+// it is indexed. Indices another process makes meanwhile are seen by the
+// next process.
+status_t IndexStore::LoadIndices()
+{
+    fIndices.clear();
+    fLastFileKnown = false;
+    SqliteStatement query(fDatabase,
+        "SELECT indices.id, volumes.device, volumes.mount_point, indices.name, indices.type"
+        " FROM indices JOIN volumes ON volumes.id = indices.volume ORDER BY indices.id");
+    while (query.Next()) {
+        fIndices.push_back(cached_index{
+            query.Integer(0),
+            volume_key{static_cast<uint64_t>(query.Integer(1)), std::string(query.Text(2))},
+            std::string(query.Text(3)),
+            static_cast<type_code>(query.Integer(4)),
+        });
+    }
+    return query.Status();
+}
+
+status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, type_code type)
+{
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    if (!isIndexableType(type) || !isValidIndexName(name))
+        return statusFromErrno(EINVAL);
+    SqliteTransaction transaction(&fDatabase);
+    if (transaction.Status() != B_OK)
+        return transaction.Status();
+    SqliteStatement addVolume(fDatabase,
+        "INSERT INTO volumes (device, mount_point) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    status_t status = addVolume.Bind(1, static_cast<int64_t>(volume.device))
+        .Bind(2, volume.mountPoint).Run();
+    if (status != B_OK)
+        return status;
+    SqliteStatement addIndex(fDatabase,
+        "INSERT INTO indices (volume, name, type)"
+        " SELECT id, ?3, ?4 FROM volumes WHERE device = ?1 AND mount_point = ?2"
+        " ON CONFLICT DO NOTHING");
+    status = addIndex.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint)
+        .Bind(3, name).Bind(4, int64_t{type}).Run();
+    if (status == B_OK && sqlite3_changes(fDatabase.Handle()) == 0)
+        status = B_FILE_EXISTS;
+    if (status == B_OK)
+        status = transaction.Commit();
+    // Also an index that another process made since we opened: from now
+    // on this process records for it too.
+    if (status == B_OK || status == B_FILE_EXISTS)
+        LoadIndices();
+    return status;
+}
+
+status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_summary>* indices)
+{
+    indices->clear();
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    Flush();
+    SqliteStatement query(fDatabase,
+        "SELECT indices.name, indices.type,"
+        " (SELECT count(*) FROM entries WHERE entries.index_id = indices.id)"
+        " FROM indices JOIN volumes ON volumes.id = indices.volume"
+        " WHERE volumes.device = ?1 AND volumes.mount_point = ?2 ORDER BY indices.id");
+    query.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint);
+    while (query.Next()) {
+        indices->push_back(index_summary{std::string(query.Text(0)),
+                                         static_cast<type_code>(query.Integer(1)),
+                                         query.Integer(2)});
+    }
+    return query.Status();
+}
+
+bool IndexStore::IsIndexedAnywhere(const char* name) const
+{
+    for (const cached_index& index : fIndices) {
+        if (index.name == name)
+            return true;
+    }
+    return false;
+}
+
+// Canonical folder and leaf: the folder is resolved (links, "..") and
+// kept for the next file, which a walk takes from the same folder; the
+// leaf is the node itself, never followed. The cache assumes that the
+// process does not change its working folder.
+std::string IndexStore::CanonicalPath(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return resolvedPath(trimmed);
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    if (folder != fLastFolder || fLastCanonicalFolder.empty()) {
+        fLastFolder = folder;
+        fLastCanonicalFolder = resolvedPath(folder);
+        if (fLastCanonicalFolder.empty())
+            return {};
+    }
+    return fLastCanonicalFolder == "/" ? "/" + leaf : fLastCanonicalFolder + "/" + leaf;
+}
+
+// A node is written attribute after attribute: the last file is kept so
+// that it is looked up once, not once per attribute.
+const IndexStore::file_identity* IndexStore::Identify(const std::string& path)
+{
+    if (fLastFileKnown && fLastFile.nodePath == path)
+        return &fLastFile;
+    fLastFileKnown = false;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return nullptr;
+    std::string canonical = CanonicalPath(path);
+    volume_key volume;
+    if (canonical.empty() || findVolume(canonical, info.st_dev, &volume) != B_OK)
+        return nullptr;
+    fLastFile = file_identity{path, info.st_ino, std::move(canonical), std::move(volume)};
+    fLastFileKnown = true;
+    return &fLastFile;
+}
+
+const IndexStore::cached_index* IndexStore::IndexFor(const std::string& path, const char* name,
+                                                     const file_identity** file)
+{
+    if (!IsIndexedAnywhere(name))
+        return nullptr;
+    *file = Identify(path);
+    if (*file == nullptr)
+        return nullptr;
+    for (const cached_index& index : fIndices) {
+        if (index.name == name && sameVolume(index.volume, (*file)->volume))
+            return &index;
+    }
+    return nullptr;
+}
+
+void IndexStore::NoteWrite(const std::string& path, const char* name, type_code type,
+                           const void* data, size_t size)
+{
+    const file_identity* file;
+    const cached_index* index = IndexFor(path, name, &file);
+    if (index == nullptr)
+        return;
+    indexed_value value;
+    // A value of another type than the index's is not in the index; the
+    // one it held before is gone from the file, so it goes too.
+    if (type == index->type && type == B_STRING_TYPE) {
+        const char* text = static_cast<const char*>(data);
+        value = size == 0 ? std::string() : std::string(text, strnlen(text, size));
+    } else if (type == index->type && size == sizeof(int32_t)) {
+        int32_t number;
+        memcpy(&number, data, sizeof(number));
+        value = int64_t{number};
+    }
+    Add(pending_record{index->id, file->inode, file->canonicalPath, std::move(value)});
+}
+
+void IndexStore::NoteRemoval(const std::string& path, const char* name)
+{
+    const file_identity* file;
+    const cached_index* index = IndexFor(path, name, &file);
+    if (index != nullptr)
+        Add(pending_record{index->id, file->inode, file->canonicalPath, {}});
+}
+
+void IndexStore::Add(pending_record record)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (fPending.empty())
+        fOldestPending = now;
+    fPending.push_back(std::move(record));
+    if (fPending.size() >= kGroupSize || now - fOldestPending >= kGroupAge)
+        Flush();
+}
+
+status_t IndexStore::Flush()
+{
+    if (fPending.empty())
+        return B_OK;
+    std::vector<pending_record> records;
+    records.swap(fPending);
+    SqliteTransaction transaction(&fDatabase);
+    status_t status = transaction.Status();
+    for (size_t i = 0; status == B_OK && i < records.size(); i++)
+        status = WriteRecord(records[i]);
+    return status == B_OK ? transaction.Commit() : status;
+}
+
+status_t IndexStore::WriteRecord(const pending_record& record)
+{
+    int64_t inode = static_cast<int64_t>(record.inode);
+    if (std::holds_alternative<std::monostate>(record.value))
+        return fErase->Bind(1, record.indexId).Bind(2, inode).Run();
+    fUpsert->Bind(1, record.indexId).Bind(2, inode).Bind(3, record.path);
+    if (const std::string* text = std::get_if<std::string>(&record.value))
+        fUpsert->Bind(4, *text);
+    else
+        fUpsert->Bind(4, std::get<int64_t>(record.value));
+    return fUpsert->Run();
+}
+
+namespace {
+
+enum class store_state { unknown, absent, open, failed };
+
+// The store of this process: looked for on first use, and written when
+// the process ends (its destructor runs with the other statics).
+struct process_store {
+    IndexStore store;
+    store_state state = store_state::unknown;
+    status_t failure = B_OK;
+};
+
+process_store& processStore()
+{
+    static process_store instance;
+    return instance;
+}
+
+// One stat decides whether there is a store; none is made here.
+void openExistingStore(process_store* process)
+{
+    std::string path;
+    struct stat info;
+    if (dataFilePath(kStoreName, &path) != B_OK || stat(path.c_str(), &info) != 0) {
+        process->state = store_state::absent;
+        return;
+    }
+    process->failure = process->store.Open(path, false);
+    process->state = process->failure == B_OK ? store_state::open : store_state::failed;
+}
+
+process_store& existingStore()
+{
+    process_store& process = processStore();
+    if (process.state == store_state::unknown)
+        openExistingStore(&process);
+    return process;
+}
+
+}  // namespace
+
+status_t createVolumeIndex(const volume_key& volume, const char* name, type_code type)
+{
+    process_store& process = processStore();
+    if (process.state != store_state::open) {
+        std::string path;
+        status_t status = dataFilePath(kStoreName, &path);
+        if (status == B_OK)
+            status = process.store.Open(path, true);
+        if (status != B_OK)
+            return status;
+        process.state = store_state::open;
+    }
+    return process.store.CreateIndex(volume, name, type);
+}
+
+status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
+{
+    indices->clear();
+    const volume_key* volume = volumeForDevice(device);
+    if (volume == nullptr)
+        return statusFromErrno(ENODEV);
+    process_store& process = existingStore();
+    if (process.state == store_state::absent)
+        return B_OK;
+    if (process.state == store_state::failed)
+        return process.failure;
+    return process.store.ListIndices(*volume, indices);
+}
+
+void indexAttributeWritten(const std::string& path, const char* name, type_code type,
+                           const void* data, size_t size)
+{
+    process_store& process = existingStore();
+    if (process.state == store_state::open)
+        process.store.NoteWrite(path, name, type, data, size);
+}
+
+void indexAttributeRemoved(const std::string& path, const char* name)
+{
+    process_store& process = existingStore();
+    if (process.state == store_state::open)
+        process.store.NoteRemoval(path, name);
+}
