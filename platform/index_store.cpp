@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/data_home.h"
 #include "platform/node.h"
@@ -29,10 +30,15 @@ CREATE TABLE indices (
     type INTEGER NOT NULL,
     UNIQUE (volume, name)
 );
+CREATE TABLE files (
+    volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,
+    inode INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    PRIMARY KEY (volume, inode)
+) WITHOUT ROWID;
 CREATE TABLE entries (
     index_id INTEGER NOT NULL REFERENCES indices(id) ON DELETE CASCADE,
     inode INTEGER NOT NULL,
-    path TEXT NOT NULL,
     value NOT NULL,
     PRIMARY KEY (index_id, inode)
 ) WITHOUT ROWID;
@@ -43,9 +49,10 @@ PRAGMA user_version = 1;
 constexpr const char* kSchema[] = {kSchemaVersion1};
 
 // A group is written when it holds this many records or its first record
-// is this old: tagging costs a commit per some hundred attributes, and a
-// killed run loses at most a fraction of a second of its records.
-constexpr size_t kGroupSize = 512;
+// is this old. Each commit rewrites every page it touches, so large groups
+// keep tagging fast (a few MB of memory at most), and a killed run loses
+// at most a quarter of a second of its records.
+constexpr size_t kGroupSize = 16384;
 constexpr std::chrono::milliseconds kGroupAge(250);
 
 bool isIndexableType(type_code type)
@@ -56,6 +63,15 @@ bool isIndexableType(type_code type)
 bool isValidIndexName(const char* name)
 {
     return name != nullptr && name[0] != '\0' && strlen(name) < B_ATTR_NAME_LENGTH;
+}
+
+status_t firstFailure(std::initializer_list<status_t> statuses)
+{
+    for (status_t status : statuses) {
+        if (status != B_OK)
+            return status;
+    }
+    return B_OK;
 }
 
 bool sameVolume(const volume_key& a, const volume_key& b)
@@ -86,28 +102,39 @@ status_t IndexStore::Open(const std::string& path, bool create)
 {
     if (IsOpen())
         Flush();
-    fUpsert.reset();
-    fErase.reset();
+    ForgetStatements();
     status_t status = create ? prepareDataFile(path) : B_OK;
     if (status == B_OK)
         status = fDatabase.Open(path, kSchema);
     if (status == B_OK) {
+        // Values written again unchanged, as a run with -f writes most,
+        // leave the pages alone.
+        fUpsertFile = std::make_unique<SqliteStatement>(fDatabase,
+            "INSERT INTO files (volume, inode, path) VALUES (?1, ?2, ?3)"
+            " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
+            " WHERE path IS NOT excluded.path");
         fUpsert = std::make_unique<SqliteStatement>(fDatabase,
-            "INSERT INTO entries (index_id, inode, path, value) VALUES (?1, ?2, ?3, ?4)"
-            " ON CONFLICT (index_id, inode) DO UPDATE"
-            " SET path = excluded.path, value = excluded.value");
+            "INSERT INTO entries (index_id, inode, value) VALUES (?1, ?2, ?3)"
+            " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value"
+            " WHERE value IS NOT excluded.value");
         fErase = std::make_unique<SqliteStatement>(fDatabase,
             "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
-        status = fUpsert->Status() != B_OK ? fUpsert->Status() : fErase->Status();
+        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status()});
     }
     if (status == B_OK)
         status = LoadIndices();
     if (status != B_OK) {
-        fUpsert.reset();
-        fErase.reset();
+        ForgetStatements();
         fDatabase.Close();
     }
     return status;
+}
+
+void IndexStore::ForgetStatements()
+{
+    fUpsertFile.reset();
+    fUpsert.reset();
+    fErase.reset();
 }
 
 bool IndexStore::IsOpen() const
@@ -123,14 +150,16 @@ status_t IndexStore::LoadIndices()
     fIndices.clear();
     fLastFileKnown = false;
     SqliteStatement query(fDatabase,
-        "SELECT indices.id, volumes.device, volumes.mount_point, indices.name, indices.type"
-        " FROM indices JOIN volumes ON volumes.id = indices.volume ORDER BY indices.id");
+        "SELECT indices.id, volumes.id, volumes.device, volumes.mount_point, indices.name,"
+        " indices.type FROM indices JOIN volumes ON volumes.id = indices.volume"
+        " ORDER BY indices.id");
     while (query.Next()) {
         fIndices.push_back(cached_index{
             query.Integer(0),
-            volume_key{static_cast<uint64_t>(query.Integer(1)), std::string(query.Text(2))},
-            std::string(query.Text(3)),
-            static_cast<type_code>(query.Integer(4)),
+            query.Integer(1),
+            volume_key{static_cast<uint64_t>(query.Integer(2)), std::string(query.Text(3))},
+            std::string(query.Text(4)),
+            static_cast<type_code>(query.Integer(5)),
         });
     }
     return query.Status();
@@ -220,31 +249,30 @@ std::string IndexStore::CanonicalPath(const std::string& path)
     return fLastCanonicalFolder == "/" ? "/" + leaf : fLastCanonicalFolder + "/" + leaf;
 }
 
-// A node is written attribute after attribute: the last file is kept so
-// that it is looked up once, not once per attribute.
-const IndexStore::file_identity* IndexStore::Identify(const std::string& path)
+// A node is written attribute after attribute: the last one is kept so
+// that its folder and volume are looked up once, not once per attribute.
+const IndexStore::file_identity* IndexStore::Identify(const indexed_node& node)
 {
-    if (fLastFileKnown && fLastFile.nodePath == path)
+    if (fLastFileKnown && fLastFile.inode == node.inode && fLastFile.device == node.device
+        && fLastFile.nodePath == node.path)
         return &fLastFile;
     fLastFileKnown = false;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return nullptr;
-    std::string canonical = CanonicalPath(path);
+    std::string canonical = CanonicalPath(node.path);
     volume_key volume;
-    if (canonical.empty() || findVolume(canonical, info.st_dev, &volume) != B_OK)
+    if (canonical.empty() || findVolume(canonical, node.device, &volume) != B_OK)
         return nullptr;
-    fLastFile = file_identity{path, info.st_ino, std::move(canonical), std::move(volume)};
+    fLastFile = file_identity{node.path, node.device, node.inode, std::move(canonical),
+                              std::move(volume)};
     fLastFileKnown = true;
     return &fLastFile;
 }
 
-const IndexStore::cached_index* IndexStore::IndexFor(const std::string& path, const char* name,
+const IndexStore::cached_index* IndexStore::IndexFor(const indexed_node& node, const char* name,
                                                      const file_identity** file)
 {
     if (!IsIndexedAnywhere(name))
         return nullptr;
-    *file = Identify(path);
+    *file = Identify(node);
     if (*file == nullptr)
         return nullptr;
     for (const cached_index& index : fIndices) {
@@ -254,11 +282,11 @@ const IndexStore::cached_index* IndexStore::IndexFor(const std::string& path, co
     return nullptr;
 }
 
-void IndexStore::NoteWrite(const std::string& path, const char* name, type_code type,
+void IndexStore::NoteWrite(const indexed_node& node, const char* name, type_code type,
                            const void* data, size_t size)
 {
     const file_identity* file;
-    const cached_index* index = IndexFor(path, name, &file);
+    const cached_index* index = IndexFor(node, name, &file);
     if (index == nullptr)
         return;
     indexed_value value;
@@ -272,23 +300,28 @@ void IndexStore::NoteWrite(const std::string& path, const char* name, type_code 
         memcpy(&number, data, sizeof(number));
         value = int64_t{number};
     }
-    Add(pending_record{index->id, file->inode, file->canonicalPath, std::move(value)});
+    Add(*index, *file, std::move(value));
 }
 
-void IndexStore::NoteRemoval(const std::string& path, const char* name)
+void IndexStore::NoteRemoval(const indexed_node& node, const char* name)
 {
     const file_identity* file;
-    const cached_index* index = IndexFor(path, name, &file);
+    const cached_index* index = IndexFor(node, name, &file);
     if (index != nullptr)
-        Add(pending_record{index->id, file->inode, file->canonicalPath, {}});
+        Add(*index, *file, {});
 }
 
-void IndexStore::Add(pending_record record)
+// The records of one file follow each other: its path is kept once.
+void IndexStore::Add(const cached_index& index, const file_identity& file, indexed_value value)
 {
     auto now = std::chrono::steady_clock::now();
     if (fPending.empty())
         fOldestPending = now;
-    fPending.push_back(std::move(record));
+    if (fPendingFiles.empty() || fPendingFiles.back().volumeId != index.volumeId
+        || fPendingFiles.back().inode != file.inode
+        || fPendingFiles.back().path != file.canonicalPath)
+        fPendingFiles.push_back(pending_file{index.volumeId, file.inode, file.canonicalPath});
+    fPending.push_back(pending_record{index.id, fPendingFiles.size() - 1, std::move(value)});
     if (fPending.size() >= kGroupSize || now - fOldestPending >= kGroupAge)
         Flush();
 }
@@ -297,25 +330,40 @@ status_t IndexStore::Flush()
 {
     if (fPending.empty())
         return B_OK;
+    std::vector<pending_file> files;
     std::vector<pending_record> records;
+    files.swap(fPendingFiles);
     records.swap(fPending);
     SqliteTransaction transaction(&fDatabase);
     status_t status = transaction.Status();
-    for (size_t i = 0; status == B_OK && i < records.size(); i++)
-        status = WriteRecord(records[i]);
+    size_t written = files.size();
+    for (size_t i = 0; status == B_OK && i < records.size(); i++) {
+        if (records[i].file != written) {
+            written = records[i].file;
+            status = WriteFile(files[written]);
+        }
+        if (status == B_OK)
+            status = WriteRecord(records[i], files[written].inode);
+    }
     return status == B_OK ? transaction.Commit() : status;
 }
 
-status_t IndexStore::WriteRecord(const pending_record& record)
+status_t IndexStore::WriteFile(const pending_file& file)
 {
-    int64_t inode = static_cast<int64_t>(record.inode);
+    return fUpsertFile->Bind(1, file.volumeId).Bind(2, static_cast<int64_t>(file.inode))
+        .Bind(3, file.path).Run();
+}
+
+status_t IndexStore::WriteRecord(const pending_record& record, uint64_t inode)
+{
+    int64_t storedInode = static_cast<int64_t>(inode);
     if (std::holds_alternative<std::monostate>(record.value))
-        return fErase->Bind(1, record.indexId).Bind(2, inode).Run();
-    fUpsert->Bind(1, record.indexId).Bind(2, inode).Bind(3, record.path);
+        return fErase->Bind(1, record.indexId).Bind(2, storedInode).Run();
+    fUpsert->Bind(1, record.indexId).Bind(2, storedInode);
     if (const std::string* text = std::get_if<std::string>(&record.value))
-        fUpsert->Bind(4, *text);
+        fUpsert->Bind(3, *text);
     else
-        fUpsert->Bind(4, std::get<int64_t>(record.value));
+        fUpsert->Bind(3, std::get<int64_t>(record.value));
     return fUpsert->Run();
 }
 
@@ -389,17 +437,17 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
     return process.store.ListIndices(*volume, indices);
 }
 
-void indexAttributeWritten(const std::string& path, const char* name, type_code type,
+void indexAttributeWritten(const indexed_node& node, const char* name, type_code type,
                            const void* data, size_t size)
 {
     process_store& process = existingStore();
     if (process.state == store_state::open)
-        process.store.NoteWrite(path, name, type, data, size);
+        process.store.NoteWrite(node, name, type, data, size);
 }
 
-void indexAttributeRemoved(const std::string& path, const char* name)
+void indexAttributeRemoved(const indexed_node& node, const char* name)
 {
     process_store& process = existingStore();
     if (process.state == store_state::open)
-        process.store.NoteRemoval(path, name);
+        process.store.NoteRemoval(node, name);
 }

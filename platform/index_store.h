@@ -46,13 +46,21 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);
 // B_FILE_EXISTS, or why not (see fs_create_index).
 status_t createVolumeIndex(const volume_key& volume, const char* name, type_code type);
 
-// For BNode: attribute `name` of the node at `path` was written with
-// `type` and `size` bytes of `data`, or was removed. Recorded when this
-// process's store indexes the name on the node's volume; failures of the
-// store are not the writer's and are not reported.
-void indexAttributeWritten(const std::string& path, const char* name, type_code type,
+// A node as BNode knows it: the path it was made from and what that path
+// named then.
+struct indexed_node {
+    const std::string& path;
+    uint64_t device;
+    uint64_t inode;
+};
+
+// For BNode: attribute `name` of `node` was written with `type` and
+// `size` bytes of `data`, or was removed. Recorded when this process's
+// store indexes the name on the node's volume; failures of the store are
+// not the writer's and are not reported.
+void indexAttributeWritten(const indexed_node& node, const char* name, type_code type,
                            const void* data, size_t size);
-void indexAttributeRemoved(const std::string& path, const char* name);
+void indexAttributeRemoved(const indexed_node& node, const char* name);
 
 // An index store file. The functions above use one per process; tests
 // and tools may open their own.
@@ -78,11 +86,11 @@ public:
     status_t ListIndices(const volume_key& volume, std::vector<index_summary>* indices);
 
     // Notes a write or a removal as indexAttributeWritten and
-    // indexAttributeRemoved describe; the file is looked up (lstat, its
+    // indexAttributeRemoved describe; the node's volume is looked up (its
     // folder's canonical path) only when some volume indexes `name`.
-    void NoteWrite(const std::string& path, const char* name, type_code type,
+    void NoteWrite(const indexed_node& node, const char* name, type_code type,
                    const void* data, size_t size);
-    void NoteRemoval(const std::string& path, const char* name);
+    void NoteRemoval(const indexed_node& node, const char* name);
     // Writes the waiting records in one transaction; B_OK, or why they
     // were dropped.
     status_t Flush();
@@ -90,39 +98,49 @@ public:
 private:
     struct cached_index {
         int64_t id;
+        int64_t volumeId;  // the store's own id of the volume
         volume_key volume;
         std::string name;
         type_code type;
     };
     // What a write leaves in the index: a text, a number, or no entry.
     using indexed_value = std::variant<std::monostate, std::string, int64_t>;
-    struct pending_record {
-        int64_t indexId;
+    struct pending_file {
+        int64_t volumeId;
         uint64_t inode;
         std::string path;
+    };
+    struct pending_record {
+        int64_t indexId;
+        size_t file;  // in fPendingFiles
         indexed_value value;
     };
-    // The file a node path named when it was last looked up.
+    // The node last written, with its canonical path and volume.
     struct file_identity {
         std::string nodePath;
+        uint64_t device;
         uint64_t inode;
         std::string canonicalPath;
         volume_key volume;
     };
 
     status_t LoadIndices();
-    const cached_index* IndexFor(const std::string& path, const char* name,
+    const cached_index* IndexFor(const indexed_node& node, const char* name,
                                  const file_identity** file);
     bool IsIndexedAnywhere(const char* name) const;
-    const file_identity* Identify(const std::string& path);
+    const file_identity* Identify(const indexed_node& node);
     std::string CanonicalPath(const std::string& path);
-    void Add(pending_record record);
-    status_t WriteRecord(const pending_record& record);
+    void Add(const cached_index& index, const file_identity& file, indexed_value value);
+    status_t WriteFile(const pending_file& file);
+    status_t WriteRecord(const pending_record& record, uint64_t inode);
+    void ForgetStatements();
 
     SqliteDatabase fDatabase;
+    std::unique_ptr<SqliteStatement> fUpsertFile;
     std::unique_ptr<SqliteStatement> fUpsert;
     std::unique_ptr<SqliteStatement> fErase;
     std::vector<cached_index> fIndices;
+    std::vector<pending_file> fPendingFiles;
     std::vector<pending_record> fPending;
     std::chrono::steady_clock::time_point fOldestPending;
     file_identity fLastFile;

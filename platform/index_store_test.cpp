@@ -48,8 +48,9 @@ protected:
     std::vector<sqlite_row> entries()
     {
         return sqliteRows(storePath(),
-            "SELECT indices.name, entries.inode, entries.path, entries.value,"
+            "SELECT indices.name, entries.inode, files.path, entries.value,"
             " typeof(entries.value) FROM entries JOIN indices ON indices.id = entries.index_id"
+            " JOIN files ON files.volume = indices.volume AND files.inode = entries.inode"
             " ORDER BY indices.id");
     }
 
@@ -60,18 +61,26 @@ protected:
         return std::to_string(info.st_ino);
     }
 
+    // The song as a node made from a path through the linked folder.
+    indexed_node song()
+    {
+        struct stat info;
+        stat(fSongPath.c_str(), &info);
+        return indexed_node{fSongPath, info.st_dev, info.st_ino};
+    }
+
     void writeText(const char* name, const std::string& text)
     {
-        fStore.NoteWrite(fDir.file("link/song.mp3"), name, B_STRING_TYPE, text.c_str(),
-                         text.size() + 1);
+        fStore.NoteWrite(song(), name, B_STRING_TYPE, text.c_str(), text.size() + 1);
     }
 
     void writeNumber(const char* name, int32_t number)
     {
-        fStore.NoteWrite(fDir.file("link/song.mp3"), name, B_INT32_TYPE, &number, sizeof(number));
+        fStore.NoteWrite(song(), name, B_INT32_TYPE, &number, sizeof(number));
     }
 
     TempDir fDir;
+    std::string fSongPath = fDir.file("link/song.mp3");
     volume_key fVolume;
     IndexStore fStore;
 };
@@ -142,12 +151,12 @@ TEST_F(IndexStoreTest, AnEntryFollowsTheAttributeItIndexes)
     // Another type, a number of another size, a removal: no value left.
     writeNumber("Audio:Title", 7);
     int16_t shortNumber = 5;
-    fStore.NoteWrite(fDir.file("link/song.mp3"), "Audio:Year", B_INT32_TYPE, &shortNumber, 2);
+    fStore.NoteWrite(song(), "Audio:Year", B_INT32_TYPE, &shortNumber, 2);
     fStore.Flush();
     EXPECT_TRUE(entries().empty());
 
     writeText("Audio:Title", "Third");
-    fStore.NoteRemoval(fDir.file("link/song.mp3"), "Audio:Title");
+    fStore.NoteRemoval(song(), "Audio:Title");
     fStore.Flush();
     EXPECT_TRUE(entries().empty());
 }
@@ -158,7 +167,6 @@ TEST_F(IndexStoreTest, OnlyNamesIndexedOnTheFilesVolumeAreRecorded)
     fStore.CreateIndex(volume_key{fVolume.device, "/elsewhere"}, "Audio:Genre", B_STRING_TYPE);
     writeText("Audio:Album", "Not indexed");
     writeText("Audio:Genre", "Indexed elsewhere");
-    fStore.NoteWrite(fDir.file("missing.mp3"), "Audio:Title", B_STRING_TYPE, "x", 2);
     fStore.Flush();
     EXPECT_TRUE(entries().empty());
 }
@@ -177,7 +185,7 @@ TEST_F(IndexStoreTest, RecordsReachTheFileByTheLatestWhenTheStoreCloses)
     {
         IndexStore process;
         ASSERT_EQ(process.Open(storePath(), false), B_OK);
-        process.NoteWrite(fDir.file("real/song.mp3"), "Audio:Title", B_STRING_TYPE, "Last", 5);
+        process.NoteWrite(song(), "Audio:Title", B_STRING_TYPE, "Last", 5);
         EXPECT_EQ(entries()[0][3], "Waiting");
     }
     EXPECT_EQ(entries().size(), 1u);

@@ -61,6 +61,9 @@ private:
 
     std::string fPath;
     status_t fStatus;
+    // What the entry named when it was looked up, for the index store.
+    dev_t fDevice;
+    ino_t fInode;
     std::vector<std::string> fAttributeNames;
     size_t fNextAttribute = 0;
     bool fNamesRead = false;

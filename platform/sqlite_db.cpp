@@ -71,8 +71,10 @@ status_t SqliteDatabase::Open(const std::string& path, std::span<const char* con
 {
     Close();
     // Without SQLITE_OPEN_CREATE: the caller decides whether a store may
-    // come into being, and a missing file is an error here.
-    int code = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READWRITE, nullptr);
+    // come into being, and a missing file is an error here. One thread
+    // uses each connection, so SQLite's own locking is not needed.
+    int code = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
     status_t status = sqliteStatus(fDb, code);
     if (status == B_OK && sqlite3_db_readonly(fDb, "main") == 1)
         status = statusFromErrno(access(path.c_str(), W_OK) != 0 ? errno : EROFS);
@@ -110,10 +112,15 @@ status_t SqliteDatabase::RunStatement(const char* sql)
 
 // WAL lets readers go on while a run writes, and with synchronous=NORMAL a
 // commit costs no fsync yet is never lost when the process dies; a power
-// failure may lose the last commits but leaves the file consistent.
+// failure may lose the commits since the last checkpoint but leaves the
+// file consistent.
 status_t SqliteDatabase::Configure()
 {
     sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
+    // The log is copied into the database once it holds 1000 pages, not at
+    // every close: a short run then costs no fsync, which on a disk takes
+    // longer than all its records.
+    sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     status_t status = UseWriteAheadLog();
     if (status == B_OK)
         status = RunStatement("PRAGMA synchronous = NORMAL");

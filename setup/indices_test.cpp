@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -108,8 +109,10 @@ protected:
         lstat(path.c_str(), &info);
         rows entries;
         for (const sqlite_row& entry : sqliteRows(store(),
-                 "SELECT entries.inode, indices.name, entries.value, entries.path FROM entries"
-                 " JOIN indices ON indices.id = entries.index_id ORDER BY indices.id")) {
+                 "SELECT entries.inode, indices.name, entries.value, files.path FROM entries"
+                 " JOIN indices ON indices.id = entries.index_id"
+                 " JOIN files ON files.volume = indices.volume AND files.inode = entries.inode"
+                 " ORDER BY indices.id")) {
             if (entry[0] == std::to_string(info.st_ino))
                 entries.push_back({entry[1], entry[2], entry[3]});
         }
@@ -321,10 +324,16 @@ TEST_F(IndicesTest, AKilledRunLeavesStoresThatTheNextRunCompletes)
     for (int i = 0; i < 300; i++)
         songs.push_back(addSong("songs/" + std::to_string(i) + ".mp3"));
     const std::vector<std::string> args = {"-s", "-i", "-m", "-f", "-r", "songs"};
-    for (int round = 0; round < 12; round++) {
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(stampel(args, fDir.file("data-whole")).err, "");
+    auto whole = std::chrono::steady_clock::now() - start;
+    // Kills spread over the whole run: in the middle of the setup, of
+    // the walk, and of writing a group of records.
+    const int rounds = 12;
+    for (int round = 0; round < rounds; round++) {
         std::string home = fDir.file("data-" + std::to_string(round));
         pid_t child = startTool(args, fDir.path(), home);
-        usleep(static_cast<useconds_t>(round * 2500));
+        std::this_thread::sleep_for(whole * round / rounds);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
 

@@ -21,7 +21,7 @@ std::vector<sqlite_row> sqliteRows(const std::string& path, const std::string& s
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     std::vector<sqlite_row> rows;
-    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {

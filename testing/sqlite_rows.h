@@ -8,7 +8,8 @@
 
 using sqlite_row = std::vector<std::string>;
 
-// The rows `sql` gives on the database file `path`, opened read-only,
-// every column as text ("NULL" for a NULL); a failure gives one row
-// "error: " and SQLite's message.
+// The rows `sql` gives on the existing database file `path`, every column
+// as text ("NULL" for a NULL); a failure gives one row "error: " and
+// SQLite's message. The file is opened for writing too: reading a log
+// that a killed process left needs SQLite to recover it first.
 std::vector<sqlite_row> sqliteRows(const std::string& path, const std::string& sql);
