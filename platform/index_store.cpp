@@ -239,7 +239,9 @@ std::string IndexStore::CanonicalPath(const std::string& path)
     std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..")
         return resolvedPath(trimmed);
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                       : slash == 0                 ? "/"
+                                                    : trimmed.substr(0, slash);
     if (folder != fLastFolder || fLastCanonicalFolder.empty()) {
         fLastFolder = folder;
         fLastCanonicalFolder = resolvedPath(folder);

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
 // A concurrent run holds the write lock only for a short transaction; a
-// few seconds cover a slow disk without making a stuck peer hang us.
+// few seconds cover a slow disk without hanging forever on a stuck peer.
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRetryMs = 5;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,22 @@ TEST_F(IndicesTest, AStoreThatCannotBeMadeGivesOneLinePerIndexAndTheRunGoesOn)
     EXPECT_EQ(readFile(fDir.file("damaged/stampel/index.sqlite")), std::string(8192, '\x5a'));
 }
 
+TEST_F(IndicesTest, AWorkingFolderWithoutVolumeGivesOneLineAndNoIndex)
+{
+    std::string song = addSong("song.mp3");
+    makeDirectories(fDir.file("gone"));
+    // A removed working folder has no path, so no volume can be found.
+    ToolResult result = runTool("/bin/sh", {"-c", "cd gone && rmdir ../gone && exec \"$0\" -im "
+                                            "../song.mp3", STAMPEL_BINARY},
+                                fDir.path(), {{"XDG_DATA_HOME", dataHome()}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "could not get device for index creation: "
+                          + std::string(strerror(ENOENT)) + "\n");
+    EXPECT_TRUE(rawGetXattr(song, "user.haiku.Audio:Year").has_value());
+    struct stat info;
+    EXPECT_NE(stat(store().c_str(), &info), 0);
+}
+
 TEST_F(IndicesTest, RegistrationFailureComesBeforeTheIndexLines)
 {
     std::vector<broken_data_home> homes = makeBrokenDataHomes(fDir);
@@ -225,7 +242,8 @@ TEST_F(IndicesTest, RegistrationFailureComesBeforeTheIndexLines)
 TEST_F(IndicesTest, TaggingRecordsEveryIndexedAttribute)
 {
     makeDirectories(fDir.file("a/b"));
-    std::vector<std::string> songs = {addSong("a/one.mp3"), addSong("a/b/Artist - Two.mp3"),
+    std::vector<std::string> songs = {addSong("a/one.mp3"),
+                                      addSong("a/b/It's - Two'); DROP TABLE files; --.mp3"),
                                       addSong("three.mp3")};
     symlink("a", fDir.file("link").c_str());
     ASSERT_EQ(stampel({"-iF"}).err, "");

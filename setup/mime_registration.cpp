@@ -54,20 +54,26 @@ void storeAttributeDescriptions(BMimeType* mime)
     mime->SetAttrInfo(&info);
 }
 
+// Strikes out every entry of our list that equals `existing` byte for
+// byte: letter case counts.
+void strikeOut(const char* existing, bool* struckOut)
+{
+    for (size_t i = 0; i < kExtensionCount; i++) {
+        if (strcmp(kExtensions[i], existing) == 0)
+            struckOut[i] = true;
+    }
+}
+
 // Extensions the type has stay first and in their order, also ones of
-// other programs; ours follow, each at most once. Letter case counts.
+// other programs; ours follow, each at most once.
 void addMissingExtensions(BMimeType* mime)
 {
     bool struckOut[kExtensionCount] = {};
     BMessage extensions;
     mime->GetFileExtensions(&extensions);
     const char* existing;
-    for (int32_t index = 0; extensions.FindString("extensions", index, &existing) == B_OK; index++) {
-        for (size_t i = 0; i < kExtensionCount; i++) {
-            if (strcmp(kExtensions[i], existing) == 0)
-                struckOut[i] = true;
-        }
-    }
+    for (int32_t index = 0; extensions.FindString("extensions", index, &existing) == B_OK; index++)
+        strikeOut(existing, struckOut);
     for (size_t i = 0; i < kExtensionCount; i++) {
         if (!struckOut[i])
             extensions.AddString("extensions", kExtensions[i]);
