@@ -25,7 +25,8 @@ struct attribute_description {
     bool onlyWithFrameRate;
 };
 
-// In the order the file manager shows them as columns.
+// The descriptions in the order they are stored; the frame rate is
+// described only with -F.
 constexpr attribute_description kDescriptions[] = {
     {"Audio:Artist", "Artist", B_STRING_TYPE, false},
     {"Audio:Title", "Title", B_STRING_TYPE, false},
