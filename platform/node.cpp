@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/index_store.h"
+
 namespace {
 
 // Most attribute values are small; one call into a buffer of this size
@@ -46,7 +48,9 @@ status_t readExtendedAttribute(const std::string& path, const char* xattrName,
 
 BNode::BNode(const BEntry* entry)
     : fPath(entry->Path()),
-      fStatus(entry->InitCheck())
+      fStatus(entry->InitCheck()),
+      fDevice(entry->Stat().st_dev),
+      fInode(entry->Stat().st_ino)
 {
 }
 
@@ -105,6 +109,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
     if (lsetxattr(fPath.c_str(), encodeAttributeName(name).c_str(),
                   value.data(), value.size(), 0) != 0)
         return statusFromErrno(errno);
+    indexAttributeWritten({fPath, fDevice, fInode}, name, type, buffer, size);
     return static_cast<ssize_t>(size);
 }
 
@@ -114,6 +119,7 @@ status_t BNode::RemoveAttr(const char* name)
         return fStatus;
     if (lremovexattr(fPath.c_str(), encodeAttributeName(name).c_str()) != 0)
         return statusFromErrno(errno);
+    indexAttributeRemoved({fPath, fDevice, fInode}, name);
     return B_OK;
 }
 

@@ -37,10 +37,12 @@ public:
     ssize_t ReadAttr(const char* name, type_code type, off_t position,
                      void* buffer, size_t size) const;
     // Replaces attribute `name` by `type` and `size` bytes of `buffer`;
-    // returns `size` or an error. Only position 0 is supported.
+    // returns `size` or an error. Only position 0 is supported. An index
+    // of `name` on the node's volume records the value (index_store.h).
     ssize_t WriteAttr(const char* name, type_code type, off_t position,
                       const void* buffer, size_t size);
-    // Removes attribute `name`; B_ENTRY_NOT_FOUND when it has none.
+    // Removes attribute `name`, and its record from an index of `name`;
+    // B_ENTRY_NOT_FOUND when it has none.
     status_t RemoveAttr(const char* name);
 
     // Copies the name of the next typed attribute into `buffer` of
@@ -59,6 +61,9 @@ private:
 
     std::string fPath;
     status_t fStatus;
+    // What the entry named when it was looked up, for the index store.
+    dev_t fDevice;
+    ino_t fInode;
     std::vector<std::string> fAttributeNames;
     size_t fNextAttribute = 0;
     bool fNamesRead = false;

@@ -5,19 +5,27 @@
 
 #include "platform/entry.h"
 #include "platform/file.h"
+#include "setup/indices.h"
+#include "setup/mime_registration.h"
 #include "stampel/flags.h"
 #include "stampel/handle_file.h"
 
 namespace {
 
-// Sets the flag of option letter `letter`; returns false for a letter
-// outside the option table.
-bool setOption(char letter)
+// The two letters that steer main alone: the volume setup to run.
+struct setup_switches {
+    bool registerType = false;   // -s
+    bool createIndices = false;  // -i
+};
+
+// Sets the flag or switch of option letter `letter`; returns false for a
+// letter outside the option table.
+bool setOption(char letter, setup_switches* setup)
 {
     switch (letter) {
         case 'r': recursive = true; return true;
-        case 's': return true;
-        case 'i': return true;
+        case 's': setup->registerType = true; return true;
+        case 'i': setup->createIndices = true; return true;
         case 'f': force = true; return true;
         case 'F': frameRate = true; return true;
         case 'A': upperArtist = true; return true;
@@ -41,15 +49,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    setup_switches setup;
     int index = 1;
     for (; index < argc && argv[index][0] == '-'; index++) {
         for (const char* letter = argv[index] + 1; *letter != '\0'; letter++) {
-            if (!setOption(*letter)) {
+            if (!setOption(*letter, &setup)) {
                 printUsage(name);
                 return 1;
             }
         }
     }
+
+    // After all letters, so that -F anywhere among them reaches both.
+    if (setup.registerType)
+        registerAttributes();
+    if (setup.createIndices)
+        makeIndices();
 
     for (; index < argc; index++) {
         BEntry entry(argv[index]);

@@ -14,14 +14,14 @@
 
 namespace {
 
-// An immutable file cannot be removed; tests set the flag to get a file
-// that even root may not change.
+// An immutable file or folder cannot be removed; tests set the flag to get
+// one that even root may not change.
 void clearImmutableFlags(const std::filesystem::path& root)
 {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error) || it->is_symlink(error))
+        if (it->is_symlink(error) || !(it->is_regular_file(error) || it->is_directory(error)))
             continue;
         int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)

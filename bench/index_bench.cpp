@@ -1,0 +1,179 @@
+// What index maintenance costs a tagging run: the built tool over a tree
+// of songs with no index store and with all indices of the tree's volume,
+// and the attribute writes alone, ten per file as a fully tagged file
+// gets them, without and with the indices.
+//
+//   index_bench [FILES]      (default 3000)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/entry.h"
+#include "platform/node.h"
+#include "testing/mpeg_frames.h"
+#include "testing/raw_xattr.h"
+#include "testing/run_tool.h"
+#include "testing/sqlite_rows.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kFilesPerFolder = 100;
+
+using clock_type = std::chrono::steady_clock;
+
+struct attribute {
+    const char* name;
+    bool isText;
+};
+
+const attribute kAttributes[] = {
+    {"Audio:Artist", true}, {"Audio:Title", true}, {"Audio:Album", true},
+    {"Audio:Year", false}, {"Audio:Comment", true}, {"Audio:Genre", true},
+    {"Audio:Track", false}, {"Audio:Bitrate", true}, {"Audio:Length", true},
+    {"Audio:Framerate", true},
+};
+
+std::vector<std::string> buildTree(const std::string& root, int files)
+{
+    std::vector<std::string> paths;
+    std::string song = mpegFrames(FrameSpec{}, 20);
+    for (int i = 0; i < files; i++) {
+        std::string folder = root + "/album-" + std::to_string(i / kFilesPerFolder);
+        if (i % kFilesPerFolder == 0)
+            makeDirectories(folder);
+        std::string path = folder + "/Artist " + std::to_string(i % 37) + " - Title "
+            + std::to_string(i) + ".mp3";
+        writeFile(path, song);
+        setStoredType(path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    auto start = clock_type::now();
+    work();
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Ten attribute writes per file in a child process whose data home is
+// `home`, so that the child finds or misses the store afresh and writes
+// its last records when it exits, inside the measured time.
+void writeAttributesIn(const std::string& home, const std::vector<std::string>& paths)
+{
+    // The child exits through exit(), which writes out what stdio holds.
+    fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        int32_t number = 2024;
+        for (const std::string& path : paths) {
+            BEntry entry(path.c_str());
+            BNode node(&entry);
+            for (const attribute& a : kAttributes) {
+                if (a.isText)
+                    node.WriteAttr(a.name, B_STRING_TYPE, 0, "Some value", 11);
+                else
+                    node.WriteAttr(a.name, B_INT32_TYPE, 0, &number, sizeof(number));
+            }
+        }
+        exit(0);
+    }
+    waitpid(child, nullptr, 0);
+}
+
+struct comparison {
+    std::vector<double> plain;
+    std::vector<double> indexed;
+};
+
+// A data home whose store has all indices of the tree's volume, as -i -F
+// makes them, and no entries yet.
+std::string freshIndexedHome(const TempDir& dir, const std::string& tree)
+{
+    static int count = 0;
+    std::string home = dir.file("indexed-home-" + std::to_string(count++));
+    ToolResult setup = runTool(STAMPEL_BINARY, {"-i", "-F"}, tree, {{"XDG_DATA_HOME", home}});
+    if (setup.status != 0 || !setup.err.empty()) {
+        fprintf(stderr, "index creation failed: %s", setup.err.c_str());
+        exit(1);
+    }
+    return home;
+}
+
+// Runs `run` without a store and with the indices, alternating so that
+// drift of the machine hits both alike. With `fresh`, each indexed run
+// gets a new store, so that every record is new; without it, every run
+// but the first writes the values the store holds already.
+comparison compare(const std::function<void(const std::string&)>& run, const TempDir& dir,
+                   const std::string& tree, bool fresh)
+{
+    std::string plainHome = dir.file("plain-home");
+    std::string indexedHome = freshIndexedHome(dir, tree);
+    run(plainHome);
+    run(indexedHome);
+    comparison result;
+    for (int round = 0; round < kRounds; round++) {
+        if (fresh)
+            indexedHome = freshIndexedHome(dir, tree);
+        result.plain.push_back(secondsOf([&] { run(plainHome); }));
+        result.indexed.push_back(secondsOf([&] { run(indexedHome); }));
+    }
+    return result;
+}
+
+void print(const std::string& label, const comparison& c)
+{
+    double plain = median(c.plain);
+    double indexed = median(c.indexed);
+    printf("%-44s %9.1f ms %9.1f ms %7.2fx\n", label.c_str(), plain * 1e3, indexed * 1e3,
+           indexed / plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int files = argc > 1 ? atoi(argv[1]) : 3000;
+    if (files <= 0) {
+        fprintf(stderr, "usage: %s [FILES]\n", argv[0]);
+        return 1;
+    }
+    TempDir dir("index-bench");
+    std::string tree = dir.file("tree");
+    std::vector<std::string> paths = buildTree(tree, files);
+
+    printf("%d files in %d folders, median of %d runs\n", files,
+           (files + kFilesPerFolder - 1) / kFilesPerFolder, kRounds);
+    printf("%-44s %12s %12s %8s\n", "", "no store", "11 indices", "ratio");
+    auto tool = [&](const std::vector<std::string>& args) {
+        return [&, args](const std::string& home) {
+            runTool(STAMPEL_BINARY, args, dir.path(), {{"XDG_DATA_HOME", home}});
+        };
+    };
+    auto writes = [&](const std::string& home) { writeAttributesIn(home, paths); };
+    for (bool fresh : {true, false}) {
+        std::string when = fresh ? ", new entries" : ", same values again";
+        print("stampel -f -r tree" + when, compare(tool({"-f", "-r", "tree"}), dir, tree, fresh));
+        print("stampel -f -r -m tree" + when,
+              compare(tool({"-f", "-r", "-m", "tree"}), dir, tree, fresh));
+        print("10 WriteAttr per file" + when, compare(writes, dir, tree, fresh));
+    }
+    return 0;
+}

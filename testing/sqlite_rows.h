@@ -1,0 +1,15 @@
+// Reading the layer's SQLite files in tests straight through the SQLite
+// C API, so that the tests check what is on disk and not what the layer
+// says it stored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using sqlite_row = std::vector<std::string>;
+
+// The rows `sql` gives on the existing database file `path`, every column
+// as text ("NULL" for a NULL); a failure gives one row "error: " and
+// SQLite's message. The file is opened for writing too: reading a log
+// that a killed process left needs SQLite to recover it first.
+std::vector<sqlite_row> sqliteRows(const std::string& path, const std::string& sql);
