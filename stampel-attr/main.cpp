@@ -18,6 +18,8 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
     addSetCommand,
     addRemoveCommand,
     addSettypeCommand,
+    addMimeinfoCommand,
+    addIndicesCommand,
 };
 
 // CLI11 has an exit code of its own for each kind of parse error; to a

@@ -1,0 +1,101 @@
+// stampel-attr mimeinfo and indices, run end to end after stampel -s -i
+// has prepared the stores, and on stores that are not there.
+#include <filesystem>
+
+#include "stampel-attr/tool_fixture.h"
+#include "testing/mpeg_frames.h"
+#include "testing/raw_xattr.h"
+
+namespace {
+
+using SetupViews = StampelAttrTest;
+
+const char kRegisteredType[] =
+    "audio/x-mpeg: installed\n"
+    "short description: mp3 Sound File\n"
+    "preferred application: application/x-vnd.Be.MediaPlayer\n"
+    "extensions: mp3 MP3 mp2 MP2 Mp3 Mp2\n"
+    "attributes:\n"
+    "\tAudio:Artist\tArtist\tCSTR\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Title\tTitle\tCSTR\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Album\tAlbum\tCSTR\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Track\tTrack\tLONG\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Year\tYear\tLONG\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Comment\tComment\tCSTR\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Genre\tGenre\tCSTR\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Rating\tRating\tLONG\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Bitrate\tBitrate\tCSTR\tviewable\teditable\twidth 50\talignment 0\n"
+    "\tAudio:Length\tLength\tCSTR\tviewable\teditable\twidth 50\talignment 0\n";
+
+}  // namespace
+
+TEST_F(SetupViews, MimeinfoShowsWhatRegistrationStored)
+{
+    ASSERT_EQ(stampel({"-s"}).err, "");
+    ToolResult result = attr({"mimeinfo", "audio/x-mpeg"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, kRegisteredType);
+
+    // MIME types compare without regard to case.
+    EXPECT_EQ(attr({"mimeinfo", "Audio/X-MPEG"}).out, kRegisteredType);
+}
+
+TEST_F(SetupViews, MimeinfoOfAMissingTypeOrStoreCreatesNothing)
+{
+    ToolResult result = attr({"mimeinfo", "audio/x-mpeg"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "audio/x-mpeg: not installed\n");
+    EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel/mime.sqlite")));
+
+    stampel({"-s"});
+    result = attr({"mimeinfo", "audio/x-wav"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "audio/x-wav: not installed\n");
+
+    result = attr({"mimeinfo", "not a type"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(SetupViews, IndicesCountWhatStampelWrote)
+{
+    for (const char* name : {"Band - One.mp3", "Band - Two.mp3", "Three.mp3"}) {
+        std::string path = addFile(name, mpegFrames(FrameSpec{}, 20));
+        setStoredType(path);
+    }
+    ASSERT_EQ(stampel({"-i", "-F"}).err, "");
+    ASSERT_EQ(stampel({"-m", "Band - One.mp3", "Band - Two.mp3", "Three.mp3"}).err, "");
+
+    ToolResult result = attr({"indices"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Audio:Artist\tCSTR\t2\n"
+              "Audio:Title\tCSTR\t3\n"
+              "Audio:Album\tCSTR\t0\n"
+              "Audio:Track\tLONG\t0\n"
+              "Audio:Year\tLONG\t3\n"
+              "Audio:Comment\tCSTR\t0\n"
+              "Audio:Genre\tCSTR\t0\n"
+              "Audio:Rating\tLONG\t0\n"
+              "Audio:Bitrate\tCSTR\t0\n"
+              "Audio:Length\tCSTR\t0\n"
+              "Audio:Framerate\tCSTR\t0\n");
+    EXPECT_EQ(attr({"indices", "Three.mp3"}).out, result.out);
+
+    // The values read back by get are the ones the index counted.
+    EXPECT_EQ(attr({"get", "Audio:Artist", "Band - One.mp3"}).out, "Band\n");
+}
+
+TEST_F(SetupViews, IndicesWithoutAStoreOrAPath)
+{
+    ToolResult result = attr({"indices"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel/index.sqlite")));
+
+    result = attr({"indices", "missing"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "stampel-attr: could not find 'missing': No such file or directory\n");
+}
