@@ -8,6 +8,7 @@
 #include "platform/node.h"
 #include "stampel/flags.h"
 #include "tags/audio_attrs.h"
+#include "tags/stream_info.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void handleAudioFile(BEntry* entry, BFile* file, const char* name)
     clearAudioAttributes(&attrs);
     if (gVerbose)
         printf("%s\n", name);
+    if (useMediaKit) retrieveStreamInfo(*file, attrs);
     writeAudioAttributes(entry, &attrs);
     freeAudioAttributes(&attrs);
 }
