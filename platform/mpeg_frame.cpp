@@ -178,6 +178,7 @@ bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame)
     result.sampleRate = sampleRateHz(result.version, sampleRateIndex(data));
     result.channelMode = channelModeBits(data);
     result.crc = hasCrc(data);
+    result.padded = isPadded(data);
     result.length = frameLength(result.version, result.layer, result.bitrate,
                                 result.sampleRate, isPadded(data));
     result.samples = samplesPerFrame(result.version, result.layer);
@@ -195,6 +196,16 @@ int longestFrameLength(const mpeg_frame& frame)
 {
     return frameLength(frame.version, frame.layer, bitrateKbps(frame.version, frame.layer, 14),
                        frame.sampleRate, true);
+}
+
+int unpaddedLength(const mpeg_frame& frame)
+{
+    return frame.length - (frame.padded ? slotLength(frame) : 0);
+}
+
+int slotLength(const mpeg_frame& frame)
+{
+    return frame.layer == 1 ? 4 : 1;
 }
 
 int shortestFrameLength(const mpeg_frame& frame)
@@ -222,6 +233,7 @@ bool isFrameRun(const uint8_t* data, size_t size, int wanted, bool endsStream,
             result.constantBitrate = true;
         }
         result.constantBitrate = result.constantBitrate && frame.bitrate == result.first.bitrate;
+        result.anyPadded = result.anyPadded || frame.padded;
         result.frames++;
         if (static_cast<size_t>(frame.length) >= size - offset) {
             if (!endsStream && result.frames < wanted)

@@ -18,6 +18,7 @@ struct mpeg_frame {
     int sampleRate;    // Hz
     int channelMode;   // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
     bool crc;          // a 16-bit CRC follows the header
+    bool padded;       // one slot longer than the format's floor length
     int length;        // bytes of the whole frame, header included
     int samples;       // samples per channel the frame decodes to
 };
@@ -36,11 +37,16 @@ bool isSameStream(const mpeg_frame& frame, const mpeg_frame& next);
 int longestFrameLength(const mpeg_frame& frame);
 int shortestFrameLength(const mpeg_frame& frame);
 
+// The byte length of `frame` without padding, and of its padding slot.
+int unpaddedLength(const mpeg_frame& frame);
+int slotLength(const mpeg_frame& frame);
+
 // A run of gap-free frames of one stream.
 struct frame_run {
     mpeg_frame first;
     int frames;            // frames in the run
     bool constantBitrate;  // every frame has the bit rate of the first
+    bool anyPadded;        // some frame is padded
 };
 
 // True when `data` starts a run of `wanted` gap-free frames of one stream,

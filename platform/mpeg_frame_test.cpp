@@ -29,6 +29,8 @@ bool parses(const std::vector<uint8_t>& bytes)
     return parseFrameHeader(bytes.data(), bytes.size(), &frame);
 }
 
+const FrameSpec kCdSpec{MpegVersion::Mpeg1, 3, 128, 44100, false};
+
 }  // namespace
 
 TEST(MpegFrame, HeaderGivesFormatLengthAndSamples)
@@ -62,7 +64,9 @@ TEST(MpegFrame, HeaderGivesFormatLengthAndSamples)
         EXPECT_EQ(frame.sampleRate, c.spec.sampleRate);
         EXPECT_EQ(frame.channelMode, c.spec.mono ? 3 : 0);
         EXPECT_FALSE(frame.crc);
+        EXPECT_EQ(frame.padded, c.padded);
         EXPECT_EQ(frame.length, c.length);
+        EXPECT_EQ(unpaddedLength(frame), c.length - (c.padded ? slotLength(frame) : 0));
         EXPECT_EQ(frame.samples, c.samples);
     }
 }
@@ -114,9 +118,11 @@ TEST(MpegFrame, StreamKeepsVersionLayerRateAndChannelCount)
 
 TEST(MpegFrame, LongestAndShortestFramesOfAFormat)
 {
+    EXPECT_EQ(slotLength(parsed({MpegVersion::Mpeg1, 1, 448, 32000, false})), 4);
+    EXPECT_EQ(slotLength(parsed(kCdSpec)), 1);
     EXPECT_EQ(longestFrameLength(parsed({MpegVersion::Mpeg25, 2, 8, 8000, false})), 2881);
-    EXPECT_EQ(longestFrameLength(parsed({MpegVersion::Mpeg1, 3, 128, 44100, false})), 1045);
-    EXPECT_EQ(shortestFrameLength(parsed({MpegVersion::Mpeg1, 3, 128, 44100, false})), 104);
+    EXPECT_EQ(longestFrameLength(parsed(kCdSpec)), 1045);
+    EXPECT_EQ(shortestFrameLength(parsed(kCdSpec)), 104);
     EXPECT_EQ(shortestFrameLength(parsed({MpegVersion::Mpeg1, 1, 448, 48000, false})), 32);
 }
 
@@ -128,7 +134,11 @@ TEST(MpegFrame, RunNeedsGapFreeFramesOfOneStream)
     ASSERT_TRUE(isFrameRun(bytesOf(five), five.size(), 5, false, nullptr, &run));
     EXPECT_EQ(run.frames, 5);
     EXPECT_TRUE(run.constantBitrate);
+    EXPECT_TRUE(run.anyPadded);
     EXPECT_EQ(run.first.bitrate, 128);
+    std::string unpadded = mpegFrames(spec, 1) + mpegFrames(spec, 1) + mpegFrames(spec, 1);
+    ASSERT_TRUE(isFrameRun(bytesOf(unpadded), unpadded.size(), 3, false, nullptr, &run));
+    EXPECT_FALSE(run.anyPadded);
 
     std::string four = mpegFrames(spec, 4) + std::string(500, '\0');
     EXPECT_FALSE(isFrameRun(bytesOf(four), four.size(), 5, false, nullptr, &run));

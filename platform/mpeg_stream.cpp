@@ -42,6 +42,7 @@ struct stream_layout {
     info_frame info;        // the header frame, when hasInfo
     int infoLength;         // its bytes
     length_source source;
+    bool neverPadded;       // the encoder pads no frame, against the standard
 };
 
 // Up to `count` bytes from `at`, never past `end`; fewer on a read error.
@@ -143,22 +144,35 @@ bool headerFrameAgrees(const stream_layout& layout)
            && audioBytes <= frames * longestFrameLength(layout.head.first);
 }
 
-// Looks for frames of the stream at one and two thirds of it; clears
-// `constantBitrate` unless all of them have the first frames' bit rate.
-bool probesAgree(const BFile& file, const stream_layout& layout, bool* constantBitrate)
+// What the probes at one and two thirds of the stream saw.
+struct probe_result {
+    bool constantBitrate;   // every frame had the first frames' bit rate
+    bool anyPadded;
+    bool onUnpaddedGrid;    // both runs start a whole number of unpadded
+                            // frames after the first
+};
+
+// Looks for frames of the stream at one and two thirds of it; false when
+// either place holds none.
+bool probesAgree(const BFile& file, const stream_layout& layout, probe_result* result)
 {
     const mpeg_frame& stream = layout.head.first;
     size_t window = (kProbeFrames + 1) * static_cast<size_t>(longestFrameLength(stream));
+    *result = {layout.head.constantBitrate, layout.head.anyPadded, true};
     for (int third = 1; third <= 2; third++) {
         off_t at = layout.begin + (layout.end - layout.begin) / 3 * third;
         std::vector<uint8_t> bytes = readBytes(file, at, layout.end, window);
         bool endsStream = at + static_cast<off_t>(bytes.size()) == layout.end;
         frame_run run;
-        if (findFrameRun(bytes.data(), bytes.size(), bytes.size(), kProbeFrames, endsStream,
-                         &stream, &run) < 0)
+        ptrdiff_t found = findFrameRun(bytes.data(), bytes.size(), bytes.size(), kProbeFrames,
+                                       endsStream, &stream, &run);
+        if (found < 0)
             return false;
-        *constantBitrate = *constantBitrate && run.constantBitrate
-                           && run.first.bitrate == stream.bitrate;
+        result->constantBitrate = result->constantBitrate && run.constantBitrate
+                                  && run.first.bitrate == stream.bitrate;
+        result->anyPadded = result->anyPadded || run.anyPadded;
+        result->onUnpaddedGrid = result->onUnpaddedGrid
+                                 && (at + found - layout.begin) % unpaddedLength(stream) == 0;
     }
     return true;
 }
@@ -173,44 +187,48 @@ bool locateStream(const BFile& file, stream_layout* layout)
         layout->source = length_source::HeaderFrame;
         return true;
     }
-    bool constantBitrate = layout->head.constantBitrate;
-    if (!probesAgree(file, *layout, &constantBitrate))
+    probe_result probes;
+    if (!probesAgree(file, *layout, &probes))
         return false;
-    layout->source = !layout->hasInfo && constantBitrate ? length_source::StreamSize
-                                                         : length_source::FrameCount;
+    layout->source = !layout->hasInfo && probes.constantBitrate ? length_source::StreamSize
+                                                                : length_source::FrameCount;
+    layout->neverPadded = !probes.anyPadded && probes.onUnpaddedGrid;
     return true;
 }
 
-// What the length and bit rate are computed from.
+// What the length and bit rate are computed from. The bytes include a
+// header frame: the average is that of the stream as it lies in the file.
 struct frame_tally {
     uint64_t frames;         // audio frames
-    uint64_t bytes;          // their bytes
+    uint64_t bytes;          // stream bytes
     bool constantBitrate;
 };
 
 frame_tally tallyFromHeaderFrame(const stream_layout& layout)
 {
     bool constant = layout.info.kind == info_kind::Info && layout.head.constantBitrate;
-    return {layout.info.frames, static_cast<uint64_t>(layout.end - layout.begin - layout.infoLength),
-            constant};
+    return {layout.info.frames, static_cast<uint64_t>(layout.end - layout.begin), constant};
 }
 
 // A constant-rate stream holds its bytes over the average frame length
 // whole frames; one slot of slack absorbs how the padded frames fall, and
-// a frame cut short at the end is not counted, as decoders drop it.
+// a frame cut short at the end is not counted, as decoders drop it. Some
+// encoders (twolame) never pad: their frames all have the floor length.
 frame_tally tallyFromStreamSize(const stream_layout& layout)
 {
     const mpeg_frame& frame = layout.head.first;
     uint64_t bytes = static_cast<uint64_t>(layout.end - layout.begin);
-    unsigned __int128 slot = frame.layer == 1 ? 4 : 1;
-    unsigned __int128 frames = (bytes + slot) * 8 * static_cast<unsigned>(frame.sampleRate)
+    if (layout.neverPadded)
+        return {bytes / static_cast<uint64_t>(unpaddedLength(frame)), bytes, true};
+    unsigned __int128 slack = static_cast<unsigned>(slotLength(frame));
+    unsigned __int128 frames = (bytes + slack) * 8 * static_cast<unsigned>(frame.sampleRate)
                                / (static_cast<unsigned>(frame.samples) * frame.bitrate * 1000u);
     return {static_cast<uint64_t>(frames), bytes, true};
 }
 
 frame_tally tallyByCounting(const BFile& file, const stream_layout& layout)
 {
-    frame_tally tally{0, 0, true};
+    frame_tally tally{0, static_cast<uint64_t>(layout.infoLength), true};
     Mpg123FrameWalk walk(file, layout.begin, layout.end);
     found_frame found;
     while (walk.Next(&found)) {
