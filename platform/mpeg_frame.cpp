@@ -101,6 +101,8 @@ void parseLameTag(const uint8_t* tag, size_t size, info_frame* info)
     info->encoderPadding = (tag[22] & 0x0F) << 8 | tag[23];
 }
 
+const size_t kLyrics3v1LongestBytes = 11 + 5100 + 9;
+
 bool endsWith(const uint8_t* tail, size_t size, const char* text)
 {
     size_t length = strlen(text);
@@ -154,9 +156,10 @@ uint64_t lyrics3v1Length(const uint8_t* tail, size_t size)
     if (!endsWith(tail, size, "LYRICSEND"))
         return 0;
     const size_t kBeginBytes = 11;
-    size_t earliest = size > kTrailerSearchBytes ? size - kTrailerSearchBytes : 0;
+    size_t earliest = size > kLyrics3v1LongestBytes ? size - kLyrics3v1LongestBytes : 0;
     for (size_t start = size - 9; start-- > earliest;) {
-        if (start + kBeginBytes <= size - 9 && memcmp(tail + start, "LYRICSBEGIN", kBeginBytes) == 0)
+        if (start + kBeginBytes <= size - 9
+            && memcmp(tail + start, "LYRICSBEGIN", kBeginBytes) == 0)
             return size - start;
     }
     return 0;
@@ -225,13 +228,12 @@ bool isFrameRun(const uint8_t* data, size_t size, int wanted, bool endsStream,
         mpeg_frame frame;
         if (!parseFrameHeader(data + offset, size - offset, &frame))
             return false;
-        const mpeg_frame& stream = like != nullptr ? *like : result.frames > 0 ? result.first : frame;
-        if (!isSameStream(stream, frame))
-            return false;
         if (result.frames == 0) {
             result.first = frame;
             result.constantBitrate = true;
         }
+        if (!isSameStream(like != nullptr ? *like : result.first, frame))
+            return false;
         result.constantBitrate = result.constantBitrate && frame.bitrate == result.first.bitrate;
         result.anyPadded = result.anyPadded || frame.padded;
         result.frames++;
@@ -315,6 +317,28 @@ bool parseVbriFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
     result.frames = bigEndian32(fields + 14);
     *info = result;
     return true;
+}
+
+// ID3v2: "ID3", major version and revision (never 0xFF), flags (0x10: a
+// footer of 10 bytes follows), then the size of what follows the header in
+// four bytes of 7 bits each.
+uint64_t id3v2TagLength(const uint8_t* data, size_t size)
+{
+    const size_t kHeaderBytes = 10;
+    if (size < kHeaderBytes || memcmp(data, "ID3", 3) != 0 || data[3] == 0xFF || data[4] == 0xFF)
+        return 0;
+    uint64_t body = 0;
+    for (size_t i = 6; i < kHeaderBytes; i++) {
+        if (data[i] >= 0x80)
+            return 0;
+        body = body << 7 | data[i];
+    }
+    return kHeaderBytes + body + ((data[5] & 0x10) != 0 ? kHeaderBytes : 0);
+}
+
+size_t trailerSearchLength(const uint8_t* tail, size_t size)
+{
+    return endsWith(tail, size, "LYRICSEND") ? kLyrics3v1LongestBytes : 128;
 }
 
 uint64_t trailerLength(const uint8_t* tail, size_t size)

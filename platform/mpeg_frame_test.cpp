@@ -180,7 +180,8 @@ TEST(MpegFrame, RunMayStopAtTheEndOfTheStream)
 TEST(MpegFrame, RunIsFoundAfterJunkWithinTheSearchLimit)
 {
     // The junk holds a lone header whose follow-up is missing.
-    std::string junk = std::string(100, 'j') + frameHeader(FrameSpec{}, false) + std::string(50, 'j');
+    std::string junk =
+        std::string(100, 'j') + frameHeader(FrameSpec{}, false) + std::string(50, 'j');
     std::string bytes = junk + mpegFrames(FrameSpec{}, 5);
     frame_run run;
     EXPECT_EQ(findFrameRun(bytesOf(bytes), bytes.size(), bytes.size(), 5, false, nullptr, &run),
@@ -311,6 +312,15 @@ TEST(MpegFrame, TrailersAreMeasuredFromTheirEnd)
     }
 }
 
+TEST(MpegFrame, OnlyLyrics3v1NeedsTheLongSearch)
+{
+    std::string v1 = lyrics3v1Tag("words");
+    EXPECT_EQ(trailerSearchLength(bytesOf(v1), v1.size()), 5120u);
+    std::string id3v1 = id3v1Tag();
+    EXPECT_EQ(trailerSearchLength(bytesOf(id3v1), id3v1.size()), 128u);
+    EXPECT_EQ(trailerSearchLength(nullptr, 0), 128u);
+}
+
 TEST(MpegFrame, TrailerLengthsComeFromFootersBeyondTheBytesSeen)
 {
     std::string ape = apeTag(100000, true);
@@ -326,7 +336,8 @@ TEST(MpegFrame, MalformedTrailersAreNotTrailers)
     std::string lyricsWithoutBegin = std::string(100, 'x') + "LYRICSEND";
     std::string apeTooSmall = apeTag(0, false);
     apeTooSmall[12] = 4;
-    for (const std::string& bytes : {apeHeaderAtEnd, lyricsWithLetter, lyricsWithoutBegin, apeTooSmall})
+    for (const std::string& bytes :
+         {apeHeaderAtEnd, lyricsWithLetter, lyricsWithoutBegin, apeTooSmall})
         EXPECT_EQ(trailerLength(bytesOf(bytes), bytes.size()), 0u);
     EXPECT_EQ(trailerLength(bytesOf("TAG"), 3), 0u);
 }

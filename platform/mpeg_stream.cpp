@@ -2,11 +2,14 @@
 //
 // libmpg123 alone takes one plausible header and one follow-up for MPEG
 // audio, which about a third of ordinary binary files pass. So a stream is
-// recognised only when its first frame (where libmpg123 finds it, or the
-// first run of frames within 64 KiB of that) starts five gap-free frames
-// of one stream without free format, and either a header frame (Xing,
-// Info, VBRI) gives a byte count that agrees with the stream, or frames of
-// the same stream are found at one and two thirds of it.
+// recognised only when its first frame starts five gap-free frames of one
+// stream without free format, and either a header frame (Xing, Info,
+// VBRI) gives a byte count that agrees with the stream, or frames of the
+// same stream are found at one and two thirds of it. The first frame is
+// looked for right after the ID3v2 tag, as nearly every file has it; only
+// when it is not there does libmpg123 search the junk (opening it and
+// parsing a frame costs more than the rest of the analysis), and the first
+// run is then taken at its candidate or within 64 KiB after it.
 //
 // The length then comes from the cheapest source that can be trusted:
 // 1. a header frame whose byte count agrees within 1%: its frame count;
@@ -19,7 +22,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "platform/mpeg_frame.h"
 #include "platform/mpg123_frames.h"
@@ -30,6 +34,7 @@ constexpr int kHeadFrames = 5;            // the first frame and four follow-ups
 constexpr int kProbeFrames = 4;
 constexpr size_t kJunkSearchBytes = 65536;  // as far as libmpg123 resyncs
 constexpr size_t kLongestFrameBytes = 2881; // MPEG 2.5 Layer II, 160 kbit/s, 8 kHz
+constexpr size_t kStartBytes = 4096;        // a small ID3v2 tag and the first frames
 
 enum class length_source { HeaderFrame, StreamSize, FrameCount };
 
@@ -45,40 +50,70 @@ struct stream_layout {
     bool neverPadded;       // the encoder pads no frame, against the standard
 };
 
-// Up to `count` bytes from `at`, never past `end`; fewer on a read error.
-std::vector<uint8_t> readBytes(const BFile& file, off_t at, off_t end, size_t count)
+// Bytes read from a file. They are not cleared first: the analysis runs
+// for every file, and clearing and copying buffers cost more than the
+// reads themselves.
+struct file_bytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;    // fewer than asked at the end, or on a read error
+
+    std::span<const uint8_t> from(size_t offset) const
+    {
+        return {data.get() + std::min(offset, size), size - std::min(offset, size)};
+    }
+};
+
+// Up to `count` bytes from `at`, never past `end`.
+file_bytes readBytes(const BFile& file, off_t at, off_t end, size_t count)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(
-        std::clamp<off_t>(end - at, 0, static_cast<off_t>(count))));
-    ssize_t read = file.ReadAt(at, bytes.data(), bytes.size());
-    bytes.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    size_t wanted = static_cast<size_t>(std::clamp<off_t>(end - at, 0, static_cast<off_t>(count)));
+    file_bytes bytes{std::unique_ptr<uint8_t[]>(new uint8_t[wanted]), 0};
+    ssize_t read = wanted > 0 ? file.ReadAt(at, bytes.data.get(), wanted) : 0;
+    bytes.size = read > 0 ? static_cast<size_t>(read) : 0;
     return bytes;
 }
 
 // Peels ID3v1, APEv2 and Lyrics3 tags off the end, in whatever order
-// taggers stacked them.
+// taggers stacked them. One small read of the file's last bytes usually
+// holds all that is needed.
 off_t audioEnd(const BFile& file)
 {
+    const off_t kTailBytes = 512;
     off_t end = 0;
     if (file.GetSize(&end) != B_OK)
         return 0;
+    file_bytes tail;
+    off_t tailStart = end;
     for (;;) {
-        off_t from = std::max<off_t>(0, end - static_cast<off_t>(kTrailerSearchBytes));
-        std::vector<uint8_t> tail = readBytes(file, from, end, kTrailerSearchBytes);
-        if (tail.size() != static_cast<size_t>(end - from))
-            return end;
-        uint64_t length = trailerLength(tail.data(), tail.size());
+        if (end < tailStart)
+            tailStart = end;   // peeled past what was read
+        size_t available = static_cast<size_t>(end - tailStart);
+        size_t needed = trailerSearchLength(tail.data.get(), available);
+        if (available < needed && tailStart > 0) {
+            off_t wanted = std::max<off_t>(kTailBytes, static_cast<off_t>(needed));
+            tailStart = std::max<off_t>(0, end - wanted);
+            tail = readBytes(file, tailStart, end, static_cast<size_t>(end - tailStart));
+            if (tail.size != static_cast<size_t>(end - tailStart))
+                return end;
+            continue;
+        }
+        uint64_t length = trailerLength(tail.data.get(), available);
         if (length == 0 || length > static_cast<uint64_t>(end))
             return end;
         end -= static_cast<off_t>(length);
     }
 }
 
-// Where libmpg123 finds the first frame of bytes [0, end).
-bool firstFrameCandidate(const BFile& file, off_t end, found_frame* candidate)
+// Where libmpg123 finds the first frame of bytes [0, end): past an ID3v2
+// tag, and junk.
+bool firstFrameCandidate(const BFile& file, off_t end, off_t* candidate)
 {
     Mpg123FrameWalk walk(file, 0, end);
-    return walk.Next(candidate);
+    found_frame frame;
+    if (!walk.Next(&frame))
+        return false;
+    *candidate = frame.offset;
+    return true;
 }
 
 // The header frame at the layout's begin, from `frame` (its bytes, at most
@@ -95,34 +130,70 @@ void readHeaderFrame(const uint8_t* frame, size_t size, stream_layout* layout)
     }
 }
 
-// Finds the first run of frames and what its first frame says: at the
-// candidate of libmpg123, or else the first run after it within 64 KiB.
+// The bytes from `at` that hold the first frames there: within the file's
+// first bytes `start` when it has them, else read into `more`. A short
+// read serves streams of common rates; the run check then tells whether
+// the longest frames of the format need more.
+std::span<const uint8_t> headBytes(const BFile& file, off_t at, off_t end,
+                                   const file_bytes& start, file_bytes* more)
+{
+    std::span<const uint8_t> bytes = start.from(static_cast<size_t>(at));
+    if (at >= static_cast<off_t>(start.size)) {
+        *more = readBytes(file, at, end, kStartBytes);
+        bytes = more->from(0);
+    }
+    mpeg_frame frame;
+    frame_run run;
+    if (!parseFrameHeader(bytes.data(), bytes.size(), &frame)
+        || isFrameRun(bytes.data(), bytes.size(), kHeadFrames + 1, false, nullptr, &run))
+        return bytes;
+    size_t window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
+    if (bytes.size() < window && at + static_cast<off_t>(bytes.size()) < end) {
+        *more = readBytes(file, at, end, window);
+        bytes = more->from(0);
+    }
+    return bytes;
+}
+
+// Finds the first run of frames after junk: at the candidate of
+// libmpg123, or else the first run within 64 KiB after it. Sets the
+// layout's begin and head, and `bytes` to the bytes from there.
+bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout* layout,
+                      file_bytes* more, std::span<const uint8_t>* bytes)
+{
+    if (!firstFrameCandidate(file, layout->end, &layout->begin))
+        return false;
+    *bytes = headBytes(file, layout->begin, layout->end, start, more);
+    if (isFrameRun(bytes->data(), bytes->size(), kHeadFrames, false, nullptr, &layout->head))
+        return true;
+    size_t window = kJunkSearchBytes + (kHeadFrames + 1) * kLongestFrameBytes;
+    *more = readBytes(file, layout->begin, layout->end, window);
+    ptrdiff_t found = findFrameRun(more->data.get(), more->size, kJunkSearchBytes, kHeadFrames,
+                                   false, nullptr, &layout->head);
+    if (found < 0)
+        return false;
+    layout->begin += found;
+    *bytes = more->from(static_cast<size_t>(found));
+    return true;
+}
+
+// Finds the first run of frames, right after the ID3v2 tag or past junk,
+// and reads what its first frame says.
 bool findHead(const BFile& file, stream_layout* layout)
 {
-    found_frame candidate;
-    if (!firstFrameCandidate(file, layout->end, &candidate))
+    file_bytes start = readBytes(file, 0, layout->end, kStartBytes);
+    uint64_t tagLength = id3v2TagLength(start.data.get(), start.size);
+    layout->begin = static_cast<off_t>(std::min<uint64_t>(tagLength, INT64_MAX));
+    file_bytes more;
+    std::span<const uint8_t> bytes = headBytes(file, layout->begin, layout->end, start, &more);
+    if (!isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head)
+        && !findRunAfterJunk(file, start, layout, &more, &bytes))
         return false;
-    mpeg_frame frame;
-    size_t window = (kHeadFrames + 1) * kLongestFrameBytes;
-    if (parseFrameHeader(candidate.header, 4, &frame))
-        window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
-    std::vector<uint8_t> bytes = readBytes(file, candidate.offset, layout->end, window);
-    ptrdiff_t start = 0;
-    if (!isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head)) {
-        window = kJunkSearchBytes + (kHeadFrames + 1) * kLongestFrameBytes;
-        bytes = readBytes(file, candidate.offset, layout->end, window);
-        start = findFrameRun(bytes.data(), bytes.size(), kJunkSearchBytes, kHeadFrames, false,
-                             nullptr, &layout->head);
-        if (start < 0)
-            return false;
-    }
-    layout->begin = candidate.offset + start;
-    const uint8_t* first = bytes.data() + start;
-    size_t left = bytes.size() - static_cast<size_t>(start);
-    readHeaderFrame(first, left, layout);
+    readHeaderFrame(bytes.data(), bytes.size(), layout);
     if (layout->hasInfo) {
-        size_t skip = static_cast<size_t>(layout->infoLength);
-        return isFrameRun(first + skip, left - skip, kHeadFrames - 1, false, nullptr, &layout->head);
+        std::span<const uint8_t> audio = bytes.subspan(static_cast<size_t>(layout->infoLength));
+        return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr,
+                          &layout->head);
     }
     return true;
 }
@@ -161,10 +232,10 @@ bool probesAgree(const BFile& file, const stream_layout& layout, probe_result* r
     *result = {layout.head.constantBitrate, layout.head.anyPadded, true};
     for (int third = 1; third <= 2; third++) {
         off_t at = layout.begin + (layout.end - layout.begin) / 3 * third;
-        std::vector<uint8_t> bytes = readBytes(file, at, layout.end, window);
-        bool endsStream = at + static_cast<off_t>(bytes.size()) == layout.end;
+        file_bytes bytes = readBytes(file, at, layout.end, window);
+        bool endsStream = at + static_cast<off_t>(bytes.size) == layout.end;
         frame_run run;
-        ptrdiff_t found = findFrameRun(bytes.data(), bytes.size(), bytes.size(), kProbeFrames,
+        ptrdiff_t found = findFrameRun(bytes.data.get(), bytes.size, bytes.size, kProbeFrames,
                                        endsStream, &stream, &run);
         if (found < 0)
             return false;

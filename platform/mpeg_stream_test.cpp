@@ -76,7 +76,8 @@ TEST_F(MpegStreamTest, ConstantRateStreamsOfEveryVersionAndLayer)
         const int frames = 700;
         auto facts = measure(mpegFrames(spec, frames));
         ASSERT_TRUE(facts);
-        EXPECT_EQ(facts->duration, microseconds(int64_t{frames} * samplesPerFrame(spec), spec.sampleRate));
+        EXPECT_EQ(facts->duration,
+                  microseconds(int64_t{frames} * samplesPerFrame(spec), spec.sampleRate));
         EXPECT_EQ(facts->bitRate, spec.bitrateKbps * 1000.0);
         EXPECT_EQ(facts->sampleRate, spec.sampleRate);
     }
@@ -236,7 +237,8 @@ TEST_F(MpegStreamTest, VbriHeaderGivesTheLength)
     auto facts = measure(header + audio);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->duration, microseconds(count * 1152, 48000));
-    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(header.size() + audio.size(), count * 1152, 48000));
+    EXPECT_DOUBLE_EQ(facts->bitRate,
+                     averageBitRate(header.size() + audio.size(), count * 1152, 48000));
     EXPECT_EQ(facts->sampleRate, 48000);
 }
 

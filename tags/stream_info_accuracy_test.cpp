@@ -157,7 +157,8 @@ std::string lengthText(int64_t microseconds)
         seconds = 0;
     }
     char text[32];
-    snprintf(text, sizeof(text), "%2ld:%02ld", static_cast<long>(minutes), static_cast<long>(seconds));
+    snprintf(text, sizeof(text), "%2ld:%02ld", static_cast<long>(minutes),
+             static_cast<long>(seconds));
     return text;
 }
 
@@ -213,7 +214,8 @@ TEST_P(StreamAccuracyTest, AttributesMatchWhatADecoderPlays)
     if (c.nominalKbps != 0) {
         EXPECT_EQ(bitrate, std::to_string(c.nominalKbps) + " kbit");
     } else {
-        double seconds = static_cast<double>(untrimmed.samples) / static_cast<double>(untrimmed.sampleRate);
+        double seconds = static_cast<double>(untrimmed.samples)
+                         / static_cast<double>(untrimmed.sampleRate);
         double average = static_cast<double>(file.streamBytes) * 8 / seconds / 1000;
         EXPECT_NEAR(atof(bitrate.c_str()), average, 1.0) << "Audio:Bitrate '" << bitrate << "'";
         EXPECT_TRUE(bitrate.ends_with(" kbit")) << bitrate;
@@ -232,7 +234,8 @@ TEST(StreamAccuracy, VbriHeaderFromAFraunhoferEncoderGivesTheLength)
     const int frames = 10000;
     std::string audio = variableFrames(spec, {128, 160, 192, 224, 96}, frames);
     size_t headerBytes = static_cast<size_t>(frameLength(spec, false));
-    std::string bytes = vbriFrame(spec, static_cast<uint32_t>(headerBytes + audio.size()), frames) + audio;
+    std::string bytes =
+        vbriFrame(spec, static_cast<uint32_t>(headerBytes + audio.size()), frames) + audio;
     TempDir dir("vbri");
     std::string path = dir.file("fhg.mp3");
     writeFile(path, bytes);
@@ -243,7 +246,8 @@ TEST(StreamAccuracy, VbriHeaderFromAFraunhoferEncoderGivesTheLength)
     int64_t duration = int64_t{frames} * 1152 * 1000000 / 44100;   // 261.2 s
     EXPECT_EQ(stringAttribute(path, "Audio:Length"), lengthText(duration));
     double average = static_cast<double>(bytes.size()) * 8 * 44100 / (frames * 1152.0) / 1000;
-    EXPECT_EQ(stringAttribute(path, "Audio:Bitrate"), std::to_string(static_cast<int>(average)) + " kbit");
+    EXPECT_EQ(stringAttribute(path, "Audio:Bitrate"),
+              std::to_string(static_cast<int>(average)) + " kbit");
     EXPECT_EQ(stringAttribute(path, "Audio:Framerate"), "44100 Hz");
 }
 
@@ -266,7 +270,8 @@ TEST(StreamAccuracy, FilesThatAreNotAudioGetNoStreamAttributes)
         files.push_back({std::string(compressor) + ".mp3", packed.out});
     }
     for (uint32_t seed = 0; seed < 20; seed++)
-        files.push_back({"random" + std::to_string(seed) + ".mp3", randomBytes(1000 + seed * 7919, seed)});
+        files.push_back(
+            {"random" + std::to_string(seed) + ".mp3", randomBytes(1000 + seed * 7919, seed)});
 
     std::vector<std::string> args = {"-F"};
     for (const auto& [name, bytes] : files) {
