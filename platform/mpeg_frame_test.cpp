@@ -312,6 +312,26 @@ TEST(MpegFrame, TrailersAreMeasuredFromTheirEnd)
     }
 }
 
+TEST(MpegFrame, Id3v2TagIsMeasuredByItsHeader)
+{
+    std::string tag = id3v2Tag(20000);
+    EXPECT_EQ(id3v2TagLength(bytesOf(tag), 10), 20000u);
+    std::string withFooter = tag;
+    withFooter[3] = 4;
+    withFooter[5] = 0x10;
+    EXPECT_EQ(id3v2TagLength(bytesOf(withFooter), 10), 20010u);
+    const std::string largest("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+    EXPECT_EQ(id3v2TagLength(bytesOf(largest), 10), 10u + 0x0FFFFFFF);
+
+    std::string highBit = tag;
+    highBit[8] = static_cast<char>(0x80);
+    std::string badVersion = tag;
+    badVersion[3] = static_cast<char>(0xFF);
+    for (const std::string& bytes : {highBit, badVersion, std::string("ID4") + tag.substr(3)})
+        EXPECT_EQ(id3v2TagLength(bytesOf(bytes), 10), 0u);
+    EXPECT_EQ(id3v2TagLength(bytesOf(tag), 9), 0u);
+}
+
 TEST(MpegFrame, OnlyLyrics3v1NeedsTheLongSearch)
 {
     std::string v1 = lyrics3v1Tag("words");

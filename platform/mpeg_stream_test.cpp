@@ -258,6 +258,7 @@ TEST_F(MpegStreamTest, WhatSurroundsTheAudioIsNotAudio)
         {"ID3v2 of 300 KB", id3v2Tag(300000), ""},
         {"junk", randomBytes(3000, 1), ""},
         {"ID3v2 and junk", id3v2Tag(5000) + randomBytes(20000, 2), ""},
+        {"padding beyond the ID3v2 size", id3v2Tag(3000) + std::string(1500, '\0'), ""},
         {"ID3v1", "", id3v1Tag()},
         {"APEv2", "", apeTag(30000, true)},
         {"APEv2, footer only", "", apeTag(3000, false)},
