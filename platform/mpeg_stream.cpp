@@ -267,8 +267,10 @@ bool locateStream(const BFile& file, stream_layout* layout)
     return true;
 }
 
-// What the length and bit rate are computed from. The bytes include a
-// header frame: the average is that of the stream as it lies in the file.
+// What the length and bit rate are computed from. The bytes are those
+// from the first frame to the trailers, a header frame and a frame cut
+// short at the end included: the average is that of the stream as it lies
+// in the file.
 struct frame_tally {
     uint64_t frames;         // audio frames
     uint64_t bytes;          // stream bytes
@@ -299,7 +301,7 @@ frame_tally tallyFromStreamSize(const stream_layout& layout)
 
 frame_tally tallyByCounting(const BFile& file, const stream_layout& layout)
 {
-    frame_tally tally{0, static_cast<uint64_t>(layout.infoLength), true};
+    frame_tally tally{0, static_cast<uint64_t>(layout.end - layout.begin), true};
     Mpg123FrameWalk walk(file, layout.begin, layout.end);
     found_frame found;
     while (walk.Next(&found)) {
@@ -309,7 +311,6 @@ frame_tally tallyByCounting(const BFile& file, const stream_layout& layout)
             || !isSameStream(layout.head.first, frame))
             continue;
         tally.frames++;
-        tally.bytes += found.length;
         tally.constantBitrate = tally.constantBitrate && frame.bitrate == layout.head.first.bitrate;
     }
     return tally;

@@ -62,7 +62,8 @@ std::vector<std::string> splitWords(const std::string& text)
 
 void makeTone(const EncodeSpec& spec, const std::string& path)
 {
-    std::vector<std::string> args = {"-n", "-r", std::to_string(spec.sampleRate),
+    // Repeatable: sox seeds its dither the same way each time.
+    std::vector<std::string> args = {"-R", "-n", "-r", std::to_string(spec.sampleRate),
                                      "-c", std::to_string(spec.channels), "-b", "16", path,
                                      "synth", std::to_string(spec.seconds)};
     for (const std::string& word : splitWords(spec.tone))
