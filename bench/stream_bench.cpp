@@ -29,13 +29,13 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-EncodeSpec typical(std::vector<std::string> options, const char* tone)
+Encoding typical(std::vector<std::string> options, const char* tone)
 {
     return {"lame", options, 44100, 2, 240.0, tone};
 }
 
 // Tagged as a collection's files are: ID3v2 in front, ID3v1 behind.
-EncodeSpec tagged(std::vector<std::string> options, const char* tone)
+Encoding tagged(std::vector<std::string> options, const char* tone)
 {
     options.insert(options.end(), {"--add-id3v2", "--tt", "A Song", "--ta", "An Artist",
                                    "--tl", "An Album", "--ty", "2001", "--tn", "3"});

@@ -1,6 +1,6 @@
 // Frame headers after ISO 11172-3 and 13818-3 (with the MPEG 2.5 extension
 // for the lowest sample rates), the header frames of the Xing, LAME and
-// Fraunhofer encoders, and the trailers that taggers append. Every read is
+// Fraunhofer encoders, and the tags around the audio. Every read is
 // checked against the length first: malformed bytes give "not found".
 #include "platform/mpeg_frame.h"
 

@@ -1,9 +1,8 @@
 // MPEG audio as bytes: frame headers, runs of frames, the header frame
 // that encoders put first (Xing, Info, VBRI, with a LAME tag), the ID3v2
 // tag before the audio and the tags that follow it (ID3v1, APEv2,
-// Lyrics3). Pure functions over a
-// pointer and a length; none reads outside [data, data + size), and every
-// byte pattern is valid input.
+// Lyrics3). Pure functions over a pointer and a length; none reads
+// outside [data, data + size), and every byte pattern is valid input.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +33,8 @@ bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame);
 bool isSameStream(const mpeg_frame& frame, const mpeg_frame& next);
 
 // The byte lengths of the longest and the shortest frame that the
-// version, layer and sample rate of `frame` allow.
+// version, layer and sample rate of `frame` allow (the highest bit rate
+// padded, the lowest not).
 int longestFrameLength(const mpeg_frame& frame);
 int shortestFrameLength(const mpeg_frame& frame);
 

@@ -29,12 +29,12 @@ enum class Shape {
 
 struct AccuracyCase {
     const char* name;
-    EncodeSpec spec;
+    Encoding encoding;
     Shape shape = Shape::AsEncoded;
     int nominalKbps = 0;   // of a constant-rate stream; 0 for a variable one
 };
 
-EncodeSpec lame(std::vector<std::string> options, int sampleRate, int channels = 2,
+Encoding lame(std::vector<std::string> options, int sampleRate, int channels = 2,
                 double seconds = 7.3)
 {
     char kilohertz[16];
@@ -43,18 +43,18 @@ EncodeSpec lame(std::vector<std::string> options, int sampleRate, int channels =
     return {"lame", options, sampleRate, channels, seconds};
 }
 
-EncodeSpec twolame(std::vector<std::string> options, int sampleRate, int channels = 2,
+Encoding twolame(std::vector<std::string> options, int sampleRate, int channels = 2,
                    double seconds = 7.3)
 {
     return {"twolame", options, sampleRate, channels, seconds};
 }
 
 // Over 100 minutes at 8 kbit/s: a minute of tone, repeated.
-EncodeSpec longFile()
+Encoding longFile()
 {
-    EncodeSpec spec = lame({"-b", "8"}, 8000, 1, 60.6);
-    spec.tone = "sine 440 repeat 99";
-    return spec;
+    Encoding encoding = lame({"-b", "8"}, 8000, 1, 60.6);
+    encoding.tone = "sine 440 repeat 99";
+    return encoding;
 }
 
 const AccuracyCase kCases[] = {
@@ -190,7 +190,7 @@ std::string caseName(const testing::TestParamInfo<AccuracyCase>& info)
 TEST_P(StreamAccuracyTest, AttributesMatchWhatADecoderPlays)
 {
     const AccuracyCase& c = GetParam();
-    ShapedFile file = shape(c.shape, readFile(encodedAudio(c.spec)));
+    ShapedFile file = shape(c.shape, readFile(encodedAudio(c.encoding)));
     std::string path = fDir.file("song.mp3");
     writeFile(path, file.bytes);
     setStoredType(path);

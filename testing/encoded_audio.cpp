@@ -22,13 +22,13 @@ std::string cacheFolder()
 }
 
 // A file name from the parameters: letters, digits, '.', '-', '_' only.
-std::string cacheName(const EncodeSpec& spec)
+std::string cacheName(const Encoding& encoding)
 {
-    std::string name = spec.encoder;
-    for (const std::string& option : spec.options)
+    std::string name = encoding.encoder;
+    for (const std::string& option : encoding.options)
         name += "_" + option;
-    name += "_" + std::to_string(spec.sampleRate) + "_" + std::to_string(spec.channels) + "_"
-            + std::to_string(spec.seconds) + "_" + spec.tone;
+    name += "_" + std::to_string(encoding.sampleRate) + "_" + std::to_string(encoding.channels) + "_"
+            + std::to_string(encoding.seconds) + "_" + encoding.tone;
     for (char& c : name) {
         if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             c = '_';
@@ -60,38 +60,38 @@ std::vector<std::string> splitWords(const std::string& text)
     return words;
 }
 
-void makeTone(const EncodeSpec& spec, const std::string& path)
+void makeTone(const Encoding& encoding, const std::string& path)
 {
     // Repeatable: sox seeds its dither the same way each time.
-    std::vector<std::string> args = {"-R", "-n", "-r", std::to_string(spec.sampleRate),
-                                     "-c", std::to_string(spec.channels), "-b", "16", path,
-                                     "synth", std::to_string(spec.seconds)};
-    for (const std::string& word : splitWords(spec.tone))
+    std::vector<std::string> args = {"-R", "-n", "-r", std::to_string(encoding.sampleRate),
+                                     "-c", std::to_string(encoding.channels), "-b", "16", path,
+                                     "synth", std::to_string(encoding.seconds)};
+    for (const std::string& word : splitWords(encoding.tone))
         args.push_back(word);
     args.push_back("vol");
     args.push_back("0.5");
     runOrAbort("/usr/bin/sox", args);
 }
 
-void encode(const EncodeSpec& spec, const std::string& wav, const std::string& mp3)
+void encode(const Encoding& encoding, const std::string& wav, const std::string& mp3)
 {
     std::vector<std::string> args = {"--quiet"};
-    args.insert(args.end(), spec.options.begin(), spec.options.end());
+    args.insert(args.end(), encoding.options.begin(), encoding.options.end());
     args.push_back(wav);
     args.push_back(mp3);
-    runOrAbort("/usr/bin/" + spec.encoder, args);
+    runOrAbort("/usr/bin/" + encoding.encoder, args);
 }
 
 }  // namespace
 
-std::string encodedAudio(const EncodeSpec& spec)
+std::string encodedAudio(const Encoding& encoding)
 {
-    std::string path = cacheFolder() + "/" + cacheName(spec) + ".mp3";
+    std::string path = cacheFolder() + "/" + cacheName(encoding) + ".mp3";
     if (std::filesystem::exists(path))
         return path;
     std::string scratch = path + "." + std::to_string(getpid());
-    makeTone(spec, scratch + ".wav");
-    encode(spec, scratch + ".wav", scratch);
+    makeTone(encoding, scratch + ".wav");
+    encode(encoding, scratch + ".wav", scratch);
     std::filesystem::remove(scratch + ".wav");
     std::filesystem::rename(scratch, path);
     return path;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-struct EncodeSpec {
+struct Encoding {
     std::string encoder = "lame";       // "lame" or "twolame"
     std::vector<std::string> options;   // encoder options, such as {"-b", "128"}
-    int sampleRate = 44100;             // of the tone, which the encoder keeps
+    int sampleRate = 44100;             // of the tone
     int channels = 2;
     double seconds = 10.0;
     std::string tone = "sine 110-4400 tremolo 3 60";  // sox synth effect
 };
 
-// The path of the file encoded as `spec` says, made on first use (safe
+// The path of the file encoded as `encoding` says, made on first use (safe
 // when several test processes ask at once); aborts when a tool fails.
-std::string encodedAudio(const EncodeSpec& spec);
+std::string encodedAudio(const Encoding& encoding);
 
 struct DecodedAudio {
     int64_t samples = -1;   // per channel; -1 when the file cannot be decoded
