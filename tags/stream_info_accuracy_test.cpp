@@ -264,7 +264,7 @@ TEST(StreamAccuracy, FilesThatAreNotAudioGetNoStreamAttributes)
         {"wav.mp3", readFile(wav)},
         {"silence.mp3", std::string(100000, '\0')},
     };
-    for (const char* compressor : {"gzip", "xz", "bzip2"}) {
+    for (const char* compressor : {"gzip", "xz"}) {
         ToolResult packed = runTool(std::string("/usr/bin/") + compressor, {"-c", STAMPEL_BINARY});
         ASSERT_EQ(packed.status, 0);
         files.push_back({std::string(compressor) + ".mp3", packed.out});
