@@ -10,6 +10,7 @@
 #include "stampel/flags.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/stream_info.h"
 
 namespace {
 
@@ -82,4 +83,6 @@ void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs)
         retrieveID3v1(file, attrs);
     if (isMissing(attrs.title) || isMissing(attrs.artist))
         applyFileNameFallback(name, attrs);
+    if (useMediaKit)
+        retrieveStreamInfo(file, attrs);
 }

@@ -6,7 +6,8 @@
 
 // Fills the cleared `attrs` of the open `file`, whose leaf name is `name`:
 // the ID3v2 tag unless -2, the ID3v1 trailer when no ID3v2 tag was taken,
-// then artist and title from `name` where either is still missing.
+// then artist and title from `name` where either is still missing, and last
+// the stream facts unless -m.
 void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs);
 
 // Stores in `attrs` the artist and title that the leaf name `name` gives

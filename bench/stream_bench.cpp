@@ -1,0 +1,248 @@
+// What the stream analysis costs, on warm cache: files per second of the
+// whole tool over a tree of typical files with and without -m, the bytes
+// that the analysis reads per file for each kind of stream, and the speed
+// of the full frame count over a large variable-rate file without header.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/media_file.h"
+#include "testing/encoded_audio.h"
+#include "testing/raw_xattr.h"
+#include "testing/run_tool.h"
+#include "testing/stream_fixtures.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+constexpr int kFolders = 20;
+constexpr int kFilesPerFolder = 100;
+constexpr int kRuns = 5;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Encoding typical(std::vector<std::string> options, const char* tone)
+{
+    return {"lame", options, 44100, 2, 240.0, tone};
+}
+
+// Tagged as a collection's files are: ID3v2 in front, ID3v1 behind.
+Encoding tagged(std::vector<std::string> options, const char* tone)
+{
+    options.insert(options.end(), {"--add-id3v2", "--tt", "A Song", "--ta", "An Artist",
+                                   "--tl", "An Album", "--ty", "2001", "--tn", "3"});
+    return typical(options, tone);
+}
+
+// Four minutes each, 3 to 5 MB, tagged: constant and variable rates, the
+// latter with the Xing header that lame writes.
+std::vector<std::string> typicalSources()
+{
+    return {
+        encodedAudio(tagged({"-b", "128"}, "sine 110-4400 tremolo 3 60")),
+        encodedAudio(tagged({"-b", "160"}, "pinknoise")),
+        encodedAudio(tagged({"-V", "2"}, "pinknoise")),
+        encodedAudio(tagged({"-V", "0"}, "brownnoise")),
+    };
+}
+
+void makeTree(const std::string& root, const std::vector<std::string>& sources)
+{
+    std::vector<std::string> contents;
+    for (const std::string& source : sources)
+        contents.push_back(readFile(source));
+    for (int folder = 0; folder < kFolders; folder++) {
+        std::string path = root + "/" + std::to_string(folder);
+        makeDirectories(path);
+        for (int i = 0; i < kFilesPerFolder; i++) {
+            std::string file = path + "/song" + std::to_string(i) + ".mp3";
+            writeFile(file, contents[static_cast<size_t>(i) % contents.size()]);
+            setStoredType(file);
+        }
+    }
+}
+
+// The best of kRuns runs of the tool over the tree, after one to warm up.
+double bestRunSeconds(const std::vector<std::string>& args)
+{
+    runTool(STAMPEL_BINARY, args);
+    double best = 1e9;
+    for (int run = 0; run < kRuns; run++) {
+        Clock::time_point start = Clock::now();
+        ToolResult result = runTool(STAMPEL_BINARY, args);
+        best = std::min(best, secondsSince(start));
+        if (result.status != 0 || !result.err.empty())
+            fprintf(stderr, "stampel failed: %s\n", result.err.c_str());
+    }
+    return best;
+}
+
+double analysisSecondsOverTree(const std::string& root);
+
+void reportTree(const std::vector<std::string>& sources)
+{
+    TempDir dir("bench-tree");
+    makeTree(dir.path(), sources);
+    int files = kFolders * kFilesPerFolder;
+    printf("tree of %d files (3-5 MB, tagged, CBR and Xing VBR), warm cache, best of %d:\n",
+           files, kRuns);
+    // With -f every run writes all attributes, as a first run does; without
+    // it, once they exist, a run only asks for each attribute.
+    for (bool force : {true, false}) {
+        std::vector<std::string> options = {"-r"};
+        if (force)
+            options.push_back("-f");
+        std::vector<std::string> withoutAnalysis = options;
+        withoutAnalysis.push_back("-m");
+        withoutAnalysis.push_back(dir.path());
+        options.push_back(dir.path());
+        double without = bestRunSeconds(withoutAnalysis);
+        double with = bestRunSeconds(options);
+        const char* flags = force ? "-r -f" : "-r   ";
+        printf("  stampel %s -m  %8.0f files/s  %5.1f us/file\n", flags, files / without,
+               without / files * 1e6);
+        printf("  stampel %s     %8.0f files/s  %5.1f us/file  (+%.1f %%; target at most 50 %%)\n",
+               flags, files / with, with / files * 1e6, (with / without - 1) * 100);
+        if (!force) {
+            double analysis = analysisSecondsOverTree(dir.path());
+            printf("  of which the analysis alone (BMediaFile in one process over the\n"
+                   "  same files)     %5.1f us/file = %.1f %% of stampel -r -m; the rest is\n"
+                   "  the two more attributes asked for (written with -f)\n",
+                   analysis / files * 1e6, analysis / without * 100);
+        }
+    }
+}
+
+// Bytes this process has read through system calls so far.
+long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+struct Analysed {
+    long long bytesRead;
+    double microseconds;
+};
+
+Analysed analyse(const std::string& path)
+{
+    BEntry entry(path.c_str());
+    BFile file;
+    file.SetTo(&entry, B_READ_ONLY);
+    long long baseline = bytesReadSoFar();
+    long long overhead = bytesReadSoFar() - baseline;
+    long long before = bytesReadSoFar();
+    Clock::time_point start = Clock::now();
+    BMediaFile mediaFile(&file);
+    double seconds = secondsSince(start);
+    long long read = bytesReadSoFar() - before - overhead;
+    if (mediaFile.InitCheck() != B_OK)
+        fprintf(stderr, "not recognised: %s\n", path.c_str());
+    return {read, seconds * 1e6};
+}
+
+// The best of kRuns passes of BMediaFile over every file of the tree, the
+// files opened outside the time taken.
+double analysisSecondsOverTree(const std::string& root)
+{
+    std::vector<std::string> paths;
+    for (int folder = 0; folder < kFolders; folder++) {
+        for (int i = 0; i < kFilesPerFolder; i++)
+            paths.push_back(root + "/" + std::to_string(folder) + "/song" + std::to_string(i)
+                            + ".mp3");
+    }
+    double best = 1e9;
+    for (int run = 0; run <= kRuns; run++) {
+        double total = 0;
+        for (const std::string& path : paths) {
+            BEntry entry(path.c_str());
+            BFile file;
+            file.SetTo(&entry, B_READ_ONLY);
+            Clock::time_point start = Clock::now();
+            BMediaFile mediaFile(&file);
+            total += secondsSince(start);
+        }
+        if (run > 0)
+            best = std::min(best, total);
+    }
+    return best;
+}
+
+void reportBytesRead(const std::vector<std::string>& sources)
+{
+    TempDir dir("bench-kinds");
+    std::string noHeader = encodedAudio(typical({"-V", "2", "-t"}, "pinknoise"));
+    std::string cbrNoHeader = encodedAudio(typical({"-b", "128", "-t"}, "pinknoise"));
+    std::string layer2 = encodedAudio({"twolame", {"-b", "192"}, 44100, 2, 240.0, "pinknoise"});
+    std::string heavy = dir.file("heavy.mp3");
+    writeFile(heavy, id3v2Tag(20 * 1024) + readFile(encodedAudio(typical({"-V", "2"}, "pinknoise")))
+                         + apeTag(2000, true) + id3v1Tag());
+    std::string junk = dir.file("junk.mp3");
+    writeFile(junk,
+              randomBytes(3000, 1) + readFile(encodedAudio(typical({"-V", "2"}, "pinknoise"))));
+    const std::pair<const char*, std::string> kinds[] = {
+        {"CBR, Info header, ID3v2 and ID3v1", sources[0]},
+        {"VBR, Xing header, ID3v2 and ID3v1", sources[2]},
+        {"VBR Xing, 20 KiB ID3v2, APEv2, ID3v1", heavy},
+        {"VBR Xing after 3000 bytes of junk", junk},
+        {"CBR without header", cbrNoHeader},
+        {"Layer II CBR (twolame)", layer2},
+        {"VBR without header (full count)", noHeader},
+    };
+    printf("bytes read by the analysis per file, warm cache (target at most 65536\n"
+           "for a trustworthy header or a constant rate):\n");
+    for (const auto& [name, path] : kinds) {
+        analyse(path);
+        Analysed best = analyse(path);
+        for (int run = 1; run < kRuns; run++)
+            best.microseconds = std::min(best.microseconds, analyse(path).microseconds);
+        printf("  %-38s %9lld bytes of %9zu  %8.1f us\n", name, best.bytesRead,
+               readFile(path).size(), best.microseconds);
+    }
+}
+
+void reportFullCount()
+{
+    std::string piece = readFile(encodedAudio(typical({"-V", "2", "-t"}, "pinknoise")));
+    TempDir dir("bench-large");
+    std::string path = dir.file("large.mp3");
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 64; i++)
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    double size = static_cast<double>(piece.size()) * 64;
+    analyse(path);
+    double best = 1e18;
+    for (int run = 0; run < kRuns; run++)
+        best = std::min(best, analyse(path).microseconds);
+    printf("full count of a %.0f MB VBR file without header, warm cache, best of %d:\n"
+           "  %.0f MB/s  (%.1f ms; target at least 1000 MB/s)\n",
+           size / 1e6, kRuns, size / best, best / 1000);
+}
+
+}  // namespace
+
+int main()
+{
+    std::vector<std::string> sources = typicalSources();
+    reportTree(sources);
+    reportBytesRead(sources);
+    reportFullCount();
+    return 0;
+}

@@ -1,0 +1,101 @@
+// MPEG audio as bytes: frame headers, runs of frames, the header frame
+// that encoders put first (Xing, Info, VBRI, with a LAME tag), the ID3v2
+// tag before the audio and the tags that follow it (ID3v1, APEv2,
+// Lyrics3). Pure functions over a pointer and a length; none reads
+// outside [data, data + size), and every byte pattern is valid input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class mpeg_version : uint8_t { Mpeg1, Mpeg2, Mpeg25 };
+
+// A decoded frame header.
+struct mpeg_frame {
+    mpeg_version version;
+    int layer;         // 1, 2 or 3
+    int bitrate;       // kbit/s; never 0, free format is refused
+    int sampleRate;    // Hz
+    int channelMode;   // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    bool crc;          // a 16-bit CRC follows the header
+    bool padded;       // one slot longer than the format's floor length
+    int length;        // bytes of the whole frame, header included
+    int samples;       // samples per channel the frame decodes to
+};
+
+// Decodes the header in the first 4 bytes; false when there are fewer,
+// no sync, a reserved version, layer, bit rate or sample rate, or free
+// format.
+bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame);
+
+// True when `next` belongs to the stream of `frame`: same version, layer,
+// sample rate and number of channels (stereo modes may change per frame).
+bool isSameStream(const mpeg_frame& frame, const mpeg_frame& next);
+
+// The byte lengths of the longest and the shortest frame that the
+// version, layer and sample rate of `frame` allow (the highest bit rate
+// padded, the lowest not).
+int longestFrameLength(const mpeg_frame& frame);
+int shortestFrameLength(const mpeg_frame& frame);
+
+// The byte length of `frame` without padding, and of its padding slot.
+int unpaddedLength(const mpeg_frame& frame);
+int slotLength(const mpeg_frame& frame);
+
+// A run of gap-free frames of one stream.
+struct frame_run {
+    mpeg_frame first;
+    int frames;            // frames in the run
+    bool constantBitrate;  // every frame has the bit rate of the first
+    bool anyPadded;        // some frame is padded
+};
+
+// True when `data` starts a run of `wanted` gap-free frames of one stream,
+// that of `like` when it is not null. When `endsStream` (the data ends
+// where the audio ends) a shorter run that reaches the end also counts,
+// its last frame whole or cut short. False when no frame starts at 0.
+bool isFrameRun(const uint8_t* data, size_t size, int wanted, bool endsStream,
+                const mpeg_frame* like, frame_run* run);
+
+// The first offset below `searchLimit` at which isFrameRun holds, or -1.
+ptrdiff_t findFrameRun(const uint8_t* data, size_t size, size_t searchLimit, int wanted,
+                       bool endsStream, const mpeg_frame* like, frame_run* run);
+
+enum class info_kind : uint8_t { Xing, Info, Vbri };
+
+// What a header frame says of the stream that it heads. It holds no audio.
+struct info_frame {
+    info_kind kind;        // Info: written by encoders for constant bit rates
+    bool hasFrames;
+    uint32_t frames;       // audio frames after the header frame
+    bool hasBytes;
+    uint32_t bytes;        // bytes of the stream, the header frame included
+    bool hasEncoderGap;    // a LAME tag gave the two counts below
+    int encoderDelay;      // samples the encoder added before the audio
+    int encoderPadding;    // samples it added after
+};
+
+// Reads a Xing or Info header, and a LAME tag after it, from the Layer III
+// frame `frame` whose bytes (header included, `size` at most its length)
+// start at `data`; false when it holds none or the header is cut short.
+bool parseXingFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
+                    info_frame* info);
+
+// Reads a VBRI header from the Layer III frame `frame` at `data`, as
+// parseXingFrame does.
+bool parseVbriFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
+                    info_frame* info);
+
+// The byte length of the ID3v2 tag at `data` by its header (footer
+// included), or 0 when no valid header starts there.
+uint64_t id3v2TagLength(const uint8_t* data, size_t size);
+
+// How many bytes before the end of the `size` bytes at `tail` trailerLength
+// needs to see: 5120 when they end as a Lyrics3 v1 tag does, which has no
+// size field, else 128 (the footers of the others are shorter).
+size_t trailerSearchLength(const uint8_t* tail, size_t size);
+
+// The byte length of the ID3v1, APEv2 or Lyrics3 tag that ends exactly
+// where the `size` bytes at `tail` end, or 0 when none does. APEv2 and
+// Lyrics3 v2 lengths come from their footers and may exceed `size`.
+uint64_t trailerLength(const uint8_t* tail, size_t size);

@@ -1,0 +1,30 @@
+// The stream facts come from the media file's encoded-audio tracks; every
+// such track overwrites them, so the last one wins.
+#include "tags/stream_info.h"
+
+#include <memory>
+
+#include "platform/media_file.h"
+
+void retrieveStreamInfo(BFile& file, audio_attrs& attrs)
+{
+    // The tag readers have moved the position; the media file reads the
+    // same stream.
+    file.Seek(0, SEEK_SET);
+    auto mediaFile = std::make_unique<BMediaFile>(&file);
+    if (mediaFile->InitCheck() != B_OK)
+        return;
+    int32_t count = mediaFile->CountTracks();
+    for (int32_t index = 0; index < count; index++) {
+        BMediaTrack* track = mediaFile->TrackAt(index);
+        if (track == nullptr)
+            continue;
+        media_format format;
+        if (track->EncodedFormat(&format) == B_OK && format.type == B_MEDIA_ENCODED_AUDIO) {
+            attrs.bitrate = static_cast<int32_t>(format.u.encoded_audio.bit_rate / 1000.0);
+            attrs.length = track->Duration();
+            attrs.framerate = format.u.encoded_audio.output.frame_rate;
+        }
+        mediaFile->ReleaseTrack(track);
+    }
+}

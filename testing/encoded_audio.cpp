@@ -1,0 +1,126 @@
+// The cache lives beside the tests' temporary folders. A file is made
+// under a temporary name and renamed into place, so that a test never
+// sees half of one.
+#include "testing/encoded_audio.h"
+
+#include <mpg123.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "testing/run_tool.h"
+
+namespace {
+
+std::string cacheFolder()
+{
+    std::string folder = std::string(STAMPEL_TEST_ROOT) + "/encoded";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A file name from the parameters: letters, digits, '.', '-', '_' only.
+std::string cacheName(const Encoding& encoding)
+{
+    std::string name = encoding.encoder;
+    for (const std::string& option : encoding.options)
+        name += "_" + option;
+    name += "_" + std::to_string(encoding.sampleRate) + "_" + std::to_string(encoding.channels) + "_"
+            + std::to_string(encoding.seconds) + "_" + encoding.tone;
+    for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            c = '_';
+    }
+    return name;
+}
+
+void runOrAbort(const std::string& program, const std::vector<std::string>& args)
+{
+    ToolResult result = runTool(program, args);
+    if (result.status != 0) {
+        fprintf(stderr, "%s failed (%d): %s\n", program.c_str(), result.status, result.err.c_str());
+        abort();
+    }
+}
+
+std::vector<std::string> splitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+void makeTone(const Encoding& encoding, const std::string& path)
+{
+    // Repeatable: sox seeds its dither the same way each time.
+    std::vector<std::string> args = {"-R", "-n", "-r", std::to_string(encoding.sampleRate),
+                                     "-c", std::to_string(encoding.channels), "-b", "16", path,
+                                     "synth", std::to_string(encoding.seconds)};
+    for (const std::string& word : splitWords(encoding.tone))
+        args.push_back(word);
+    args.push_back("vol");
+    args.push_back("0.5");
+    runOrAbort("/usr/bin/sox", args);
+}
+
+void encode(const Encoding& encoding, const std::string& wav, const std::string& mp3)
+{
+    std::vector<std::string> args = {"--quiet"};
+    args.insert(args.end(), encoding.options.begin(), encoding.options.end());
+    args.push_back(wav);
+    args.push_back(mp3);
+    runOrAbort("/usr/bin/" + encoding.encoder, args);
+}
+
+}  // namespace
+
+std::string encodedAudio(const Encoding& encoding)
+{
+    std::string path = cacheFolder() + "/" + cacheName(encoding) + ".mp3";
+    if (std::filesystem::exists(path))
+        return path;
+    std::string scratch = path + "." + std::to_string(getpid());
+    makeTone(encoding, scratch + ".wav");
+    encode(encoding, scratch + ".wav", scratch);
+    std::filesystem::remove(scratch + ".wav");
+    std::filesystem::rename(scratch, path);
+    return path;
+}
+
+DecodedAudio decodeAudio(const std::string& path, bool gapless)
+{
+    DecodedAudio decoded;
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (handle == nullptr)
+        return decoded;
+    mpg123_param(handle, gapless ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_open(handle, path.c_str()) == MPG123_OK
+        && mpg123_getformat(handle, &decoded.sampleRate, &channels, &encoding) == MPG123_OK) {
+        std::vector<unsigned char> buffer(1 << 16);
+        int64_t bytes = 0;
+        size_t done = 0;
+        int result;
+        do {
+            result = mpg123_read(handle, buffer.data(), buffer.size(), &done);
+            bytes += static_cast<int64_t>(done);
+        } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
+        decoded.samples = bytes / (mpg123_encsize(encoding) * channels);
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    return decoded;
+}
