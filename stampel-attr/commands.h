@@ -24,5 +24,6 @@ subcommand addGetCommand(CLI::App* parent);
 subcommand addSetCommand(CLI::App* parent);
 subcommand addRemoveCommand(CLI::App* parent);
 subcommand addSettypeCommand(CLI::App* parent);
+subcommand addMimesetCommand(CLI::App* parent);
 subcommand addMimeinfoCommand(CLI::App* parent);
 subcommand addIndicesCommand(CLI::App* parent);

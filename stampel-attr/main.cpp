@@ -18,6 +18,7 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
     addSetCommand,
     addRemoveCommand,
     addSettypeCommand,
+    addMimesetCommand,
     addMimeinfoCommand,
     addIndicesCommand,
 };

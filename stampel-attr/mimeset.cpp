@@ -1,0 +1,124 @@
+// stampel-attr mimeset: gives files whose content is MPEG audio the stored
+// type audio/x-mpeg, so that stampel picks them out. The content decides,
+// with the same recognition as stampel's stream analysis; names do not.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/mpeg_stream.h"
+#include "stampel-attr/commands.h"
+#include "stampel-attr/file_args.h"
+
+namespace {
+
+constexpr const char* kAudioType = "audio/x-mpeg";
+
+struct mimeset_options {
+    bool recursive = false;
+    bool force = false;
+    bool verbose = false;
+    std::vector<std::string> paths;
+};
+
+// Whether a file already has a stored type that -f is needed to replace.
+bool hasStoredType(BEntry* entry)
+{
+    BNode node(entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+    return info.GetType(type) == B_OK && type[0] != '\0';
+}
+
+// Types one regular file; false when it could not be read or typed.
+bool typeFile(BEntry* entry, const mimeset_options& options)
+{
+    const std::string& path = entry->Path();
+    if (!options.force && hasStoredType(entry))
+        return true;
+    BFile file;
+    status_t status = file.SetTo(entry, B_READ_ONLY);
+    if (status != B_OK) {
+        fprintf(stderr, "stampel-attr: could not open '%s': %s\n", shownText(path).c_str(),
+                platform::strerror(status));
+        return false;
+    }
+    if (!isMpegAudio(file))
+        return true;
+    BNode node(entry);
+    BNodeInfo info(&node);
+    status = info.SetType(kAudioType);
+    if (status != B_OK) {
+        fprintf(stderr, "stampel-attr: could not set the type of '%s': %s\n",
+                shownText(path).c_str(), platform::strerror(status));
+        return false;
+    }
+    if (options.verbose)
+        printf("%s\n", shownText(path).c_str());
+    return true;
+}
+
+bool typeEntry(BEntry* entry, const mimeset_options& options);
+
+// Depth first, one open directory per level; links are members like any
+// other and are left alone.
+bool typeDirectory(BEntry* directoryEntry, const mimeset_options& options)
+{
+    BDirectory directory(directoryEntry);
+    if (directory.InitCheck() != B_OK) {
+        fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
+                shownText(directoryEntry->Path()).c_str(),
+                platform::strerror(directory.InitCheck()));
+        return false;
+    }
+    bool done = true;
+    BEntry child;
+    status_t status;
+    while ((status = directory.GetNextEntry(&child)) == B_OK)
+        done = typeEntry(&child, options) && done;
+    if (status != B_ENTRY_NOT_FOUND) {
+        fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
+                shownText(directoryEntry->Path()).c_str(), platform::strerror(status));
+        return false;
+    }
+    return done;
+}
+
+bool typeEntry(BEntry* entry, const mimeset_options& options)
+{
+    if (entry->IsDirectory()) {
+        if (options.recursive)
+            return typeDirectory(entry, options);
+        fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
+                shownText(entry->Path()).c_str());
+        return true;
+    }
+    // Links, devices, FIFOs and sockets have no content to sniff.
+    return entry->IsFile() ? typeFile(entry, options) : true;
+}
+
+int runMimeset(const mimeset_options& options)
+{
+    int result = kExitSuccess;
+    for (const std::string& path : options.paths) {
+        BEntry entry;
+        if (!findEntry(path, &entry) || !typeEntry(&entry, options))
+            result = kExitMissing;
+    }
+    return result;
+}
+
+}  // namespace
+
+subcommand addMimesetCommand(CLI::App* parent)
+{
+    auto options = std::make_shared<mimeset_options>();
+    CLI::App* parser = parent->add_subcommand(
+        "mimeset", "Give each PATH whose content is MPEG audio the type audio/x-mpeg");
+    parser->add_flag("-r,--recursive", options->recursive, "Walk directories, recursively");
+    parser->add_flag("-f,--force", options->force, "Replace a type a file already has");
+    parser->add_flag("-v,--verbose", options->verbose, "Name each file that was typed");
+    parser->add_option("PATH", options->paths, "Files and directories")->required();
+    return {parser, [options] { return runMimeset(*options); }};
+}
