@@ -1,13 +1,13 @@
 // Makes a few small MP3 files in a folder, for trying stampel out: silent
-// MPEG audio frames, named as people name their songs, each given the
-// stored type audio/x-mpeg. One carries an ID3v2.3 tag, one an ID3v1.1
-// trailer, and one only its name.
+// MPEG audio frames, named as people name their songs. One carries an
+// ID3v2.3 tag, one an ID3v1.1 trailer, and one only its name; beside them
+// lies a text file named like a song, which is not audio. No file gets a
+// stored type: that is what stampel-attr mimeset is for.
 #include <cstdio>
 #include <string>
 
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
-#include "testing/raw_xattr.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     for (const Example& example : examples) {
         std::string path = std::string(argv[1]) + "/" + example.name;
         writeFile(path, example.tag + mpegFrames(example.spec, example.frames) + example.trailer);
-        setStoredType(path);
     }
+    writeFile(std::string(argv[1]) + "/liner notes.mp3", "Recorded in one afternoon.\n");
     return 0;
 }
