@@ -12,6 +12,11 @@ std::string shownText(const std::string& text)
     return escapeText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+std::string checkMimeType(const std::string& type)
+{
+    return isValidMimeType(type) ? "" : "'" + shownText(type) + "' is not a valid MIME type";
+}
+
 bool findEntry(const std::string& path, BEntry* entry)
 {
     status_t status = entry->SetTo(path.c_str());

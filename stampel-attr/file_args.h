@@ -21,6 +21,11 @@ struct attribute_value {
 // output or of a message.
 std::string shownText(const std::string& text);
 
+// The CLI11 check of a TYPE argument: empty for a valid MIME type, else
+// the message. A type that could not be read back as one would leave a
+// file looking untyped, so it is refused before any file is touched.
+std::string checkMimeType(const std::string& type);
+
 // Sets `entry` to what `path` names, a link being the link itself; prints
 // "could not find" with the reason and returns false when nothing is there
 // (or the path cannot be looked up).

@@ -106,11 +106,6 @@ int runMimeinfo(const mimeinfo_options& options)
     return kExitSuccess;
 }
 
-std::string checkType(const std::string& type)
-{
-    return isValidMimeType(type) ? "" : "'" + shownText(type) + "' is not a valid MIME type";
-}
-
 }  // namespace
 
 subcommand addMimeinfoCommand(CLI::App* parent)
@@ -120,6 +115,6 @@ subcommand addMimeinfoCommand(CLI::App* parent)
         "mimeinfo", "Show what the MIME database holds for TYPE (see stampel -s)");
     parser->add_option("TYPE", options->type, "MIME type, such as audio/x-mpeg")
         ->required()
-        ->check(CLI::Validator(checkType, ""));
+        ->check(CLI::Validator(checkMimeType, ""));
     return {parser, [options] { return runMimeinfo(*options); }};
 }

@@ -7,7 +7,6 @@
 
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
-#include "stampel-attr/value_text.h"
 
 namespace {
 
@@ -44,13 +43,6 @@ int runSettype(const settype_options& options)
     return result;
 }
 
-// A type that could not be read back as one would leave the file looking
-// untyped, so it is refused before any file is touched.
-std::string checkType(const std::string& type)
-{
-    return isValidMimeType(type) ? "" : "'" + shownText(type) + "' is not a valid MIME type";
-}
-
 }  // namespace
 
 subcommand addSettypeCommand(CLI::App* parent)
@@ -60,7 +52,7 @@ subcommand addSettypeCommand(CLI::App* parent)
         "settype", "Give each FILE the stored MIME type TYPE (attribute BEOS:TYPE)");
     parser->add_option("TYPE", options->type, "MIME type, such as audio/x-mpeg")
         ->required()
-        ->check(CLI::Validator(checkType, ""));
+        ->check(CLI::Validator(checkMimeType, ""));
     parser->add_option("FILE", options->files, "Files to change")->required();
     return {parser, [options] { return runSettype(*options); }};
 }
