@@ -14,7 +14,7 @@ namespace {
 
 struct Example {
     const char* name;
-    FrameSpec spec;
+    FrameSpec frameSpec;
     int frames;
     std::string tag;
     std::string trailer;
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     };
     for (const Example& example : examples) {
         std::string path = std::string(argv[1]) + "/" + example.name;
-        writeFile(path, example.tag + mpegFrames(example.spec, example.frames) + example.trailer);
+        writeFile(path, example.tag + mpegFrames(example.frameSpec, example.frames) + example.trailer);
     }
     writeFile(std::string(argv[1]) + "/liner notes.mp3", "Recorded in one afternoon.\n");
     return 0;

@@ -15,9 +15,9 @@ const uint8_t* bytesOf(const std::string& text)
     return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-mpeg_frame parsed(const FrameSpec& spec, bool padded = false)
+mpeg_frame parsed(const FrameSpec& frameSpec, bool padded = false)
 {
-    std::string header = frameHeader(spec, padded);
+    std::string header = frameHeader(frameSpec, padded);
     mpeg_frame frame{};
     EXPECT_TRUE(parseFrameHeader(bytesOf(header), header.size(), &frame));
     return frame;
@@ -36,7 +36,7 @@ const FrameSpec kCdSpec{MpegVersion::Mpeg1, 3, 128, 44100, false};
 TEST(MpegFrame, HeaderGivesFormatLengthAndSamples)
 {
     struct Case {
-        FrameSpec spec;
+        FrameSpec frameSpec;
         bool padded;
         mpeg_version version;
         int length;
@@ -56,13 +56,13 @@ TEST(MpegFrame, HeaderGivesFormatLengthAndSamples)
         {{MpegVersion::Mpeg25, 2, 160, 8000, false}, true, mpeg_version::Mpeg25, 2881, 1152},
     };
     for (const Case& c : cases) {
-        mpeg_frame frame = parsed(c.spec, c.padded);
-        SCOPED_TRACE(testing::Message() << c.spec.bitrateKbps << " kbit/s, " << c.spec.sampleRate);
+        mpeg_frame frame = parsed(c.frameSpec, c.padded);
+        SCOPED_TRACE(testing::Message() << c.frameSpec.bitrateKbps << " kbit/s, " << c.frameSpec.sampleRate);
         EXPECT_EQ(frame.version, c.version);
-        EXPECT_EQ(frame.layer, c.spec.layer);
-        EXPECT_EQ(frame.bitrate, c.spec.bitrateKbps);
-        EXPECT_EQ(frame.sampleRate, c.spec.sampleRate);
-        EXPECT_EQ(frame.channelMode, c.spec.mono ? 3 : 0);
+        EXPECT_EQ(frame.layer, c.frameSpec.layer);
+        EXPECT_EQ(frame.bitrate, c.frameSpec.bitrateKbps);
+        EXPECT_EQ(frame.sampleRate, c.frameSpec.sampleRate);
+        EXPECT_EQ(frame.channelMode, c.frameSpec.mono ? 3 : 0);
         EXPECT_FALSE(frame.crc);
         EXPECT_EQ(frame.padded, c.padded);
         EXPECT_EQ(frame.length, c.length);
@@ -95,9 +95,9 @@ TEST(MpegFrame, CrcBitAndChannelModeAreRead)
 
 TEST(MpegFrame, StreamKeepsVersionLayerRateAndChannelCount)
 {
-    FrameSpec spec;
-    mpeg_frame stereo = parsed(spec);
-    FrameSpec other = spec;
+    FrameSpec frameSpec;
+    mpeg_frame stereo = parsed(frameSpec);
+    FrameSpec other = frameSpec;
     other.bitrateKbps = 320;
     EXPECT_TRUE(isSameStream(stereo, parsed(other)));
 
@@ -128,51 +128,51 @@ TEST(MpegFrame, LongestAndShortestFramesOfAFormat)
 
 TEST(MpegFrame, RunNeedsGapFreeFramesOfOneStream)
 {
-    FrameSpec spec;
-    std::string five = mpegFrames(spec, 5);
+    FrameSpec frameSpec;
+    std::string five = mpegFrames(frameSpec, 5);
     frame_run run;
     ASSERT_TRUE(isFrameRun(bytesOf(five), five.size(), 5, false, nullptr, &run));
     EXPECT_EQ(run.frames, 5);
     EXPECT_TRUE(run.constantBitrate);
     EXPECT_TRUE(run.anyPadded);
     EXPECT_EQ(run.first.bitrate, 128);
-    std::string unpadded = mpegFrames(spec, 1) + mpegFrames(spec, 1) + mpegFrames(spec, 1);
+    std::string unpadded = mpegFrames(frameSpec, 1) + mpegFrames(frameSpec, 1) + mpegFrames(frameSpec, 1);
     ASSERT_TRUE(isFrameRun(bytesOf(unpadded), unpadded.size(), 3, false, nullptr, &run));
     EXPECT_FALSE(run.anyPadded);
 
-    std::string four = mpegFrames(spec, 4) + std::string(500, '\0');
+    std::string four = mpegFrames(frameSpec, 4) + std::string(500, '\0');
     EXPECT_FALSE(isFrameRun(bytesOf(four), four.size(), 5, false, nullptr, &run));
 
-    std::string gap = mpegFrames(spec, 2) + '\0' + mpegFrames(spec, 3);
+    std::string gap = mpegFrames(frameSpec, 2) + '\0' + mpegFrames(frameSpec, 3);
     EXPECT_FALSE(isFrameRun(bytesOf(gap), gap.size(), 5, false, nullptr, &run));
 
-    FrameSpec otherRate = spec;
+    FrameSpec otherRate = frameSpec;
     otherRate.sampleRate = 48000;
-    std::string mixed = mpegFrames(spec, 2) + mpegFrames(otherRate, 3);
+    std::string mixed = mpegFrames(frameSpec, 2) + mpegFrames(otherRate, 3);
     EXPECT_FALSE(isFrameRun(bytesOf(mixed), mixed.size(), 5, false, nullptr, &run));
 
     mpeg_frame like = parsed(otherRate);
     EXPECT_FALSE(isFrameRun(bytesOf(five), five.size(), 5, false, &like, &run));
 
-    std::string variable = variableFrames(spec, {128, 192}, 5);
+    std::string variable = variableFrames(frameSpec, {128, 192}, 5);
     ASSERT_TRUE(isFrameRun(bytesOf(variable), variable.size(), 5, false, nullptr, &run));
     EXPECT_FALSE(run.constantBitrate);
 }
 
 TEST(MpegFrame, RunMayStopAtTheEndOfTheStream)
 {
-    FrameSpec spec;
-    std::string three = mpegFrames(spec, 3);
+    FrameSpec frameSpec;
+    std::string three = mpegFrames(frameSpec, 3);
     frame_run run;
     EXPECT_FALSE(isFrameRun(bytesOf(three), three.size(), 5, false, nullptr, &run));
     ASSERT_TRUE(isFrameRun(bytesOf(three), three.size(), 5, true, nullptr, &run));
     EXPECT_EQ(run.frames, 3);
 
-    std::string cut = mpegFrames(spec, 3).substr(0, 1000);
+    std::string cut = mpegFrames(frameSpec, 3).substr(0, 1000);
     ASSERT_TRUE(isFrameRun(bytesOf(cut), cut.size(), 5, true, nullptr, &run));
     EXPECT_EQ(run.frames, 3);
 
-    std::string headerCut = mpegFrames(spec, 2) + frameHeader(spec, false).substr(0, 2);
+    std::string headerCut = mpegFrames(frameSpec, 2) + frameHeader(frameSpec, false).substr(0, 2);
     EXPECT_TRUE(isFrameRun(bytesOf(headerCut), headerCut.size(), 5, true, nullptr, &run));
     EXPECT_FALSE(isFrameRun(bytesOf(""), 0, 5, true, nullptr, &run));
 }
@@ -192,7 +192,7 @@ TEST(MpegFrame, RunIsFoundAfterJunkWithinTheSearchLimit)
 TEST(MpegFrame, XingHeaderAndLameTagAreRead)
 {
     struct Case {
-        FrameSpec spec;
+        FrameSpec frameSpec;
         bool info;
     };
     const Case cases[] = {
@@ -208,9 +208,9 @@ TEST(MpegFrame, XingHeaderAndLameTagAreRead)
         fields.bytes = 567890;
         fields.encoderDelay = 576;
         fields.encoderPadding = 1224;
-        std::string frame = xingFrame(c.spec, fields);
+        std::string frame = xingFrame(c.frameSpec, fields);
         info_frame info;
-        ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), parsed(c.spec), &info));
+        ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), parsed(c.frameSpec), &info));
         EXPECT_EQ(info.kind, c.info ? info_kind::Info : info_kind::Xing);
         EXPECT_TRUE(info.hasFrames);
         EXPECT_EQ(info.frames, 1234u);
@@ -224,13 +224,13 @@ TEST(MpegFrame, XingHeaderAndLameTagAreRead)
 
 TEST(MpegFrame, XingFieldsArePresentOnlyAsTheirFlagsSay)
 {
-    FrameSpec spec;
+    FrameSpec frameSpec;
     XingFields fields;
     fields.bytes = 4000;
     fields.toc = false;
-    std::string frame = xingFrame(spec, fields);
+    std::string frame = xingFrame(frameSpec, fields);
     info_frame info;
-    ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), parsed(spec), &info));
+    ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), parsed(frameSpec), &info));
     EXPECT_FALSE(info.hasFrames);
     EXPECT_TRUE(info.hasBytes);
     EXPECT_EQ(info.bytes, 4000u);
@@ -239,18 +239,18 @@ TEST(MpegFrame, XingFieldsArePresentOnlyAsTheirFlagsSay)
 
     // The counts are not read past the end of what is given.
     fields.frames = 10;
-    frame = xingFrame(spec, fields);
-    EXPECT_FALSE(parseXingFrame(bytesOf(frame), 36 + 12, parsed(spec), &info));
-    ASSERT_TRUE(parseXingFrame(bytesOf(frame), 36 + 16, parsed(spec), &info));
+    frame = xingFrame(frameSpec, fields);
+    EXPECT_FALSE(parseXingFrame(bytesOf(frame), 36 + 12, parsed(frameSpec), &info));
+    ASSERT_TRUE(parseXingFrame(bytesOf(frame), 36 + 16, parsed(frameSpec), &info));
     EXPECT_FALSE(info.hasEncoderGap);
 }
 
 TEST(MpegFrame, XingHeaderMovesBehindTheCrc)
 {
-    FrameSpec spec;
+    FrameSpec frameSpec;
     XingFields fields;
     fields.frames = 77;
-    std::string frame = xingFrame(spec, fields);
+    std::string frame = xingFrame(frameSpec, fields);
     frame[1] = static_cast<char>(frame[1] & ~1);
     frame.insert(4, "cc");
     frame.resize(frame.size() - 2);
@@ -278,15 +278,15 @@ TEST(MpegFrame, FramesWithoutAHeaderOrOfAnotherLayerHoldNone)
 
 TEST(MpegFrame, VbriHeaderIsRead)
 {
-    FrameSpec spec{MpegVersion::Mpeg1, 3, 160, 44100, false};
-    std::string frame = vbriFrame(spec, 3000000, 11000);
+    FrameSpec frameSpec{MpegVersion::Mpeg1, 3, 160, 44100, false};
+    std::string frame = vbriFrame(frameSpec, 3000000, 11000);
     info_frame info;
-    ASSERT_TRUE(parseVbriFrame(bytesOf(frame), frame.size(), parsed(spec), &info));
+    ASSERT_TRUE(parseVbriFrame(bytesOf(frame), frame.size(), parsed(frameSpec), &info));
     EXPECT_EQ(info.kind, info_kind::Vbri);
     EXPECT_EQ(info.bytes, 3000000u);
     EXPECT_EQ(info.frames, 11000u);
     EXPECT_FALSE(info.hasEncoderGap);
-    EXPECT_FALSE(parseVbriFrame(bytesOf(frame), 36 + 17, parsed(spec), &info));
+    EXPECT_FALSE(parseVbriFrame(bytesOf(frame), 36 + 17, parsed(frameSpec), &info));
 }
 
 TEST(MpegFrame, TrailersAreMeasuredFromTheirEnd)

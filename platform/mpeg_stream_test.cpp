@@ -70,16 +70,16 @@ TEST_F(MpegStreamTest, ConstantRateStreamsOfEveryVersionAndLayer)
         {MpegVersion::Mpeg25, 3, 8, 8000, true},
         {MpegVersion::Mpeg25, 3, 64, 12000, false},
     };
-    for (const FrameSpec& spec : specs) {
-        SCOPED_TRACE(testing::Message() << "layer " << spec.layer << ", " << spec.bitrateKbps
-                                        << " kbit/s, " << spec.sampleRate << " Hz");
+    for (const FrameSpec& frameSpec : specs) {
+        SCOPED_TRACE(testing::Message() << "layer " << frameSpec.layer << ", " << frameSpec.bitrateKbps
+                                        << " kbit/s, " << frameSpec.sampleRate << " Hz");
         const int frames = 700;
-        auto facts = measure(mpegFrames(spec, frames));
+        auto facts = measure(mpegFrames(frameSpec, frames));
         ASSERT_TRUE(facts);
         EXPECT_EQ(facts->duration,
-                  microseconds(int64_t{frames} * samplesPerFrame(spec), spec.sampleRate));
-        EXPECT_EQ(facts->bitRate, spec.bitrateKbps * 1000.0);
-        EXPECT_EQ(facts->sampleRate, spec.sampleRate);
+                  microseconds(int64_t{frames} * samplesPerFrame(frameSpec), frameSpec.sampleRate));
+        EXPECT_EQ(facts->bitRate, frameSpec.bitrateKbps * 1000.0);
+        EXPECT_EQ(facts->sampleRate, frameSpec.sampleRate);
     }
 }
 
@@ -229,11 +229,11 @@ TEST_F(MpegStreamTest, InfoHeaderOfAConstantStreamGivesTheNominalRate)
 
 TEST_F(MpegStreamTest, VbriHeaderGivesTheLength)
 {
-    FrameSpec spec{MpegVersion::Mpeg1, 3, 160, 48000, false};
+    FrameSpec frameSpec{MpegVersion::Mpeg1, 3, 160, 48000, false};
     const int count = 500;
-    std::string audio = variableFrames(spec, kVariableRates, count);
-    size_t headerBytes = static_cast<size_t>(frameLength(spec, false));
-    std::string header = vbriFrame(spec, static_cast<uint32_t>(audio.size() + headerBytes), count);
+    std::string audio = variableFrames(frameSpec, kVariableRates, count);
+    size_t headerBytes = static_cast<size_t>(frameLength(frameSpec, false));
+    std::string header = vbriFrame(frameSpec, static_cast<uint32_t>(audio.size() + headerBytes), count);
     auto facts = measure(header + audio);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->duration, microseconds(count * 1152, 48000));

@@ -107,12 +107,12 @@ TEST(StreamAccuracy, VbriHeaderFromAFraunhoferEncoderGivesTheLength)
 {
     // lame writes no VBRI, and decoders play the VBRI frame as a frame of
     // silence; the length is the frames that it counts.
-    FrameSpec spec{MpegVersion::Mpeg1, 3, 160, 44100, false};
+    FrameSpec frameSpec{MpegVersion::Mpeg1, 3, 160, 44100, false};
     const int frames = 10000;
-    std::string audio = variableFrames(spec, {128, 160, 192, 224, 96}, frames);
-    size_t headerBytes = static_cast<size_t>(frameLength(spec, false));
+    std::string audio = variableFrames(frameSpec, {128, 160, 192, 224, 96}, frames);
+    size_t headerBytes = static_cast<size_t>(frameLength(frameSpec, false));
     std::string bytes =
-        vbriFrame(spec, static_cast<uint32_t>(headerBytes + audio.size()), frames) + audio;
+        vbriFrame(frameSpec, static_cast<uint32_t>(headerBytes + audio.size()), frames) + audio;
     TempDir dir("vbri");
     std::string path = dir.file("fhg.mp3");
     writeFile(path, bytes);

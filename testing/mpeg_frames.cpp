@@ -30,86 +30,86 @@ int versionIndex(MpegVersion version)
     return version == MpegVersion::Mpeg1 ? 0 : version == MpegVersion::Mpeg2 ? 1 : 2;
 }
 
-int bitrateIndex(const FrameSpec& spec)
+int bitrateIndex(const FrameSpec& frameSpec)
 {
-    int table = spec.version == MpegVersion::Mpeg1 ? 0 : 1;
+    int table = frameSpec.version == MpegVersion::Mpeg1 ? 0 : 1;
     for (int i = 1; i < 15; i++) {
-        if (kBitrates[table][spec.layer - 1][i] == spec.bitrateKbps)
+        if (kBitrates[table][frameSpec.layer - 1][i] == frameSpec.bitrateKbps)
             return i;
     }
     return -1;
 }
 
-int sampleRateIndex(const FrameSpec& spec)
+int sampleRateIndex(const FrameSpec& frameSpec)
 {
     for (int i = 0; i < 3; i++) {
-        if (kSampleRates[versionIndex(spec.version)][i] == spec.sampleRate)
+        if (kSampleRates[versionIndex(frameSpec.version)][i] == frameSpec.sampleRate)
             return i;
     }
     return -1;
 }
 
 // Bytes per frame without padding, as a fraction: numerator over rate.
-int64_t sizeNumerator(const FrameSpec& spec)
+int64_t sizeNumerator(const FrameSpec& frameSpec)
 {
-    int64_t bits = static_cast<int64_t>(spec.bitrateKbps) * 1000;
-    if (spec.layer == 1)
+    int64_t bits = static_cast<int64_t>(frameSpec.bitrateKbps) * 1000;
+    if (frameSpec.layer == 1)
         return 12 * bits;   // slots of 4 bytes
-    if (spec.layer == 3 && spec.version != MpegVersion::Mpeg1)
+    if (frameSpec.layer == 3 && frameSpec.version != MpegVersion::Mpeg1)
         return 72 * bits;
     return 144 * bits;
 }
 
 }  // namespace
 
-int samplesPerFrame(const FrameSpec& spec)
+int samplesPerFrame(const FrameSpec& frameSpec)
 {
-    if (spec.layer == 1)
+    if (frameSpec.layer == 1)
         return 384;
-    if (spec.layer == 3 && spec.version != MpegVersion::Mpeg1)
+    if (frameSpec.layer == 3 && frameSpec.version != MpegVersion::Mpeg1)
         return 576;
     return 1152;
 }
 
-std::string frameHeader(const FrameSpec& spec, bool padded)
+std::string frameHeader(const FrameSpec& frameSpec, bool padded)
 {
-    int rate = bitrateIndex(spec);
-    int frequency = sampleRateIndex(spec);
-    if (rate < 0 || frequency < 0 || spec.layer < 1 || spec.layer > 3)
+    int rate = bitrateIndex(frameSpec);
+    int frequency = sampleRateIndex(frameSpec);
+    if (rate < 0 || frequency < 0 || frameSpec.layer < 1 || frameSpec.layer > 3)
         return "";
     static const uint8_t kVersionBits[3] = {3, 2, 0};
-    uint8_t versionBits = kVersionBits[versionIndex(spec.version)];
-    uint8_t layerBits = static_cast<uint8_t>(4 - spec.layer);
+    uint8_t versionBits = kVersionBits[versionIndex(frameSpec.version)];
+    uint8_t layerBits = static_cast<uint8_t>(4 - frameSpec.layer);
     std::string header(4, '\0');
     header[0] = static_cast<char>(0xFF);
     header[1] = static_cast<char>(0xE0 | versionBits << 3 | layerBits << 1 | 1);
     header[2] = static_cast<char>(rate << 4 | frequency << 2 | (padded ? 2 : 0));
-    header[3] = static_cast<char>(spec.mono ? 0xC0 : 0x00);
+    header[3] = static_cast<char>(frameSpec.mono ? 0xC0 : 0x00);
     return header;
 }
 
-int frameLength(const FrameSpec& spec, bool padded)
+int frameLength(const FrameSpec& frameSpec, bool padded)
 {
-    int64_t base = sizeNumerator(spec) / spec.sampleRate;
-    if (spec.layer == 1)
+    int64_t base = sizeNumerator(frameSpec) / frameSpec.sampleRate;
+    if (frameSpec.layer == 1)
         return static_cast<int>((base + (padded ? 1 : 0)) * 4);
     return static_cast<int>(base + (padded ? 1 : 0));
 }
 
-std::string mpegFrames(const FrameSpec& spec, int count)
+std::string mpegFrames(const FrameSpec& frameSpec, int count)
 {
     std::string frames;
-    int64_t numerator = sizeNumerator(spec);
+    int64_t numerator = sizeNumerator(frameSpec);
     int64_t remainder = 0;
     for (int i = 0; i < count; i++) {
-        remainder += numerator % spec.sampleRate;
-        bool padded = remainder >= spec.sampleRate;
+        remainder += numerator % frameSpec.sampleRate;
+        bool padded = remainder >= frameSpec.sampleRate;
         if (padded)
-            remainder -= spec.sampleRate;
-        std::string frame = frameHeader(spec, padded);
+            remainder -= frameSpec.sampleRate;
+        std::string frame = frameHeader(frameSpec, padded);
         if (frame.empty())
             return "";
-        frame.resize(static_cast<size_t>(frameLength(spec, padded)), '\0');
+        frame.resize(static_cast<size_t>(frameLength(frameSpec, padded)), '\0');
         frames += frame;
     }
     return frames;

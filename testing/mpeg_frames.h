@@ -14,17 +14,17 @@ struct FrameSpec {
     bool mono = false;
 };
 
-// Samples per frame of `spec`: 384, 1152, or 576 for Layer III of MPEG 2
+// Samples per frame of `frameSpec`: 384, 1152, or 576 for Layer III of MPEG 2
 // and 2.5.
-int samplesPerFrame(const FrameSpec& spec);
+int samplesPerFrame(const FrameSpec& frameSpec);
 
-// The 4 header bytes of a frame of `spec`, with or without padding; empty
-// when the spec names a rate the format does not have.
-std::string frameHeader(const FrameSpec& spec, bool padded);
+// The 4 header bytes of a frame of `frameSpec`, with or without padding; empty
+// when it names a rate the format does not have.
+std::string frameHeader(const FrameSpec& frameSpec, bool padded);
 
-// The byte length of a frame of `spec`.
-int frameLength(const FrameSpec& spec, bool padded);
+// The byte length of a frame of `frameSpec`.
+int frameLength(const FrameSpec& frameSpec, bool padded);
 
-// `count` consecutive frames of `spec`, padded as an encoder pads them so
+// `count` consecutive frames of `frameSpec`, padded as an encoder pads them so
 // that the average bit rate is exact.
-std::string mpegFrames(const FrameSpec& spec, int count);
+std::string mpegFrames(const FrameSpec& frameSpec, int count);

@@ -26,28 +26,28 @@ std::string littleEndian32(uint32_t value)
     return bytes;
 }
 
-std::string silentFrame(const FrameSpec& spec)
+std::string silentFrame(const FrameSpec& frameSpec)
 {
-    std::string frame = frameHeader(spec, false);
-    frame.resize(static_cast<size_t>(frameLength(spec, false)), '\0');
+    std::string frame = frameHeader(frameSpec, false);
+    frame.resize(static_cast<size_t>(frameLength(frameSpec, false)), '\0');
     return frame;
 }
 
 // After the header: the side information, whose size depends on the
 // version and the channels.
-size_t xingOffset(const FrameSpec& spec)
+size_t xingOffset(const FrameSpec& frameSpec)
 {
-    size_t sideInfo = spec.version == MpegVersion::Mpeg1 ? (spec.mono ? 17 : 32)
-                                                         : (spec.mono ? 9 : 17);
+    size_t sideInfo = frameSpec.version == MpegVersion::Mpeg1 ? (frameSpec.mono ? 17 : 32)
+                                                         : (frameSpec.mono ? 9 : 17);
     return 4 + sideInfo;
 }
 
 }  // namespace
 
-std::string xingFrame(const FrameSpec& spec, const XingFields& fields)
+std::string xingFrame(const FrameSpec& frameSpec, const XingFields& fields)
 {
-    std::string frame = silentFrame(spec);
-    size_t at = xingOffset(spec);
+    std::string frame = silentFrame(frameSpec);
+    size_t at = xingOffset(frameSpec);
     frame.replace(at, 4, fields.info ? "Info" : "Xing");
     uint32_t flags = (fields.frames ? 1 : 0) | (fields.bytes ? 2 : 0) | (fields.toc ? 4 : 0) | 8;
     putBigEndian32(frame, at + 4, flags);
@@ -77,9 +77,9 @@ std::string xingFrame(const FrameSpec& spec, const XingFields& fields)
     return frame;
 }
 
-std::string vbriFrame(const FrameSpec& spec, uint32_t bytes, uint32_t frames)
+std::string vbriFrame(const FrameSpec& frameSpec, uint32_t bytes, uint32_t frames)
 {
-    std::string frame = silentFrame(spec);
+    std::string frame = silentFrame(frameSpec);
     const size_t at = 4 + 32;
     frame.replace(at, 4, "VBRI");
     putBigEndian16(frame, at + 4, 1);      // version
@@ -94,12 +94,12 @@ std::string vbriFrame(const FrameSpec& spec, uint32_t bytes, uint32_t frames)
     return frame;
 }
 
-std::string variableFrames(FrameSpec spec, const std::vector<int>& kbps, int count)
+std::string variableFrames(FrameSpec frameSpec, const std::vector<int>& kbps, int count)
 {
     std::string frames;
     for (int i = 0; i < count; i++) {
-        spec.bitrateKbps = kbps[static_cast<size_t>(i) % kbps.size()];
-        frames += silentFrame(spec);
+        frameSpec.bitrateKbps = kbps[static_cast<size_t>(i) % kbps.size()];
+        frames += silentFrame(frameSpec);
     }
     return frames;
 }

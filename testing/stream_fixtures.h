@@ -19,15 +19,15 @@ struct XingFields {
     int encoderPadding = 0;
 };
 
-// A silent Layer III frame of `spec` holding a Xing or Info header.
-std::string xingFrame(const FrameSpec& spec, const XingFields& fields);
+// A silent Layer III frame of `frameSpec` holding a Xing or Info header.
+std::string xingFrame(const FrameSpec& frameSpec, const XingFields& fields);
 
-// A silent Layer III frame of `spec` holding a VBRI header.
-std::string vbriFrame(const FrameSpec& spec, uint32_t bytes, uint32_t frames);
+// A silent Layer III frame of `frameSpec` holding a VBRI header.
+std::string vbriFrame(const FrameSpec& frameSpec, uint32_t bytes, uint32_t frames);
 
 // One frame each of the bit rates `kbps` in turn, `count` frames in all:
 // a variable-rate stream.
-std::string variableFrames(FrameSpec spec, const std::vector<int>& kbps, int count);
+std::string variableFrames(FrameSpec frameSpec, const std::vector<int>& kbps, int count);
 
 // An ID3v2.3 tag of `size` bytes in all, header included (10 at least),
 // its body all padding.
