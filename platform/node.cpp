@@ -189,23 +189,25 @@ status_t BNodeInfo::InitCheck() const
     return fNode->InitCheck();
 }
 
+// One read gives type, size and text: the type test runs once per file of
+// every walk.
 status_t BNodeInfo::GetType(char* type) const
 {
     type[0] = '\0';
-    attr_info info;
-    status_t status = fNode->GetAttrInfo(kTypeAttribute, &info);
+    std::string value;
+    status_t status = fNode->ReadRawAttribute(encodeAttributeName(kTypeAttribute).c_str(), &value);
     if (status == B_ENTRY_NOT_FOUND)
         return GetFreedesktopType(type);
     if (status != B_OK)
         return status;
-    if (info.type != B_MIME_STRING_TYPE
-        || info.size > static_cast<off_t>(B_MIME_TYPE_LENGTH))
+    type_code code;
+    if (!decodeAttributeType(value.data(), value.size(), &code) || code != B_MIME_STRING_TYPE
+        || value.size() - kAttributeTypeHeaderSize > B_MIME_TYPE_LENGTH)
         return statusFromErrno(EBADMSG);
-    ssize_t length = fNode->ReadAttr(kTypeAttribute, B_MIME_STRING_TYPE, 0,
-                                     type, B_MIME_TYPE_LENGTH - 1);
-    if (length < 0)
-        return static_cast<status_t>(length);
+    size_t size = value.size() - kAttributeTypeHeaderSize;
     // The stored text ends at its NUL; one that lacks it ends here.
+    size_t length = std::min(size, B_MIME_TYPE_LENGTH - 1);
+    memcpy(type, value.data() + kAttributeTypeHeaderSize, length);
     type[length] = '\0';
     return B_OK;
 }
