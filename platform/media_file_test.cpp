@@ -4,6 +4,7 @@
 
 #include "testing/mpeg_frames.h"
 #include "testing/stream_fixtures.h"
+#include "testing/open_file.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -17,10 +18,7 @@ protected:
 
     BFile& open(const std::string& bytes)
     {
-        std::string path = fDir.file("file.mp3");
-        writeFile(path, bytes);
-        BEntry entry(path.c_str());
-        EXPECT_EQ(fFile.SetTo(&entry, B_READ_ONLY), B_OK);
+        EXPECT_TRUE(writeAndOpen(fDir.file("file.mp3"), bytes, &fFile));
         return fFile;
     }
 

@@ -8,6 +8,7 @@
 
 #include "testing/mpeg_frames.h"
 #include "testing/stream_fixtures.h"
+#include "testing/open_file.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -23,11 +24,9 @@ protected:
     // recognised; recognition and measurement must agree.
     std::optional<mpeg_stream_facts> measure(const std::string& bytes)
     {
-        std::string path = fDir.file("stream" + std::to_string(fFiles++) + ".mp3");
-        writeFile(path, bytes);
-        BEntry entry(path.c_str());
         BFile file;
-        EXPECT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+        EXPECT_TRUE(
+            writeAndOpen(fDir.file("stream" + std::to_string(fFiles++) + ".mp3"), bytes, &file));
         bool recognised = isMpegAudio(file);
         mpeg_stream_facts facts{};
         bool measured = measureMpegStream(file, &facts);

@@ -7,6 +7,7 @@
 #include "testing/audio_record.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
+#include "testing/open_file.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -123,11 +124,8 @@ protected:
     // Runs the reader on a new file holding `content`, opened afresh.
     bool readFile(const std::string& content, RecordValues* values = nullptr)
     {
-        std::string path = fDir.file("song.mp3");
-        writeFile(path, content);
-        BEntry entry(path.c_str());
         BFile file;
-        EXPECT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+        EXPECT_TRUE(writeAndOpen(fDir.file("song.mp3"), content, &file));
         ScopedRecord record;
         bool found = retrieveID3v1(file, record.attrs());
         if (values != nullptr)

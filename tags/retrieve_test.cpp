@@ -10,6 +10,7 @@
 #include "testing/flags_guard.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
+#include "testing/open_file.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -79,11 +80,8 @@ protected:
     // standard error into fErr.
     RecordValues retrieve(const std::string& name, const std::string& content)
     {
-        std::string path = fDir.file(name);
-        writeFile(path, content);
-        BEntry entry(path.c_str());
         BFile file;
-        EXPECT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+        EXPECT_TRUE(writeAndOpen(fDir.file(name), content, &file));
         ScopedRecord record;
         testing::internal::CaptureStderr();
         retrieveFromFile(name.c_str(), file, record.attrs());

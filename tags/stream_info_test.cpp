@@ -6,6 +6,7 @@
 
 #include "testing/mpeg_frames.h"
 #include "testing/stream_fixtures.h"
+#include "testing/open_file.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -22,10 +23,7 @@ protected:
 
     BFile& open(const std::string& bytes)
     {
-        std::string path = fDir.file("song.mp3");
-        writeFile(path, bytes);
-        BEntry entry(path.c_str());
-        EXPECT_EQ(fFile.SetTo(&entry, B_READ_ONLY), B_OK);
+        EXPECT_TRUE(writeAndOpen(fDir.file("song.mp3"), bytes, &fFile));
         return fFile;
     }
 
