@@ -17,12 +17,26 @@ struct indices_options {
     std::string path = ".";
 };
 
+// A path to ask dev_for_path, which follows links, for the volume that
+// holds `entry`: a link is held by the volume of its folder, whatever it
+// points to, and nothing can be mounted on a link itself.
+std::string volumePath(const BEntry& entry)
+{
+    const std::string& path = entry.Path();
+    if (!entry.IsSymLink())
+        return path;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int runIndices(const indices_options& options)
 {
     BEntry entry;
     if (!findEntry(options.path, &entry))
         return kExitMissing;
-    int32_t device = dev_for_path(options.path.c_str());
+    int32_t device = dev_for_path(volumePath(entry).c_str());
     if (device < 0) {
         fprintf(stderr, "stampel-attr: could not find the volume of '%s': %s\n",
                 shownText(options.path).c_str(), platform::strerror(device));

@@ -1,5 +1,7 @@
 // stampel-attr mimeinfo and indices, run end to end after stampel -s -i
 // has prepared the stores, and on stores that are not there.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "stampel-attr/tool_fixture.h"
@@ -86,6 +88,22 @@ TEST_F(SetupViews, IndicesCountWhatStampelWrote)
 
     // The values read back by get are the ones the index counted.
     EXPECT_EQ(attr({"get", "Audio:Artist", "Band - One.mp3"}).out, "Band\n");
+}
+
+TEST_F(SetupViews, IndicesOfALinkAreThoseOfTheVolumeThatHoldsTheLink)
+{
+    ASSERT_EQ(stampel({"-i"}).err, "");
+    ToolResult here = attr({"indices"});
+    ASSERT_NE(here.out, "");
+    // /proc is a volume of its own; a dangling link has no target at all.
+    ASSERT_EQ(symlink("/proc", fDir.file("to-proc").c_str()), 0);
+    ASSERT_EQ(symlink("missing", fDir.file("dangling").c_str()), 0);
+    for (const char* link : {"to-proc", "dangling"}) {
+        ToolResult result = attr({"indices", link});
+        EXPECT_EQ(result.status, 0) << link;
+        EXPECT_EQ(result.err, "") << link;
+        EXPECT_EQ(result.out, here.out) << link;
+    }
 }
 
 TEST_F(SetupViews, IndicesWithoutAStoreOrAPath)
