@@ -65,7 +65,9 @@ bool isValidMp3(BEntry* entry)
     char type[B_MIME_TYPE_LENGTH];
     if (info.GetType(type) != B_OK)
         return false;
-    return memcmp(type, kAudioType, strlen(kAudioType) + 1) == 0;
+    // Equal up to and with the terminator: a longer type that starts the
+    // same way, or another letter case, is not an audio file.
+    return strcmp(type, kAudioType) == 0;
 }
 
 void handleFile(BEntry* entry, BFile* file)

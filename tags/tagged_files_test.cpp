@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -241,12 +240,32 @@ TEST_F(TaggedFilesTest, HostileFilesAreHandledAndLeftUnchanged)
 
 namespace {
 
+bool isNumber(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The byte count and offset of a traced pread64 call, whose line ends in
+// ", COUNT, OFFSET) = RESULT"; false for any other line.
+bool countAndOffset(const std::string& line, std::string* count, std::string* offset)
+{
+    size_t close = line.rfind(") = ");
+    size_t second = close == std::string::npos || close == 0 ? std::string::npos
+                                                             : line.rfind(", ", close - 1);
+    size_t first = second == std::string::npos || second == 0 ? std::string::npos
+                                                              : line.rfind(", ", second - 1);
+    if (first == std::string::npos)
+        return false;
+    *count = line.substr(first + 2, second - first - 2);
+    *offset = line.substr(second + 2, close - second - 2);
+    return isNumber(*count) && isNumber(*offset);
+}
+
 // The system calls that read the file at `path`, from the log of strace -y,
 // each as its name, the byte count asked for and the offset.
 std::vector<std::string> readsOf(const std::string& path, const std::string& log)
 {
     std::string tracedPath = "<" + std::filesystem::canonical(path).string() + ">, ";
-    std::regex countAndOffset(", (\\d+), (\\d+)\\) = -?\\d+$");
     std::vector<std::string> reads;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -254,9 +273,10 @@ std::vector<std::string> readsOf(const std::string& path, const std::string& log
             continue;
         size_t name = line.find_first_not_of("0123456789 ");
         std::string call = line.substr(name, line.find('(', name) - name);
-        std::smatch match;
-        if (std::regex_search(line, match, countAndOffset))
-            reads.push_back(call + " " + match[1].str() + " at " + match[2].str());
+        std::string count;
+        std::string offset;
+        if (countAndOffset(line, &count, &offset))
+            reads.push_back(call + " " + count + " at " + offset);
         else
             reads.push_back(line);
     }
