@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/media_file.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,17 +71,29 @@ void makeTree(const std::string& root, const std::vector<std::string>& sources)
     }
 }
 
-// The best of kRuns runs of the tool over the tree, after one to warm up.
-double bestRunSeconds(const std::vector<std::string>& args)
+// Seconds of one run of the tool with `args`.
+double runSeconds(const std::vector<std::string>& args)
 {
-    runTool(STAMPEL_BINARY, args);
-    double best = 1e9;
+    Clock::time_point start = Clock::now();
+    ToolResult result = runTool(STAMPEL_BINARY, args);
+    double seconds = secondsSince(start);
+    if (result.status != 0 || !result.err.empty())
+        fprintf(stderr, "stampel failed: %s\n", result.err.c_str());
+    return seconds;
+}
+
+// The best of kRuns runs of each of two command lines, after one of each
+// to warm up. The runs alternate, so that whatever else the machine does
+// weighs on both alike.
+std::pair<double, double> bestRunSeconds(const std::vector<std::string>& first,
+                                         const std::vector<std::string>& second)
+{
+    runSeconds(first);
+    runSeconds(second);
+    std::pair<double, double> best = {1e9, 1e9};
     for (int run = 0; run < kRuns; run++) {
-        Clock::time_point start = Clock::now();
-        ToolResult result = runTool(STAMPEL_BINARY, args);
-        best = std::min(best, secondsSince(start));
-        if (result.status != 0 || !result.err.empty())
-            fprintf(stderr, "stampel failed: %s\n", result.err.c_str());
+        best.first = std::min(best.first, runSeconds(first));
+        best.second = std::min(best.second, runSeconds(second));
     }
     return best;
 }
@@ -104,8 +117,7 @@ void reportTree(const std::vector<std::string>& sources)
         withoutAnalysis.push_back("-m");
         withoutAnalysis.push_back(dir.path());
         options.push_back(dir.path());
-        double without = bestRunSeconds(withoutAnalysis);
-        double with = bestRunSeconds(options);
+        auto [without, with] = bestRunSeconds(withoutAnalysis, options);
         const char* flags = force ? "-r -f" : "-r   ";
         printf("  stampel %s -m  %8.0f files/s  %5.1f us/file\n", flags, files / without,
                without / files * 1e6);

@@ -44,6 +44,7 @@ status_t BFile::SetTo(const BEntry* entry, uint32_t openMode)
     }
     fFd = fd;
     fPosition = 0;
+    fSize = info.st_size;
     return fStatus = B_OK;
 }
 
@@ -58,6 +59,7 @@ void BFile::Unset()
         close(fFd);
     fFd = -1;
     fPosition = 0;
+    fSize = 0;
     fStatus = statusFromErrno(EBADF);
 }
 
@@ -126,9 +128,6 @@ status_t BFile::GetSize(off_t* size) const
 {
     if (fFd < 0)
         return fStatus;
-    struct stat info;
-    if (fstat(fFd, &info) != 0)
-        return statusFromErrno(errno);
-    *size = info.st_size;
+    *size = fSize;
     return B_OK;
 }

@@ -37,10 +37,13 @@ public:
     // position where it was.
     off_t Seek(off_t position, uint32_t seekMode);
     off_t Position() const;
+    // The size the file had when it was opened: every reader of one
+    // handling then sees the same file, and asking costs no system call.
     status_t GetSize(off_t* size) const;
 
 private:
     int fFd = -1;
     off_t fPosition = 0;
+    off_t fSize = 0;
     status_t fStatus;
 };
