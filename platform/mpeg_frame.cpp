@@ -6,30 +6,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Header bit fields, named after the standard.
-bool hasSync(const uint8_t* h) { return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; }
-int versionBits(const uint8_t* h) { return (h[1] >> 3) & 3; }
-int layerBits(const uint8_t* h) { return (h[1] >> 1) & 3; }
-bool hasCrc(const uint8_t* h) { return (h[1] & 1) == 0; }
-int bitrateIndex(const uint8_t* h) { return h[2] >> 4; }
-int sampleRateIndex(const uint8_t* h) { return (h[2] >> 2) & 3; }
-bool isPadded(const uint8_t* h) { return (h[2] & 2) != 0; }
-int channelModeBits(const uint8_t* h) { return h[3] >> 6; }
-
-uint32_t bigEndian32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16
-           | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-uint32_t littleEndian32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16
-           | static_cast<uint32_t>(p[1]) << 8 | p[0];
-}
-
 int bitrateKbps(mpeg_version version, int layer, int index)
 {
     static const int kBitrates[2][3][15] = {
@@ -55,6 +31,30 @@ int sampleRateHz(mpeg_version version, int index)
         {11025, 12000, 8000},
     };
     return kSampleRates[static_cast<int>(version)][index];
+}
+
+namespace {
+
+// Header bit fields, named after the standard.
+bool hasSync(const uint8_t* h) { return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; }
+int versionBits(const uint8_t* h) { return (h[1] >> 3) & 3; }
+int layerBits(const uint8_t* h) { return (h[1] >> 1) & 3; }
+bool hasCrc(const uint8_t* h) { return (h[1] & 1) == 0; }
+int bitrateIndex(const uint8_t* h) { return h[2] >> 4; }
+int sampleRateIndex(const uint8_t* h) { return (h[2] >> 2) & 3; }
+bool isPadded(const uint8_t* h) { return (h[2] & 2) != 0; }
+int channelModeBits(const uint8_t* h) { return h[3] >> 6; }
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16
+           | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t littleEndian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16
+           | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 
 int samplesPerFrame(mpeg_version version, int layer)

@@ -23,6 +23,12 @@ struct mpeg_frame {
     int samples;       // samples per channel the frame decodes to
 };
 
+// The bit rate in kbit/s of bit-rate index `index` (1 to 14) of `layer`
+// (1 to 3) of `version`.
+int bitrateKbps(mpeg_version version, int layer, int index);
+// The sample rate in Hz of sample-rate index `index` (0 to 2) of `version`.
+int sampleRateHz(mpeg_version version, int index);
+
 // Decodes the header in the first 4 bytes; false when there are fewer,
 // no sync, a reserved version, layer, bit rate or sample rate, or free
 // format.

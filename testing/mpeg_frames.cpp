@@ -6,35 +6,12 @@
 
 namespace {
 
-const int kBitrates[2][3][15] = {
-    {   // MPEG 1: Layer I, II, III
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-    },
-    {   // MPEG 2 and 2.5: Layer I, II, III
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-    },
-};
-
-const int kSampleRates[3][3] = {
-    {44100, 48000, 32000},
-    {22050, 24000, 16000},
-    {11025, 12000, 8000},
-};
-
-int versionIndex(MpegVersion version)
-{
-    return version == MpegVersion::Mpeg1 ? 0 : version == MpegVersion::Mpeg2 ? 1 : 2;
-}
-
 int bitrateIndex(const FrameSpec& frameSpec)
 {
-    int table = frameSpec.version == MpegVersion::Mpeg1 ? 0 : 1;
+    if (frameSpec.layer < 1 || frameSpec.layer > 3)
+        return -1;
     for (int i = 1; i < 15; i++) {
-        if (kBitrates[table][frameSpec.layer - 1][i] == frameSpec.bitrateKbps)
+        if (bitrateKbps(frameSpec.version, frameSpec.layer, i) == frameSpec.bitrateKbps)
             return i;
     }
     return -1;
@@ -43,7 +20,7 @@ int bitrateIndex(const FrameSpec& frameSpec)
 int sampleRateIndex(const FrameSpec& frameSpec)
 {
     for (int i = 0; i < 3; i++) {
-        if (kSampleRates[versionIndex(frameSpec.version)][i] == frameSpec.sampleRate)
+        if (sampleRateHz(frameSpec.version, i) == frameSpec.sampleRate)
             return i;
     }
     return -1;
@@ -78,7 +55,7 @@ std::string frameHeader(const FrameSpec& frameSpec, bool padded)
     if (rate < 0 || frequency < 0 || frameSpec.layer < 1 || frameSpec.layer > 3)
         return "";
     static const uint8_t kVersionBits[3] = {3, 2, 0};
-    uint8_t versionBits = kVersionBits[versionIndex(frameSpec.version)];
+    uint8_t versionBits = kVersionBits[static_cast<int>(frameSpec.version)];
     uint8_t layerBits = static_cast<uint8_t>(4 - frameSpec.layer);
     std::string header(4, '\0');
     header[0] = static_cast<char>(0xFF);

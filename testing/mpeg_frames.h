@@ -4,7 +4,9 @@
 
 #include <string>
 
-enum class MpegVersion { Mpeg1, Mpeg2, Mpeg25 };
+#include "platform/mpeg_frame.h"
+
+using MpegVersion = mpeg_version;
 
 struct FrameSpec {
     MpegVersion version = MpegVersion::Mpeg1;
