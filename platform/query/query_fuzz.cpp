@@ -1,0 +1,191 @@
+// Fuzzes the query language on arbitrary bytes: a syntax error must name
+// a column within the text and draw a two-line diagram; an expression
+// must print in a canonical form that parses back to itself, come out of
+// pushNegations in normal form, and, against fixed indices and files,
+// plan exactly when it is answerable, with every file that satisfies it
+// yielded by some scan of its plan.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/query/evaluator.h"
+#include "platform/query/index_check.h"
+#include "platform/query/parser.h"
+#include "platform/query/planner.h"
+#include "testing/query_fixtures.h"
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        abort();
+}
+
+const query::indexed_attributes kIndices = {
+    {"Audio:Artist", B_STRING_TYPE}, {"Audio:Title", B_STRING_TYPE},
+    {"Audio:Year", B_INT32_TYPE},    {"Audio:Track", B_INT32_TYPE},
+    {"a", B_STRING_TYPE},            {"b", B_INT32_TYPE},
+};
+
+const attribute_map kFiles[] = {
+    {{"Audio:Artist", textAttribute("The Beatles")}, {"Audio:Title", textAttribute("Hey Jude")},
+     {"Audio:Year", numberAttribute(1968)}, {"Audio:Track", numberAttribute(3)}, {"name", textAttribute("hey_jude.mp3")},
+     {"a", textAttribute("x")}, {"b", numberAttribute(0)}},
+    {{"Audio:Artist", textAttribute("M\xC3\xB6tley Cr\xC3\xBC" "e")}, {"Audio:Title", textAttribute("[a]*?\\")},
+     {"Audio:Year", numberAttribute(-1)}, {"name", textAttribute("\xFF\xFE")}, {"a", textAttribute("")},
+     {"b", numberAttribute(INT32_MIN)}},
+    {{"Audio:Artist", numberAttribute(5)}, {"Audio:Year", textAttribute("1968")}, {"a", numberAttribute(1)},
+     {"b", textAttribute("1")}},
+    {},
+};
+
+int walkDepth(const query::node& node)
+{
+    int deepest = 0;
+    for (const query::node& child : node.children)
+        deepest = std::max(deepest, walkDepth(child));
+    return deepest + 1;
+}
+
+void checkNormal(const query::node& node)
+{
+    check(node.kind != query::node_kind::negation);
+    if (node.kind == query::node_kind::term)
+        return;
+    check(node.children.size() >= 2);
+    for (const query::node& child : node.children) {
+        check(child.kind != node.kind);
+        checkNormal(child);
+    }
+}
+
+void checkError(std::string_view text, const query::syntax_error& error)
+{
+    std::string prefix = "column " + std::to_string(error.column) + ": ";
+    check(error.message.starts_with(prefix));
+    check(error.column >= 1 && error.column <= text.size() + 1);
+    std::string diagram = query::caretDiagram(text, error.column);
+    check(diagram.ends_with("^\n"));
+    size_t lines = 0;
+    for (char c : diagram) {
+        check(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+        lines += c == '\n';
+    }
+    check(lines == 2);
+}
+
+// A file holding, for each attribute the expression names, the first
+// value a term compares it with: one that satisfies many of its terms.
+attribute_map fileOf(const query::node& node, attribute_map file = {})
+{
+    if (node.kind != query::node_kind::term) {
+        for (const query::node& child : node.children)
+            file = fileOf(child, std::move(file));
+        return file;
+    }
+    const query::term& term = node.term;
+    if (file.count(term.attribute))
+        return file;
+    if (const std::string* value = std::get_if<std::string>(&term.operand)) {
+        file[term.attribute] = textAttribute(*value);
+        return file;
+    }
+    int64_t value = std::get<int64_t>(term.operand);
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        file[term.attribute] = numberAttribute(static_cast<int32_t>(value));
+    return file;
+}
+
+// What the index store holds for `file` in the index of `attribute`.
+std::optional<query::value> indexEntry(const attribute_map& file, const std::string& attribute,
+                                       type_code type)
+{
+    auto found = file.find(attribute);
+    if (found == file.end() || found->second.type != type)
+        return std::nullopt;
+    return query::comparedValue(found->second);
+}
+
+void checkPlanCovers(const query::normal_form& normal, const std::vector<query::index_scan>& plan,
+                     const attribute_map& file)
+{
+    if (!query::evaluate(normal, lookupIn(file)))
+        return;
+    bool yielded = false;
+    for (const query::index_scan& scan : plan) {
+        std::optional<query::value> entry = indexEntry(file, scan.attribute, scan.type);
+        yielded = yielded || (entry && query::scanSelects(scan, *entry));
+    }
+    check(yielded);
+}
+
+void checkPlan(const query::normal_form& normal)
+{
+    std::vector<query::index_scan> plan = query::planQuery(normal, kIndices);
+    check(plan.empty() != query::isAnswerable(normal, kIndices));
+    for (const query::index_scan& scan : plan) {
+        check(kIndices.at(scan.attribute) == scan.type);
+        check(!scan.filter.empty());
+        query::sql_condition condition = query::scanCondition(scan);
+        static const std::string_view kWheres[] = {
+            "index_id = ?1",
+            "index_id = ?1 AND value = ?2",
+            "index_id = ?1 AND value >= ?2",
+            "index_id = ?1 AND value > ?2",
+            "index_id = ?1 AND value <= ?2",
+            "index_id = ?1 AND value < ?2",
+        };
+        bool known = false;
+        for (std::string_view where : kWheres)
+            known = known || condition.where == where ||
+                    condition.where.starts_with(std::string(where) + " AND value <");
+        check(known);
+        check(condition.where.find("?" + std::to_string(condition.parameters.size() + 1)) !=
+              std::string::npos);
+    }
+    query::type_error typeError;
+    if (!query::checkTypes(normal, kIndices, &typeError)) {
+        check(typeError.message.starts_with("column " + std::to_string(typeError.column) + ": "));
+        return;
+    }
+    if (plan.empty())
+        return;
+    for (const attribute_map& file : kFiles)
+        checkPlanCovers(normal, plan, file);
+    checkPlanCovers(normal, plan, fileOf(normal.root));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    query::node expression;
+    query::syntax_error error;
+    if (!query::parseExpression(text, &expression, &error)) {
+        checkError(text, error);
+        return 0;
+    }
+    check(walkDepth(expression) <= 2 * (static_cast<int>(query::kMaxNesting) + 1) + 1);
+
+    // The canonical form may nest deeper than what was written, or be
+    // longer; within the bounds it parses back to itself.
+    std::string canonical = query::formatExpression(expression);
+    query::node again;
+    if (query::parseExpression(canonical, &again, &error))
+        check(query::formatExpression(again) == canonical);
+    else
+        check(error.message.ends_with("levels deep") || error.message.ends_with("bytes"));
+
+    query::normal_form normal = query::pushNegations(expression);
+    checkNormal(normal.root);
+    check(query::attributeNames(normal).size() <= size);
+    checkPlan(normal);
+    return 0;
+}

@@ -1,0 +1,53 @@
+// Writes the seed corpus of query_fuzz: expressions of every shape the
+// language has, a few that are just short of its bounds, and faults.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace {
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; i++)
+        result += text;
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 1;
+    }
+    std::string dir = argv[1];
+    const std::vector<std::string> seeds = {
+        "Audio:Artist == \"The Beatles\"",
+        "Audio:Artist == \"*[bB][eE][aA][tT][lL][eE][sS]*\" && Audio:Year >= 1965 && "
+        "Audio:Year <= 1969",
+        "(Audio:Artist == \"Be*\" || Audio:Title == \"H?y [^a-z]ude\") && !(name == \"*live*\")",
+        "!(Audio:Year < 1965 || Audio:Year > 1969) && Audio:Genre != \"Live\"",
+        "a == \"AC\\*DC \\\\ \\\"x\\\"\" || b < -2147483648 || b > 9223372036854775807",
+        "a < \"M\" && a >= \"\xC3\xA9\xFF\" && b != 0 || !!(a == \"[]a-]*\")",
+        "\t(\na\r==\"x\" )\t|| ( b==1&&a!=\"y\")",
+        repeated("(", 199) + "a == 1" + repeated(")", 199),
+        repeated("!", 200) + "b == 2",
+        repeated("a == \"x*\" || ", 100) + "b == 3",
+        // Faults.
+        "a = 1",
+        "a => \"x\" ~= 3",
+        "a == \"unterminated\\\"",
+        "(a == 1 && (b == 2)",
+        "a == 1.5 || b == 12ab",
+        "a == 99999999999999999999",
+        "a == 1) || &b",
+        repeated("(", 201),
+    };
+    for (size_t i = 0; i < seeds.size(); i++)
+        writeFile(dir + "/seed-" + std::to_string(i), seeds[i]);
+    return 0;
+}
