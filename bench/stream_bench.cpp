@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media_file.h"
+#include "platform/media/media_file.h"
 #include "testing/encoded_audio.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/volume.h"
+#include "platform/index/fs_index.h"
+#include "platform/index/volume.h"
+#include "platform/support/constants.h"
 #include "stampel/flags.h"
 
 namespace {

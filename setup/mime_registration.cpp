@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/application.h"
-#include "platform/mime_type.h"
+#include "platform/mime/application.h"
+#include "platform/mime/mime_type.h"
 #include "stampel/flags.h"
 
 namespace {

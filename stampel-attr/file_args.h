@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/entry.h"
-#include "platform/node.h"
-#include "platform/status.h"
+#include "platform/storage/entry.h"
+#include "platform/storage/node.h"
+#include "platform/support/status.h"
 
 // The type and data bytes of one attribute.
 struct attribute_value {

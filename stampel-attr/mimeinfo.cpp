@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/data_home.h"
-#include "platform/mime_type.h"
+#include "platform/mime/mime_type.h"
+#include "platform/sqlite/data_home.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/value_text.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/mpeg_stream.h"
+#include "platform/mpeg/mpeg_stream.h"
+#include "platform/storage/file.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/node.h"
+#include "platform/storage/node.h"
 
 namespace {
 

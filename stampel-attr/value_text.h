@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/attribute_layout.h"
+#include "platform/storage/attribute_layout.h"
 
 // Values longer than these are cut when shown short: text bytes, and data
 // bytes shown as hex.

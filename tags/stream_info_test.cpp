@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "testing/mpeg_frames.h"
-#include "testing/stream_fixtures.h"
 #include "testing/open_file.h"
+#include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace {

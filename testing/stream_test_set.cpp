@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/mpeg_frame.h"
+#include "platform/mpeg/mpeg_frame.h"
 #include "testing/run_tool.h"
 #include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
