@@ -100,13 +100,9 @@ bool typeEntry(BEntry* entry, const mimeset_options& options)
 
 int runMimeset(const mimeset_options& options)
 {
-    int result = kExitSuccess;
-    for (const std::string& path : options.paths) {
-        BEntry entry;
-        if (!findEntry(path, &entry) || !typeEntry(&entry, options))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
+        return typeEntry(entry, options);
+    });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // appends a step to kSchema and migrates older files on open.
 #include "platform/mime/mime_type.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -44,20 +46,15 @@ PRAGMA user_version = 1;
 
 constexpr const char* kSchema[] = {kSchemaVersion1};
 
-constexpr const char* kSpecials = "()<>@,;:\\\"/[]?=";
-
-bool isTypeCharacter(char c)
+// A part of a type: printable ASCII without space and the separators,
+// which include the slash, so a part never holds one.
+bool isTypeToken(std::string_view token)
 {
-    return c > ' ' && c < 0x7f && strchr(kSpecials, c) == nullptr;
-}
-
-// One part of a type, up to its end or the slash.
-bool isValidPart(const char* part, size_t length)
-{
-    if (length == 0)
+    constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?=";
+    if (token.empty())
         return false;
-    for (size_t i = 0; i < length; i++) {
-        if (!isTypeCharacter(part[i]))
+    for (char c : token) {
+        if (c <= ' ' || c > '~' || kSeparators.find(c) != std::string_view::npos)
             return false;
     }
     return true;
@@ -177,14 +174,26 @@ const char* BMimeType::Type() const
     return fType.c_str();
 }
 
+bool isValidMimeType(std::string_view type)
+{
+    if (type.empty() || type.size() >= B_MIME_TYPE_LENGTH)
+        return false;
+    size_t slash = type.find('/');
+    if (!isTypeToken(type.substr(0, slash)))
+        return false;
+    return slash == std::string_view::npos || isTypeToken(type.substr(slash + 1));
+}
+
+bool mimeDatabaseExists()
+{
+    std::string path;
+    struct stat info;
+    return dataFilePath(kDatabaseName, &path) == B_OK && lstat(path.c_str(), &info) == 0;
+}
+
 bool BMimeType::IsValid(const char* type)
 {
-    if (!fitsTypeBuffer(type))
-        return false;
-    const char* slash = strchr(type, '/');
-    if (slash == nullptr)
-        return isValidPart(type, strlen(type));
-    return isValidPart(type, slash - type) && isValidPart(slash + 1, strlen(slash + 1));
+    return type != nullptr && isValidMimeType(type);
 }
 
 bool BMimeType::IsInstalled() const

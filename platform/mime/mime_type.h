@@ -12,11 +12,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/sqlite/sqlite_db.h"
 #include "platform/storage/node.h"
 #include "platform/support/message.h"
 #include "platform/support/status.h"
+
+// True when `type` can be stored and read back as a MIME type: 1 to 255
+// bytes, a supertype and optionally '/' and a subtype, each made of
+// printable ASCII other than space and the separators ()<>@,;:\"/[]?=
+bool isValidMimeType(std::string_view type);
+
+// True when the MIME database exists. Asking never creates it, which
+// making a BMimeType does.
+bool mimeDatabaseExists();
 
 typedef int32_t app_verb;
 constexpr app_verb B_OPEN = 0;
@@ -35,8 +45,7 @@ public:
     // The type, in lower case.
     const char* Type() const;
 
-    // True for "super/sub" or "super" made of printable ASCII other than
-    // blanks and "()<>@,;:\"/[]?=", shorter than B_MIME_TYPE_LENGTH.
+    // isValidMimeType for a NUL-terminated type; false for null.
     static bool IsValid(const char* type);
 
     // True when the database holds the type.

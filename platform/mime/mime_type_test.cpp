@@ -137,6 +137,19 @@ TEST_F(MimeTypeTest, InvalidTypesFailInitCheck)
         EXPECT_EQ(BMimeType(type).InitCheck(), B_OK) << type;
 }
 
+TEST(IsValidMimeType, TakesSupertypeAndOptionalSubtype)
+{
+    for (const std::string& type :
+         std::vector<std::string>{"audio/x-mpeg", "audio", "application/x-vnd.velk.stampel",
+                                  "text/plain+xml", std::string(255, 'a')})
+        EXPECT_TRUE(isValidMimeType(type)) << type;
+    for (const std::string& type :
+         std::vector<std::string>{"", "/", "audio/", "/mpeg", "audio/x/mpeg", "audio x",
+                                  "audio/x mpeg", "audio/x-mpeg\n", "audio/(x)", "t\xc3\xa9xt/plain",
+                                  "audio/\x7f", std::string("audio\0/x", 9), std::string(256, 'a')})
+        EXPECT_FALSE(isValidMimeType(type)) << type;
+}
+
 TEST_F(MimeTypeTest, IncompleteDescriptionsStoreNothing)
 {
     BMimeType mime("audio/x-test");
