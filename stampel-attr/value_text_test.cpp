@@ -1,3 +1,5 @@
+// How stampel-attr shows values and reads numbers: escapes, types,
+// cutting and int32 parsing.
 #include "stampel-attr/value_text.h"
 
 #include <cstring>

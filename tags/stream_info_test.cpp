@@ -1,3 +1,4 @@
+// The stream facts that reach the record from the media file.
 #include "tags/stream_info.h"
 
 #include <cstring>

@@ -17,7 +17,8 @@ bool isWhiteSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Room for the 255 bytes that an attribute text may hold, and a terminator.
+// The 255 bytes that an attribute text may hold; the buffer has one
+// more, for the terminator.
 constexpr int32_t kConvertedCapacity = 255;
 
 }  // namespace

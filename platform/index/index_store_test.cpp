@@ -1,3 +1,5 @@
+// The index store: indices per volume and name, and the records that
+// writes and removals leave in it, read back from the SQLite file.
 #include "platform/index/index_store.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Parsing of mountinfo lines and finding the mount that holds a path.
 #include "platform/index/mount_table.h"
 
 #include <sys/sysmacros.h>

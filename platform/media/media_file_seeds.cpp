@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, std::string>> seeds()
         {"xing", xingStream(false)},
         {"info", xingStream(true)},
         {"vbri", vbriStream()},
-        {"id3v2", id3v2Tag(300) + mpegFrames(kCd, 10)},
+        {"id3v2", paddingID3v2Tag(300) + mpegFrames(kCd, 10)},
         {"junk", randomBytes(500, 1) + mpegFrames(kCd, 10)},
         {"trailers", mpegFrames(kCd, 10) + apeTag(40, true) + lyrics3v2Tag("la") + id3v1Tag()},
         {"lyrics3v1", mpegFrames(kCd, 10) + lyrics3v1Tag("old") + id3v1Tag()},

@@ -1,3 +1,4 @@
+// The media file: one encoded-audio track for MPEG audio, none otherwise.
 #include "platform/media/media_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The MIME database: installing, storing and reading back types, the
+// validity rule, and databases that cannot be used.
 #include "platform/mime/mime_type.h"
 
 #include <sqlite3.h>

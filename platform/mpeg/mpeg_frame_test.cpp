@@ -1,3 +1,5 @@
+// MPEG audio as bytes: frame headers, runs of frames, header frames and
+// the extents of the tags around the audio.
 #include "platform/mpeg/mpeg_frame.h"
 
 #include <string>
@@ -314,7 +316,7 @@ TEST(MpegFrame, TrailersAreMeasuredFromTheirEnd)
 
 TEST(MpegFrame, Id3v2TagIsMeasuredByItsHeader)
 {
-    std::string tag = id3v2Tag(20000);
+    std::string tag = paddingID3v2Tag(20000);
     EXPECT_EQ(id3v2TagLength(bytesOf(tag), 10), 20000u);
     std::string withFooter = tag;
     withFooter[3] = 4;

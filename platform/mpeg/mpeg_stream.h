@@ -1,6 +1,5 @@
 // The MPEG audio stream of a file: whether a file holds one, and its
-// playing time, bit rate and sample rate. The media file (media_file.h)
-// and the type sniffing of a companion command both stand on this.
+// playing time, bit rate and sample rate.
 #pragma once
 
 #include <cstdint>

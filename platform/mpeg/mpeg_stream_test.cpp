@@ -1,3 +1,5 @@
+// Recognition and measurement of MPEG audio streams built frame by frame,
+// and refusal of what only looks like them.
 #include "platform/mpeg/mpeg_stream.h"
 
 #include <optional>
@@ -253,17 +255,17 @@ TEST_F(MpegStreamTest, WhatSurroundsTheAudioIsNotAudio)
         std::string after;
     };
     const Case cases[] = {
-        {"ID3v2 of 20 KB", id3v2Tag(20000), ""},
-        {"ID3v2 of 300 KB", id3v2Tag(300000), ""},
+        {"ID3v2 of 20 KB", paddingID3v2Tag(20000), ""},
+        {"ID3v2 of 300 KB", paddingID3v2Tag(300000), ""},
         {"junk", randomBytes(3000, 1), ""},
-        {"ID3v2 and junk", id3v2Tag(5000) + randomBytes(20000, 2), ""},
-        {"padding beyond the ID3v2 size", id3v2Tag(3000) + std::string(1500, '\0'), ""},
+        {"ID3v2 and junk", paddingID3v2Tag(5000) + randomBytes(20000, 2), ""},
+        {"padding beyond the ID3v2 size", paddingID3v2Tag(3000) + std::string(1500, '\0'), ""},
         {"ID3v1", "", id3v1Tag()},
         {"APEv2", "", apeTag(30000, true)},
         {"APEv2, footer only", "", apeTag(3000, false)},
         {"Lyrics3 v2", "", lyrics3v2Tag(std::string(9000, 'w'))},
         {"Lyrics3 v1 and ID3v1", "", lyrics3v1Tag(std::string(4000, 'w')) + id3v1Tag()},
-        {"all stacked", id3v2Tag(1000),
+        {"all stacked", paddingID3v2Tag(1000),
          apeTag(12000, true) + lyrics3v2Tag(std::string(7000, 'w')) + id3v1Tag()},
     };
     for (const Case& c : cases) {
@@ -283,7 +285,7 @@ TEST_F(MpegStreamTest, HeaderFrameIsFoundAfterJunk)
     fields.bytes = static_cast<uint32_t>(audio.size() + 417);
     fields.encoderDelay = 576;
     fields.encoderPadding = 1000;
-    auto facts = measure(id3v2Tag(2000) + randomBytes(5000, 3) + xingFrame(kCd, fields) + audio);
+    auto facts = measure(paddingID3v2Tag(2000) + randomBytes(5000, 3) + xingFrame(kCd, fields) + audio);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->duration, microseconds(count * 1152 - 1576, 44100));
 }
@@ -314,7 +316,7 @@ TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
         {"gaps", gappy},
         {"frames, then random", mpegFrames(kCd, 20) + randomBytes(200000, 5)},
         {"junk beyond 64 KiB", randomBytes(140000, 6) + mpegFrames(kCd, 300)},
-        {"ID3v2 larger than the file", id3v2Tag(1000000).substr(0, 10) + mpegFrames(kCd, 300)},
+        {"ID3v2 larger than the file", paddingID3v2Tag(1000000).substr(0, 10) + mpegFrames(kCd, 300)},
     };
     for (const auto& [name, bytes] : cases)
         EXPECT_FALSE(measure(bytes)) << name;

@@ -1,3 +1,5 @@
+// The data home: where the stores live and the checks made before one
+// is opened there.
 #include "platform/sqlite/data_home.h"
 
 #include <sys/stat.h>

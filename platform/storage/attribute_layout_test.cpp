@@ -1,3 +1,4 @@
+// The extended-attribute layout: name escapes and the type header.
 #include "platform/storage/attribute_layout.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Entries and directories: leaf names, links taken as themselves, and
+// enumeration.
 #include "platform/storage/entry.h"
 
 #include <sys/stat.h>

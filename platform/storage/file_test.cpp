@@ -1,3 +1,4 @@
+// Read-only files: reads, seeks, and which nodes open at all.
 #include "platform/storage/file.h"
 
 #include <sys/stat.h>

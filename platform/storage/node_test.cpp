@@ -1,3 +1,5 @@
+// Typed attributes and stored types of nodes, checked against the raw
+// extended attributes on disk.
 #include "platform/storage/node.h"
 
 #include <unistd.h>

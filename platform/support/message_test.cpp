@@ -1,3 +1,4 @@
+// Messages: ordered values per field, and lookups that fail.
 #include "platform/support/message.h"
 
 #include <gtest/gtest.h>

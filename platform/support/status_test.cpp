@@ -1,3 +1,4 @@
+// Status codes from errno values, and their texts.
 #include "platform/support/status.h"
 
 #include <cerrno>

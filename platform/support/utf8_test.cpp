@@ -1,3 +1,4 @@
+// The ISO-8859-1 to UTF-8 converter and its capacity rule.
 #include "platform/support/utf8.h"
 
 #include <string>
