@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/sqlite/sqlite_db.h"
-#include "platform/storage/node.h"
+#include "platform/support/constants.h"
 #include "platform/support/message.h"
 #include "platform/support/status.h"
 

@@ -2,8 +2,6 @@
 // validity rule, and databases that cannot be used.
 #include "platform/mime/mime_type.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -202,10 +200,7 @@ TEST_F(MimeTypeTest, UnusableDatabasesFailWithTheirReason)
 TEST_F(MimeTypeTest, ASchemaFromALaterReleaseIsLeftAlone)
 {
     ASSERT_EQ(BMimeType("audio/x-mpeg").InitCheck(), B_OK);
-    sqlite3* db;
-    ASSERT_EQ(sqlite3_open(databasePath().c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    ASSERT_EQ(sqliteRows(databasePath(), "PRAGMA user_version = 99"), std::vector<sqlite_row>{});
     EXPECT_EQ(BMimeType("audio/x-mpeg").InitCheck(), statusFromErrno(ENOTSUP));
     EXPECT_EQ(sqliteRows(databasePath(), "PRAGMA user_version"),
               (std::vector<sqlite_row>{{"99"}}));
