@@ -97,6 +97,10 @@ void formatLength(int64_t length, char* buffer, size_t size)
              shownMinutes, shownSeconds);
 }
 
+// The order of the writes is the attribute table of the writer. The same
+// names, with the same types, are described by the MIME registration
+// (kDescriptions, setup/mime_registration.cpp) and indexed by -i
+// (kIndices, setup/indices.cpp); the three lists change together.
 void writeAudioAttributes(BEntry* entry, audio_attrs* attrs)
 {
     BNode node(entry);

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/entry.h"
-#include "platform/node.h"
+#include "platform/storage/entry.h"
+#include "platform/storage/node.h"
 #include "tags/audio_attrs.h"
 
 // What went wrong while the attributes of one file were written: the first

@@ -1,3 +1,5 @@
+// The attribute writer: capitalisation, the length text, and the bytes of
+// each attribute on disk under the overwrite rule and its failures.
 #include "attributes/attribute_writer.h"
 
 #include <unistd.h>

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/entry.h"
-#include "platform/node.h"
+#include "platform/storage/entry.h"
+#include "platform/storage/node.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"

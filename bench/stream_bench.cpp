@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media_file.h"
+#include "platform/media/media_file.h"
 #include "testing/encoded_audio.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
@@ -202,7 +202,7 @@ void reportBytesRead(const std::vector<std::string>& sources)
     std::string cbrNoHeader = encodedAudio(typical({"-b", "128", "-t"}, "pinknoise"));
     std::string layer2 = encodedAudio({"twolame", {"-b", "192"}, 44100, 2, 240.0, "pinknoise"});
     std::string heavy = dir.file("heavy.mp3");
-    writeFile(heavy, id3v2Tag(20 * 1024) + readFile(encodedAudio(typical({"-V", "2"}, "pinknoise")))
+    writeFile(heavy, paddingID3v2Tag(20 * 1024) + readFile(encodedAudio(typical({"-V", "2"}, "pinknoise")))
                          + apeTag(2000, true) + id3v1Tag());
     std::string junk = dir.file("junk.mp3");
     writeFile(junk,

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, builds the tool and the
-# tests with warnings as errors and runs them, runs the fuzz targets for a
-# bounded time, then builds and runs the tests again with AddressSanitizer
-# and UBSan.
+# The whole test suite: installs what is missing, checks that every
+# include follows the table of scripts/include-rules, builds the tool and
+# the tests with warnings as errors and runs them, runs the fuzz targets
+# for a bounded time, then builds and runs the tests again with
+# AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+
+bash scripts/check-includes.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"

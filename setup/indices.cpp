@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/volume.h"
+#include "platform/index/fs_index.h"
+#include "platform/index/volume.h"
+#include "platform/support/constants.h"
 #include "stampel/flags.h"
 
 namespace {
@@ -16,8 +18,11 @@ struct index_row {
     bool onlyWithFrameRate;
 };
 
-// Each type is the one the attribute writer writes and the MIME type
-// describes; an index of another type would hold nothing.
+// Each type is the one the attribute writer writes
+// (writeAudioAttributes, attributes/attribute_writer.cpp) and the MIME
+// type describes (kDescriptions, setup/mime_registration.cpp); an index
+// of another type would hold nothing. The three lists stay apart, as
+// each folder keeps its own, and change together.
 constexpr index_row kIndices[] = {
     {"Audio:Artist", B_STRING_TYPE, false},
     {"Audio:Title", B_STRING_TYPE, false},

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mount_table.h"
+#include "platform/index/mount_table.h"
 #include "testing/data_home.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"

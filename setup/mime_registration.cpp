@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/application.h"
-#include "platform/mime_type.h"
+#include "platform/mime/application.h"
+#include "platform/mime/mime_type.h"
 #include "stampel/flags.h"
 
 namespace {
@@ -26,7 +26,10 @@ struct attribute_description {
 };
 
 // The descriptions in the order they are stored; the frame rate is
-// described only with -F.
+// described only with -F. Each type is the one the attribute writer
+// writes (writeAudioAttributes, attributes/attribute_writer.cpp) and the
+// index holds (kIndices, setup/indices.cpp); the three lists change
+// together.
 constexpr attribute_description kDescriptions[] = {
     {"Audio:Artist", "Artist", B_STRING_TYPE, false},
     {"Audio:Title", "Title", B_STRING_TYPE, false},

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/message.h"
+#include "platform/support/message.h"
 
 // Makes sure the database holds "audio/x-mpeg" with the attribute
 // descriptions (Audio:Framerate only with -F), the six MP3 and MP2

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mime_type.h"
+#include "platform/mime/mime_type.h"
 #include "testing/data_home.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"

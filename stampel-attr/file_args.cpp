@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/mime/mime_type.h"
+#include "stampel-attr/commands.h"
 #include "stampel-attr/value_text.h"
 
 std::string shownText(const std::string& text)
@@ -25,6 +27,17 @@ bool findEntry(const std::string& path, BEntry* entry)
     fprintf(stderr, "stampel-attr: could not find '%s': %s\n", shownText(path).c_str(),
             platform::strerror(status));
     return false;
+}
+
+int forEachEntry(const std::vector<std::string>& paths, const entry_action& action)
+{
+    int result = kExitSuccess;
+    for (const std::string& path : paths) {
+        BEntry entry;
+        if (!findEntry(path, &entry) || !action(&entry, path))
+            result = kExitMissing;
+    }
+    return result;
 }
 
 status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value)

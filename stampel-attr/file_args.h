@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/entry.h"
-#include "platform/node.h"
-#include "platform/status.h"
+#include "platform/storage/entry.h"
+#include "platform/storage/node.h"
+#include "platform/support/status.h"
 
 // The type and data bytes of one attribute.
 struct attribute_value {
@@ -30,6 +31,16 @@ std::string checkMimeType(const std::string& type);
 // "could not find" with the reason and returns false when nothing is there
 // (or the path cannot be looked up).
 bool findEntry(const std::string& path, BEntry* entry);
+
+// What a subcommand does with one of its FILE or PATH arguments, found as
+// an entry; false when something asked for was missing or failed (and
+// has been reported).
+using entry_action = std::function<bool(BEntry* entry, const std::string& path)>;
+
+// Runs `action` on each of `paths` in turn, as findEntry finds it; a path
+// that names nothing is reported and skipped. Returns kExitSuccess when
+// every path was found and every action succeeded, else kExitMissing.
+int forEachEntry(const std::vector<std::string>& paths, const entry_action& action);
 
 // Reads attribute `name` of `node` whole into `value`: B_OK,
 // B_ENTRY_NOT_FOUND when it has none, or the error that stopped the read.

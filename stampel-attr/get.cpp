@@ -16,14 +16,12 @@ struct get_options {
     std::vector<std::string> files;
 };
 
-// Prints attribute `name` of `path` after `prefix`; false when the file or
-// the attribute is missing or cannot be read.
-bool printValue(const std::string& path, const std::string& name, const std::string& prefix)
+// Prints attribute `name` of `entry` after `prefix`; false when the
+// attribute is missing or cannot be read.
+bool printValue(BEntry* entry, const std::string& path, const std::string& name,
+                const std::string& prefix)
 {
-    BEntry entry;
-    if (!findEntry(path, &entry))
-        return false;
-    BNode node(&entry);
+    BNode node(entry);
     attribute_value value;
     status_t status = readAttribute(node, name, &value);
     if (status == B_ENTRY_NOT_FOUND) {
@@ -42,12 +40,9 @@ bool printValue(const std::string& path, const std::string& name, const std::str
 int runGet(const get_options& options)
 {
     bool several = options.files.size() > 1;
-    int result = kExitSuccess;
-    for (const std::string& path : options.files) {
-        if (!printValue(path, options.name, several ? shownText(path) + "\t" : ""))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+        return printValue(entry, path, options.name, several ? shownText(path) + "\t" : "");
+    });
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/index_store.h"
-#include "platform/volume.h"
+#include "platform/index/fs_index.h"
+#include "platform/index/volume.h"
+#include "platform/support/path.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/value_text.h"
@@ -22,13 +23,7 @@ struct indices_options {
 // points to, and nothing can be mounted on a link itself.
 std::string volumePath(const BEntry& entry)
 {
-    const std::string& path = entry.Path();
-    if (!entry.IsSymLink())
-        return path;
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return entry.IsSymLink() ? parentFolder(entry.Path()) : entry.Path();
 }
 
 int runIndices(const indices_options& options)

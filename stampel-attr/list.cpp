@@ -39,14 +39,11 @@ void printAttributeLine(const std::string& prefix, const std::string& name,
            formatValue(value.type, value.data.data(), value.data.size(), !full).c_str());
 }
 
-// Lists the attributes of `path`, each line after `prefix`; false when
+// Lists the attributes of `entry`, each line after `prefix`; false when
 // something could not be read (the rest is listed still).
-bool listFile(const std::string& path, const std::string& prefix, bool full)
+bool listFile(BEntry* entry, const std::string& path, const std::string& prefix, bool full)
 {
-    BEntry entry;
-    if (!findEntry(path, &entry))
-        return false;
-    BNode node(&entry);
+    BNode node(entry);
     std::vector<std::string> names;
     status_t status = readAttributeNames(&node, &names);
     if (status != B_OK) {
@@ -74,13 +71,9 @@ bool listFile(const std::string& path, const std::string& prefix, bool full)
 int runList(const list_options& options)
 {
     bool several = options.files.size() > 1;
-    int result = kExitSuccess;
-    for (const std::string& path : options.files) {
-        std::string prefix = several ? shownText(path) + "\t" : "";
-        if (!listFile(path, prefix, options.full))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+        return listFile(entry, path, several ? shownText(path) + "\t" : "", options.full);
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/index/fs_index.h"
 #include "stampel-attr/commands.h"
 
 namespace {
@@ -44,6 +45,7 @@ int checkOutputWritten(int status)
 
 int main(int argc, char** argv)
 {
+    connectIndexStore();
     CLI::App app("Show and set the typed file attributes that stampel reads and writes.",
                  "stampel-attr");
     app.require_subcommand(1);

@@ -1,33 +1,20 @@
 // stampel-attr mimeinfo: what the MIME database holds for one type, as
 // stampel -s stores it: installed or not, short description, preferred
 // application, file extensions and attribute descriptions in order.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "platform/data_home.h"
-#include "platform/mime_type.h"
+#include "platform/mime/mime_type.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/value_text.h"
 
 namespace {
 
-constexpr const char* kDatabaseFile = "mime.sqlite";
-
 struct mimeinfo_options {
     std::string type;
 };
-
-// Asking must not create the database, which opening it would.
-bool databaseExists()
-{
-    std::string path;
-    struct stat info;
-    return dataFilePath(kDatabaseFile, &path) == B_OK && lstat(path.c_str(), &info) == 0;
-}
 
 std::string textOrNone(status_t status, const char* text)
 {
@@ -81,7 +68,7 @@ void printAttributeDescriptions(const BMimeType& type)
 int runMimeinfo(const mimeinfo_options& options)
 {
     std::string shownType = shownText(options.type);
-    if (!databaseExists()) {
+    if (!mimeDatabaseExists()) {
         printf("%s: not installed\n", shownType.c_str());
         return kExitMissing;
     }

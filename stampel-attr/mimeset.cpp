@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/mpeg_stream.h"
+#include "platform/mpeg/mpeg_stream.h"
+#include "platform/storage/file.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 
@@ -100,13 +100,9 @@ bool typeEntry(BEntry* entry, const mimeset_options& options)
 
 int runMimeset(const mimeset_options& options)
 {
-    int result = kExitSuccess;
-    for (const std::string& path : options.paths) {
-        BEntry entry;
-        if (!findEntry(path, &entry) || !typeEntry(&entry, options))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
+        return typeEntry(entry, options);
+    });
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/status.h"
+#include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
 #include "testing/encoded_audio.h"
 #include "testing/id3_builders.h"

@@ -13,14 +13,11 @@ struct remove_options {
     std::vector<std::string> files;
 };
 
-// Removes attribute `name` of `path`; false when the file or the attribute
-// is missing or the removal fails.
-bool removeAttribute(const std::string& path, const std::string& name)
+// Removes attribute `name` of `entry`; false when the attribute is missing
+// or the removal fails.
+bool removeAttribute(BEntry* entry, const std::string& path, const std::string& name)
 {
-    BEntry entry;
-    if (!findEntry(path, &entry))
-        return false;
-    BNode node(&entry);
+    BNode node(entry);
     status_t status = node.RemoveAttr(name.c_str());
     if (status == B_ENTRY_NOT_FOUND)
         reportMissingAttribute(path, name);
@@ -31,12 +28,9 @@ bool removeAttribute(const std::string& path, const std::string& name)
 
 int runRemove(const remove_options& options)
 {
-    int result = kExitSuccess;
-    for (const std::string& path : options.files) {
-        if (!removeAttribute(path, options.name))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+        return removeAttribute(entry, path, options.name);
+    });
 }
 
 }  // namespace

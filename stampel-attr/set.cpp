@@ -41,14 +41,12 @@ attribute_value encodeValue(const std::string& type, const std::string& text)
     return value;
 }
 
-// Writes `value` as attribute `name` of `path`; false when the file is
-// missing or the write fails.
-bool writeValue(const std::string& path, const std::string& name, const attribute_value& value)
+// Writes `value` as attribute `name` of `entry`; false when the write
+// fails.
+bool writeValue(BEntry* entry, const std::string& path, const std::string& name,
+                const attribute_value& value)
 {
-    BEntry entry;
-    if (!findEntry(path, &entry))
-        return false;
-    BNode node(&entry);
+    BNode node(entry);
     ssize_t written = node.WriteAttr(name.c_str(), value.type, 0, value.data.data(),
                                      value.data.size());
     if (written < 0) {
@@ -61,12 +59,9 @@ bool writeValue(const std::string& path, const std::string& name, const attribut
 int runSet(const set_options& options)
 {
     attribute_value value = encodeValue(options.type, options.value);
-    int result = kExitSuccess;
-    for (const std::string& path : options.files) {
-        if (!writeValue(path, options.name, value))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+        return writeValue(entry, path, options.name, value);
+    });
 }
 
 // Runs once the whole command line is read, since whether VALUE is right

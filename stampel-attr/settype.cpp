@@ -15,14 +15,10 @@ struct settype_options {
     std::vector<std::string> files;
 };
 
-// Stores `type` on `path`; false when the file is missing or the write
-// fails.
-bool storeType(const std::string& path, const std::string& type)
+// Stores `type` on `entry`; false when the write fails.
+bool storeType(BEntry* entry, const std::string& path, const std::string& type)
 {
-    BEntry entry;
-    if (!findEntry(path, &entry))
-        return false;
-    BNode node(&entry);
+    BNode node(entry);
     BNodeInfo info(&node);
     status_t status = info.SetType(type.c_str());
     if (status != B_OK) {
@@ -35,12 +31,9 @@ bool storeType(const std::string& path, const std::string& type)
 
 int runSettype(const settype_options& options)
 {
-    int result = kExitSuccess;
-    for (const std::string& path : options.files) {
-        if (!storeType(path, options.type))
-            result = kExitMissing;
-    }
-    return result;
+    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+        return storeType(entry, path, options.type);
+    });
 }
 
 }  // namespace

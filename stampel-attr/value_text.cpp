@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/node.h"
+#include "platform/storage/node.h"
 
 namespace {
 
@@ -163,20 +163,6 @@ std::string formatBytes(const uint8_t* data, size_t length, bool cut)
     return hexText(data, kShortHexLength) + "...";
 }
 
-// A MIME token: printable ASCII without space and the separators, which
-// include the slash, so a token never holds one.
-bool isMimeToken(std::string_view token)
-{
-    constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?=";
-    if (token.empty())
-        return false;
-    for (char c : token) {
-        if (c <= ' ' || c > '~' || kSeparators.find(c) != std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string typeCodeText(type_code type)
@@ -243,14 +229,4 @@ bool parseInt32(std::string_view text, int32_t* value)
         return false;
     *value = parsed;
     return true;
-}
-
-bool isValidMimeType(std::string_view type)
-{
-    if (type.empty() || type.size() >= B_MIME_TYPE_LENGTH)
-        return false;
-    size_t slash = type.find('/');
-    if (!isMimeToken(type.substr(0, slash)))
-        return false;
-    return slash == std::string_view::npos || isMimeToken(type.substr(slash + 1));
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/attribute_layout.h"
+#include "platform/storage/attribute_layout.h"
 
 // Values longer than these are cut when shown short: text bytes, and data
 // bytes shown as hex.
@@ -41,8 +41,3 @@ std::string formatValue(type_code type, const uint8_t* data, size_t length, bool
 // Reads `text` as a decimal int32: an optional '-', then digits, nothing
 // else; false for any other text and for numbers out of range.
 bool parseInt32(std::string_view text, int32_t* value);
-
-// True when `type` can be stored and read back as a file's MIME type:
-// 1 to 255 bytes, a supertype, optionally '/' and a subtype, each made of
-// printable ASCII other than space and the MIME separators ()<>@,;:\"/[]?=
-bool isValidMimeType(std::string_view type);

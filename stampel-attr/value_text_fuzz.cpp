@@ -83,9 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view text(reinterpret_cast<const char*>(data), size);
     checkShown(escape(text));
     checkInt32(text);
-    if (isValidMimeType(text)) {
-        check(size > 0 && size < 256);
-        checkShown(std::string(text));
-    }
     return 0;
 }

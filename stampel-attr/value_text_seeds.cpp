@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/attribute_layout.h"
+#include "platform/storage/attribute_layout.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+// How stampel-attr shows values and reads numbers: escapes, types,
+// cutting and int32 parsing.
 #include "stampel-attr/value_text.h"
 
 #include <cstring>
@@ -151,15 +153,4 @@ TEST(ParseInt32, AcceptsDecimalInRangeOnly)
         EXPECT_FALSE(parseInt32(text, &value)) << text;
         EXPECT_EQ(value, 42) << text;
     }
-}
-
-TEST(IsValidMimeType, TakesSupertypeAndOptionalSubtype)
-{
-    for (const std::string& type : std::vector<std::string>{"audio/x-mpeg", "audio", "application/x-vnd.velk.stampel",
-                                    "text/plain+xml", std::string(255, 'a')})
-        EXPECT_TRUE(isValidMimeType(type)) << type;
-    for (const std::string& type : std::vector<std::string>{"", "/", "audio/", "/mpeg", "audio/x/mpeg", "audio x",
-                                    "audio/x mpeg", "audio/x-mpeg\n", "audio/(x)", "t\xc3\xa9xt/plain",
-                                    "audio/\x7f", std::string(256, 'a')})
-        EXPECT_FALSE(isValidMimeType(type)) << type;
 }

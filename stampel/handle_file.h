@@ -1,12 +1,8 @@
 // The file walk and the per-file pipeline.
 #pragma once
 
-#include "platform/entry.h"
-#include "platform/file.h"
-
-// Prints the usage text, with `name` as the program's name, on standard
-// output.
-void printUsage(const char* name);
+#include "platform/storage/entry.h"
+#include "platform/storage/file.h"
 
 // Handles one entry: with -r a directory is walked depth first, each member
 // handled in turn; any other entry must have the stored type audio/x-mpeg

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/entry.h"
-#include "platform/file.h"
+#include "platform/index/fs_index.h"
+#include "platform/storage/entry.h"
+#include "platform/storage/file.h"
 #include "setup/indices.h"
 #include "setup/mime_registration.h"
 #include "stampel/flags.h"
 #include "stampel/handle_file.h"
+#include "stampel/usage.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ bool setOption(char letter, setup_switches* setup)
 int main(int argc, char** argv)
 {
     const char* name = argc > 0 ? argv[0] : "stampel";
+    connectIndexStore();
     if (argc < 2) {
         printUsage(name);
         return 1;

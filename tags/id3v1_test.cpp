@@ -1,3 +1,4 @@
+// The ID3v1 reader, on trailers in memory and at the end of files.
 #include "tags/id3v1.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/file.h"
+#include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
 
 constexpr size_t kID3v2BufferSize = 8192;

@@ -1,3 +1,5 @@
+// The ID3v2 reader: header decisions, the frame walk of both layouts,
+// texts, genres and the verbose trace.
 #include "tags/id3v2.h"
 
 #include <climits>

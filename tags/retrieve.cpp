@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/entry.h"
+#include "platform/storage/entry.h"
 #include "stampel/flags.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"

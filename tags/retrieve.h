@@ -1,7 +1,7 @@
 // Filling one file's record from its tags and its name.
 #pragma once
 
-#include "platform/file.h"
+#include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
 
 // Fills the cleared `attrs` of the open `file`, whose leaf name is `name`:

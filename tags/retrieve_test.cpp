@@ -1,3 +1,4 @@
+// The order of the sources of a record, and the file-name fallback.
 #include "tags/retrieve.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/media_file.h"
+#include "platform/media/media_file.h"
 
 void retrieveStreamInfo(BFile& file, audio_attrs& attrs)
 {

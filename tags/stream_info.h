@@ -2,7 +2,7 @@
 // the media framework.
 #pragma once
 
-#include "platform/file.h"
+#include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
 
 // Stores the bit rate (kbit/s, truncated), the playing time and the frame

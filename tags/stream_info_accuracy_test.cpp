@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mpeg_frame.h"
 #include "testing/encoded_audio.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"

@@ -1,3 +1,4 @@
+// The stream facts that reach the record from the media file.
 #include "tags/stream_info.h"
 
 #include <cstring>
@@ -5,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "testing/mpeg_frames.h"
-#include "testing/stream_fixtures.h"
 #include "testing/open_file.h"
+#include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace {

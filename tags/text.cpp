@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "platform/support/utf8.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ bool isWhiteSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Room for the 255 bytes that an attribute text may hold, and a terminator.
+// The 255 bytes that an attribute text may hold; the buffer has one
+// more, for the terminator.
 constexpr int32_t kConvertedCapacity = 255;
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Trimming and conversion of tag texts.
 #include "tags/text.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/mpeg_frame.h"
+#include "platform/mpeg/mpeg_frame.h"
 
 using MpegVersion = mpeg_version;
 

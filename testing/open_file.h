@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/file.h"
+#include "platform/storage/file.h"
 
 // Writes `bytes` to a new file at `path` and opens it read-only into
 // `file`; false when it does not open.

@@ -1,5 +1,6 @@
-// Expressions, indices and file attributes for the tests, the fuzz target
-// and the benchmark of the query language.
+// Expressions, indices, file attributes and an index store's entries
+// table for the tests, the fuzz target and the benchmark of the query
+// language.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/query/evaluator.h"
 #include "platform/query/expression.h"
@@ -30,3 +33,28 @@ using attribute_map = std::map<std::string, query::attribute_value, std::less<>>
 // Returns a lookup of the attributes in `attributes`, which must outlive
 // it.
 query::attribute_lookup lookupIn(const attribute_map& attributes);
+
+struct sqlite3;
+
+// The entries table of an index store, as the store makes it, in an SQLite
+// database in memory, written and read through the SQLite C API with
+// bound parameters (a text as TEXT, a number as INTEGER), so that a test
+// runs a plan's SQL as the tool runs it. A failure of SQLite aborts.
+class EntriesTable {
+public:
+    EntriesTable();
+    ~EntriesTable();
+    EntriesTable(const EntriesTable&) = delete;
+    EntriesTable& operator=(const EntriesTable&) = delete;
+
+    // Records `value` for `inode` in index `index`.
+    void Insert(int64_t index, int64_t inode, const query::value& value);
+    // Returns the (inode, value) rows of
+    //   SELECT inode, value FROM entries WHERE <where>
+    // with ?1 bound to `index` and ?2, ?3, ... to `parameters`.
+    std::vector<std::pair<int64_t, query::value>> Select(
+        const std::string& where, int64_t index, const std::vector<query::value>& parameters);
+
+private:
+    sqlite3* fDb = nullptr;
+};

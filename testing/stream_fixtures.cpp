@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "testing/id3_builders.h"
+
 namespace {
 
 void putBigEndian32(std::string& bytes, size_t at, uint32_t value)
@@ -104,17 +106,9 @@ std::string variableFrames(FrameSpec frameSpec, const std::vector<int>& kbps, in
     return frames;
 }
 
-std::string id3v2Tag(size_t size)
+std::string paddingID3v2Tag(size_t size)
 {
-    size_t body = size - 10;
-    std::string tag = "ID3";
-    tag += '\x03';
-    tag += '\0';
-    tag += '\0';
-    for (int shift = 21; shift >= 0; shift -= 7)
-        tag += static_cast<char>((body >> shift) & 0x7F);
-    tag.resize(size, '\0');
-    return tag;
+    return id3v2Tag(3, "", size - 10);
 }
 
 std::string id3v1Tag()

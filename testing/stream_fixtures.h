@@ -30,8 +30,9 @@ std::string vbriFrame(const FrameSpec& frameSpec, uint32_t bytes, uint32_t frame
 std::string variableFrames(FrameSpec frameSpec, const std::vector<int>& kbps, int count);
 
 // An ID3v2.3 tag of `size` bytes in all, header included (10 at least),
-// its body all padding.
-std::string id3v2Tag(size_t size);
+// its body all padding: what stands before the audio, without frames
+// (id3_builders.h builds tags with frames).
+std::string paddingID3v2Tag(size_t size);
 
 // An ID3v1 trailer: 128 bytes from "TAG".
 std::string id3v1Tag();

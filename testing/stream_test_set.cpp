@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/mpeg_frame.h"
+#include "platform/mpeg/mpeg_frame.h"
 #include "testing/run_tool.h"
 #include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
@@ -108,7 +108,7 @@ ShapedFile shape(Shape shape, const std::string& audio)
         case Shape::JunkBefore:
             return {randomBytes(3000, 21) + audio, audio.size()};
         case Shape::Id3v2Before:
-            return {id3v2Tag(20 * 1024) + audio, audio.size()};
+            return {paddingID3v2Tag(20 * 1024) + audio, audio.size()};
         case Shape::Truncated: {
             std::string cut = audio.substr(0, audio.size() * 3 / 5 + 77);
             return {cut, cut.size()};

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/attribute_layout.h"
+#include "platform/support/constants.h"
 #include "platform/query/expression.h"
 
 namespace query {

@@ -1,3 +1,5 @@
+// Evaluation against a file's attributes: wildcards, classes, ranges,
+// negation, UTF-8 and the types that compare.
 #include "platform/query/evaluator.h"
 
 #include <map>

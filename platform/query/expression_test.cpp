@@ -1,3 +1,5 @@
+// Negations pushed into the terms, what a term means for a value, and
+// the names an expression uses.
 #include "platform/query/expression.h"
 
 #include <string>

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "platform/attribute_layout.h"
+#include "platform/support/constants.h"
 #include "platform/query/expression.h"
 
 namespace query {

@@ -1,3 +1,4 @@
+// Answerability from the indices, and values of the wrong type.
 #include "platform/query/index_check.h"
 
 #include <string>

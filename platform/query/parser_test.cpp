@@ -1,3 +1,5 @@
+// The parser: accepted shapes, text escapes, columns, syntax errors and
+// their caret diagram, and the bounds on length and nesting.
 #include "platform/query/parser.h"
 
 #include <string>

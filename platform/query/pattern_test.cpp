@@ -1,3 +1,4 @@
+// The wildcard matcher and the literal prefix the planner scans by.
 #include "platform/query/pattern.h"
 
 #include <string>

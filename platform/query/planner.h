@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/attribute_layout.h"
+#include "platform/support/constants.h"
 #include "platform/query/expression.h"
 #include "platform/query/index_check.h"
 

@@ -1,6 +1,6 @@
+// The planner's choice of scans and their bounds, and their SQL run on
+// an entries table in SQLite.
 #include "platform/query/planner.h"
-
-#include <sqlite3.h>
 
 #include <set>
 #include <string>
@@ -177,57 +177,21 @@ TEST(QueryPlanner, ScanConditionsBindEveryValue)
 
 namespace {
 
-// An index store's entries table in memory, with two text indices (1 and
-// 3, the same values) and a number index (2).
-class EntriesTable : public testing::Test {
+// Index 1 and index 3 hold the same texts, index 2 numbers.
+class PlannedScans : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sqlite3_open(":memory:", &fDb), SQLITE_OK);
-        Run("CREATE TABLE entries (index_id INTEGER NOT NULL, inode INTEGER NOT NULL,"
-            " value NOT NULL, PRIMARY KEY (index_id, inode)) WITHOUT ROWID;"
-            "CREATE INDEX entries_by_value ON entries (index_id, value);");
         const std::string texts[] = {"Beatles", "Beau", "Beat", "Beatles live", "The Beatles",
                                      "a\xFF", "b", "Be", "", "\xC3\xA9", std::string("B\0e", 3)};
         int64_t inode = 1;
         for (const std::string& text : texts) {
-            Insert(1, inode, text);
-            Insert(3, 100 + inode, text);
+            fTable.Insert(1, inode, text);
+            fTable.Insert(3, 100 + inode, text);
             inode++;
         }
         for (int64_t year : {1964, 1965, 1967, 1969, 1970, -5})
-            Insert(2, inode++, year);
-    }
-
-    void TearDown() override { sqlite3_close(fDb); }
-
-    void Run(const char* sql)
-    {
-        ASSERT_EQ(sqlite3_exec(fDb, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-
-    static void Bind(sqlite3_stmt* statement, int index, const query::value& value)
-    {
-        if (const int64_t* number = std::get_if<int64_t>(&value)) {
-            sqlite3_bind_int64(statement, index, *number);
-            return;
-        }
-        const std::string& text = std::get<std::string>(value);
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-
-    void Insert(int64_t index, int64_t inode, const query::value& value)
-    {
-        sqlite3_stmt* statement;
-        ASSERT_EQ(sqlite3_prepare_v2(fDb, "INSERT INTO entries VALUES (?1, ?2, ?3)", -1,
-                                     &statement, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_int64(statement, 1, index);
-        sqlite3_bind_int64(statement, 2, inode);
-        Bind(statement, 3, value);
-        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
-        sqlite3_finalize(statement);
+            fTable.Insert(2, inode++, year);
     }
 
     // The inodes the plan of `text` selects: the rows of each scan's SQL
@@ -241,14 +205,12 @@ protected:
             std::set<int64_t> returned;
             query::sql_condition condition = query::scanCondition(scan);
             for (const auto& [inode, value] :
-                 Rows("SELECT inode, value FROM entries WHERE " + condition.where, index,
-                      condition.parameters)) {
+                 fTable.Select(condition.where, index, condition.parameters)) {
                 returned.insert(inode);
                 if (query::scanSelects(scan, value))
                     inodes.insert(inode);
             }
-            for (const auto& [inode, value] : Rows("SELECT inode, value FROM entries WHERE "
-                                                   "index_id = ?1", index, {})) {
+            for (const auto& [inode, value] : fTable.Select("index_id = ?1", index, {})) {
                 if (!returned.count(inode)) {
                     EXPECT_FALSE(query::scanSelects(scan, value)) << text << " misses " << inode;
                 }
@@ -257,36 +219,12 @@ protected:
         return inodes;
     }
 
-    std::vector<std::pair<int64_t, query::value>> Rows(const std::string& sql, int64_t index,
-                                                       const std::vector<query::value>& parameters)
-    {
-        std::vector<std::pair<int64_t, query::value>> rows;
-        sqlite3_stmt* statement;
-        EXPECT_EQ(sqlite3_prepare_v2(fDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-        sqlite3_bind_int64(statement, 1, index);
-        for (size_t i = 0; i < parameters.size(); i++)
-            Bind(statement, static_cast<int>(i + 2), parameters[i]);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            query::value value;
-            if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
-                value = int64_t{sqlite3_column_int64(statement, 1)};
-            } else {
-                const char* text = static_cast<const char*>(sqlite3_column_blob(statement, 1));
-                value = std::string(text == nullptr ? "" : text,
-                                    static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
-            }
-            rows.emplace_back(sqlite3_column_int64(statement, 0), std::move(value));
-        }
-        sqlite3_finalize(statement);
-        return rows;
-    }
-
-    sqlite3* fDb = nullptr;
+    EntriesTable fTable;
 };
 
 }  // namespace
 
-TEST_F(EntriesTable, ScansSelectWhatTheTermsHoldFor)
+TEST_F(PlannedScans, SelectWhatTheTermsHoldFor)
 {
     struct scan_case {
         std::string text;

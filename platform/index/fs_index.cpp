@@ -1,0 +1,127 @@
+// This process's index store, and the hooks that bring BNode's writes to
+// it.
+#include "platform/index/fs_index.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/index/volume.h"
+#include "platform/sqlite/data_home.h"
+#include "platform/storage/attribute_hooks.h"
+
+namespace {
+
+constexpr const char* kStoreName = "index.sqlite";
+
+enum class store_state { unknown, absent, open, failed };
+
+// The store of this process: looked for on first use, and written when
+// the process ends (its destructor runs with the other statics).
+struct process_store {
+    IndexStore store;
+    store_state state = store_state::unknown;
+    status_t failure = B_OK;
+};
+
+process_store& processStore()
+{
+    static process_store instance;
+    return instance;
+}
+
+// One stat decides whether there is a store; none is made here.
+void openExistingStore(process_store* process)
+{
+    std::string path;
+    struct stat info;
+    if (dataFilePath(kStoreName, &path) != B_OK || stat(path.c_str(), &info) != 0) {
+        process->state = store_state::absent;
+        return;
+    }
+    process->failure = process->store.Open(path, false);
+    process->state = process->failure == B_OK ? store_state::open : store_state::failed;
+}
+
+process_store& existingStore()
+{
+    process_store& process = processStore();
+    if (process.state == store_state::unknown)
+        openExistingStore(&process);
+    return process;
+}
+
+status_t createVolumeIndex(const volume_key& volume, const char* name, type_code type)
+{
+    process_store& process = processStore();
+    if (process.state != store_state::open) {
+        std::string path;
+        status_t status = dataFilePath(kStoreName, &path);
+        if (status == B_OK)
+            status = process.store.Open(path, true);
+        if (status != B_OK)
+            return status;
+        process.state = store_state::open;
+    }
+    return process.store.CreateIndex(volume, name, type);
+}
+
+// errno for a failed status: the two storage codes stand for ENOENT and
+// EEXIST, every other failure is a negated errno.
+int errnoForStatus(status_t status)
+{
+    if (status == B_ENTRY_NOT_FOUND)
+        return ENOENT;
+    if (status == B_FILE_EXISTS)
+        return EEXIST;
+    return -status;
+}
+
+void indexAttributeWritten(const node_identity& node, const char* name, type_code type,
+                           const void* data, size_t size)
+{
+    process_store& process = existingStore();
+    if (process.state == store_state::open)
+        process.store.NoteWrite(node, name, type, data, size);
+}
+
+void indexAttributeRemoved(const node_identity& node, const char* name)
+{
+    process_store& process = existingStore();
+    if (process.state == store_state::open)
+        process.store.NoteRemoval(node, name);
+}
+
+}  // namespace
+
+void connectIndexStore()
+{
+    setAttributeHooks(indexAttributeWritten, indexAttributeRemoved);
+}
+
+int fs_create_index(int32_t device, const char* name, type_code type, uint32_t)
+{
+    const volume_key* volume = volumeForDevice(device);
+    status_t status = volume != nullptr ? createVolumeIndex(*volume, name, type)
+                                        : statusFromErrno(ENODEV);
+    if (status == B_OK)
+        return 0;
+    // The caller tells an existing index by this very code.
+    errno = status == B_FILE_EXISTS ? B_FILE_EXISTS : errnoForStatus(status);
+    return -1;
+}
+
+status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
+{
+    indices->clear();
+    const volume_key* volume = volumeForDevice(device);
+    if (volume == nullptr)
+        return statusFromErrno(ENODEV);
+    process_store& process = existingStore();
+    if (process.state == store_state::absent)
+        return B_OK;
+    if (process.state == store_state::failed)
+        return process.failure;
+    return process.store.ListIndices(*volume, indices);
+}

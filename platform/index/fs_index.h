@@ -1,0 +1,35 @@
+// The index calls the tool makes, over this process's index store,
+// $XDG_DATA_HOME/stampel/index.sqlite (data_home.h): looked for on first
+// use, which costs one stat when there is none, and written when the
+// process ends.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/index/index_store.h"
+#include "platform/support/constants.h"
+#include "platform/support/status.h"
+
+// Makes every typed attribute that BNode writes or removes from now on
+// reach this process's store (through the storage layer's attribute
+// hooks): recorded when its volume has an index of its name. Failures of
+// the store are not the writer's and are not reported to it.
+void connectIndexStore();
+
+// Creates index `name` of `type` (B_STRING_TYPE or B_INT32_TYPE) on volume
+// `device` (an id from dev_for_path), making the index store when there
+// is none; `flags` is unused. Returns 0, or -1 with errno set:
+// B_FILE_EXISTS when the volume has an index of that name, whatever its
+// type; EINVAL for another type, an empty name or one of
+// B_ATTR_NAME_LENGTH bytes or more; ENODEV for an id dev_for_path did not
+// give; else the system's errno (EUCLEAN for a damaged store, EBUSY when
+// other processes kept it locked too long).
+int fs_create_index(int32_t device, const char* name, type_code type, uint32_t flags);
+
+// Fills `indices` with the indices of volume `device` (an id from
+// dev_for_path) in the order they were made, each with name, type and
+// entry count; this process's waiting records are written first, so that
+// they count. No store, or no index on the volume: B_OK and none. ENODEV
+// for an id dev_for_path did not give; else why the store cannot be read.
+status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);

@@ -1,0 +1,348 @@
+// The index store on SQLite. The schema is versioned: a later release
+// appends a step to kSchema and migrates older files on open.
+#include "platform/index/index_store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/sqlite/data_home.h"
+#include "platform/support/path.h"
+
+namespace {
+
+constexpr const char* kSchemaVersion1 = R"sql(
+CREATE TABLE volumes (
+    id INTEGER PRIMARY KEY,
+    device INTEGER NOT NULL,
+    mount_point TEXT NOT NULL,
+    UNIQUE (device, mount_point)
+);
+CREATE TABLE indices (
+    id INTEGER PRIMARY KEY,
+    volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    UNIQUE (volume, name)
+);
+CREATE TABLE files (
+    volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,
+    inode INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    PRIMARY KEY (volume, inode)
+) WITHOUT ROWID;
+CREATE TABLE entries (
+    index_id INTEGER NOT NULL REFERENCES indices(id) ON DELETE CASCADE,
+    inode INTEGER NOT NULL,
+    value NOT NULL,
+    PRIMARY KEY (index_id, inode)
+) WITHOUT ROWID;
+CREATE INDEX entries_by_value ON entries (index_id, value);
+PRAGMA user_version = 1;
+)sql";
+
+constexpr const char* kSchema[] = {kSchemaVersion1};
+
+// A group is written when it holds this many records or its first record
+// is this old. Each commit rewrites every page it touches, so large groups
+// keep tagging fast (a few MB of memory at most), and a killed run loses
+// at most a quarter of a second of its records.
+constexpr size_t kGroupSize = 16384;
+constexpr std::chrono::milliseconds kGroupAge(250);
+
+bool isIndexableType(type_code type)
+{
+    return type == B_STRING_TYPE || type == B_INT32_TYPE;
+}
+
+bool isValidIndexName(const char* name)
+{
+    return name != nullptr && name[0] != '\0' && strlen(name) < B_ATTR_NAME_LENGTH;
+}
+
+status_t firstFailure(std::initializer_list<status_t> statuses)
+{
+    for (status_t status : statuses) {
+        if (status != B_OK)
+            return status;
+    }
+    return B_OK;
+}
+
+bool sameVolume(const volume_key& a, const volume_key& b)
+{
+    return a.device == b.device && a.mountPoint == b.mountPoint;
+}
+
+}  // namespace
+
+IndexStore::~IndexStore()
+{
+    if (IsOpen())
+        Flush();
+}
+
+status_t IndexStore::Open(const std::string& path, bool create)
+{
+    if (IsOpen())
+        Flush();
+    ForgetStatements();
+    status_t status = create ? prepareDataFile(path) : B_OK;
+    if (status == B_OK)
+        status = fDatabase.Open(path, kSchema);
+    if (status == B_OK) {
+        // Values written again unchanged, as a run with -f writes most,
+        // leave the pages alone.
+        fUpsertFile = std::make_unique<SqliteStatement>(fDatabase,
+            "INSERT INTO files (volume, inode, path) VALUES (?1, ?2, ?3)"
+            " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
+            " WHERE path IS NOT excluded.path");
+        fUpsert = std::make_unique<SqliteStatement>(fDatabase,
+            "INSERT INTO entries (index_id, inode, value) VALUES (?1, ?2, ?3)"
+            " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value"
+            " WHERE value IS NOT excluded.value");
+        fErase = std::make_unique<SqliteStatement>(fDatabase,
+            "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
+        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status()});
+    }
+    if (status == B_OK)
+        status = LoadIndices();
+    if (status != B_OK) {
+        ForgetStatements();
+        fDatabase.Close();
+    }
+    return status;
+}
+
+void IndexStore::ForgetStatements()
+{
+    fUpsertFile.reset();
+    fUpsert.reset();
+    fErase.reset();
+}
+
+bool IndexStore::IsOpen() const
+{
+    return fDatabase.IsOpen();
+}
+
+// The indices are read once and kept: a write asks only memory whether
+// it is indexed. Indices another process makes meanwhile are seen by the
+// next process.
+status_t IndexStore::LoadIndices()
+{
+    fIndices.clear();
+    fLastFileKnown = false;
+    SqliteStatement query(fDatabase,
+        "SELECT indices.id, volumes.id, volumes.device, volumes.mount_point, indices.name,"
+        " indices.type FROM indices JOIN volumes ON volumes.id = indices.volume"
+        " ORDER BY indices.id");
+    while (query.Next()) {
+        fIndices.push_back(cached_index{
+            query.Integer(0),
+            query.Integer(1),
+            volume_key{static_cast<uint64_t>(query.Integer(2)), std::string(query.Text(3))},
+            std::string(query.Text(4)),
+            static_cast<type_code>(query.Integer(5)),
+        });
+    }
+    return query.Status();
+}
+
+status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, type_code type)
+{
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    if (!isIndexableType(type) || !isValidIndexName(name))
+        return statusFromErrno(EINVAL);
+    SqliteTransaction transaction(&fDatabase);
+    if (transaction.Status() != B_OK)
+        return transaction.Status();
+    SqliteStatement addVolume(fDatabase,
+        "INSERT INTO volumes (device, mount_point) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    status_t status = addVolume.Bind(1, static_cast<int64_t>(volume.device))
+        .Bind(2, volume.mountPoint).Run();
+    if (status != B_OK)
+        return status;
+    SqliteStatement addIndex(fDatabase,
+        "INSERT INTO indices (volume, name, type)"
+        " SELECT id, ?3, ?4 FROM volumes WHERE device = ?1 AND mount_point = ?2"
+        " ON CONFLICT DO NOTHING");
+    status = addIndex.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint)
+        .Bind(3, name).Bind(4, int64_t{type}).Run();
+    if (status == B_OK && sqlite3_changes(fDatabase.Handle()) == 0)
+        status = B_FILE_EXISTS;
+    if (status == B_OK)
+        status = transaction.Commit();
+    // Also an index that another process made since we opened: from now
+    // on this process records for it too.
+    if (status == B_OK || status == B_FILE_EXISTS)
+        LoadIndices();
+    return status;
+}
+
+status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_summary>* indices)
+{
+    indices->clear();
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    Flush();
+    SqliteStatement query(fDatabase,
+        "SELECT indices.name, indices.type,"
+        " (SELECT count(*) FROM entries WHERE entries.index_id = indices.id)"
+        " FROM indices JOIN volumes ON volumes.id = indices.volume"
+        " WHERE volumes.device = ?1 AND volumes.mount_point = ?2 ORDER BY indices.id");
+    query.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint);
+    while (query.Next()) {
+        indices->push_back(index_summary{std::string(query.Text(0)),
+                                         static_cast<type_code>(query.Integer(1)),
+                                         query.Integer(2)});
+    }
+    return query.Status();
+}
+
+bool IndexStore::IsIndexedAnywhere(const char* name) const
+{
+    for (const cached_index& index : fIndices) {
+        if (index.name == name)
+            return true;
+    }
+    return false;
+}
+
+// Canonical folder and leaf: the folder is resolved (links, "..") and
+// kept for the next file, which a walk takes from the same folder; the
+// leaf is the node itself, never followed. The cache assumes that the
+// process does not change its working folder.
+std::string IndexStore::CanonicalPath(const std::string& path)
+{
+    std::string leaf = leafName(path);
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/")
+        return canonicalPath(path);
+    std::string folder = parentFolder(path);
+    if (folder != fLastFolder || fLastCanonicalFolder.empty()) {
+        fLastFolder = folder;
+        fLastCanonicalFolder = canonicalPath(folder);
+        if (fLastCanonicalFolder.empty())
+            return {};
+    }
+    return fLastCanonicalFolder == "/" ? "/" + leaf : fLastCanonicalFolder + "/" + leaf;
+}
+
+// A node is written attribute after attribute: the last one is kept so
+// that its folder and volume are looked up once, not once per attribute.
+const IndexStore::file_identity* IndexStore::Identify(const node_identity& node)
+{
+    if (fLastFileKnown && fLastFile.inode == node.inode && fLastFile.device == node.device
+        && fLastFile.nodePath == node.path)
+        return &fLastFile;
+    fLastFileKnown = false;
+    std::string canonical = CanonicalPath(node.path);
+    volume_key volume;
+    if (canonical.empty() || findVolume(canonical, node.device, &volume) != B_OK)
+        return nullptr;
+    fLastFile = file_identity{node.path, node.device, node.inode, std::move(canonical),
+                              std::move(volume)};
+    fLastFileKnown = true;
+    return &fLastFile;
+}
+
+const IndexStore::cached_index* IndexStore::IndexFor(const node_identity& node, const char* name,
+                                                     const file_identity** file)
+{
+    if (!IsIndexedAnywhere(name))
+        return nullptr;
+    *file = Identify(node);
+    if (*file == nullptr)
+        return nullptr;
+    for (const cached_index& index : fIndices) {
+        if (index.name == name && sameVolume(index.volume, (*file)->volume))
+            return &index;
+    }
+    return nullptr;
+}
+
+void IndexStore::NoteWrite(const node_identity& node, const char* name, type_code type,
+                           const void* data, size_t size)
+{
+    const file_identity* file;
+    const cached_index* index = IndexFor(node, name, &file);
+    if (index == nullptr)
+        return;
+    indexed_value value;
+    // A value of another type than the index's is not in the index; the
+    // one it held before is gone from the file, so it goes too.
+    if (type == index->type && type == B_STRING_TYPE) {
+        const char* text = static_cast<const char*>(data);
+        value = size == 0 ? std::string() : std::string(text, strnlen(text, size));
+    } else if (type == index->type && size == sizeof(int32_t)) {
+        int32_t number;
+        memcpy(&number, data, sizeof(number));
+        value = int64_t{number};
+    }
+    Add(*index, *file, std::move(value));
+}
+
+void IndexStore::NoteRemoval(const node_identity& node, const char* name)
+{
+    const file_identity* file;
+    const cached_index* index = IndexFor(node, name, &file);
+    if (index != nullptr)
+        Add(*index, *file, {});
+}
+
+// The records of one file follow each other: its path is kept once.
+void IndexStore::Add(const cached_index& index, const file_identity& file, indexed_value value)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (fPending.empty())
+        fOldestPending = now;
+    if (fPendingFiles.empty() || fPendingFiles.back().volumeId != index.volumeId
+        || fPendingFiles.back().inode != file.inode
+        || fPendingFiles.back().path != file.canonicalPath)
+        fPendingFiles.push_back(pending_file{index.volumeId, file.inode, file.canonicalPath});
+    fPending.push_back(pending_record{index.id, fPendingFiles.size() - 1, std::move(value)});
+    if (fPending.size() >= kGroupSize || now - fOldestPending >= kGroupAge)
+        Flush();
+}
+
+status_t IndexStore::Flush()
+{
+    if (fPending.empty())
+        return B_OK;
+    std::vector<pending_file> files;
+    std::vector<pending_record> records;
+    files.swap(fPendingFiles);
+    records.swap(fPending);
+    SqliteTransaction transaction(&fDatabase);
+    status_t status = transaction.Status();
+    size_t written = files.size();
+    for (size_t i = 0; status == B_OK && i < records.size(); i++) {
+        if (records[i].file != written) {
+            written = records[i].file;
+            status = WriteFile(files[written]);
+        }
+        if (status == B_OK)
+            status = WriteRecord(records[i], files[written].inode);
+    }
+    return status == B_OK ? transaction.Commit() : status;
+}
+
+status_t IndexStore::WriteFile(const pending_file& file)
+{
+    return fUpsertFile->Bind(1, file.volumeId).Bind(2, static_cast<int64_t>(file.inode))
+        .Bind(3, file.path).Run();
+}
+
+status_t IndexStore::WriteRecord(const pending_record& record, uint64_t inode)
+{
+    int64_t storedInode = static_cast<int64_t>(inode);
+    if (std::holds_alternative<std::monostate>(record.value))
+        return fErase->Bind(1, record.indexId).Bind(2, storedInode).Run();
+    fUpsert->Bind(1, record.indexId).Bind(2, storedInode);
+    if (const std::string* text = std::get_if<std::string>(&record.value))
+        fUpsert->Bind(3, *text);
+    else
+        fUpsert->Bind(3, std::get<int64_t>(record.value));
+    return fUpsert->Run();
+}

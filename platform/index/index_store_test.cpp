@@ -1,0 +1,204 @@
+// The index store: indices per volume and name, and the records that
+// writes and removals leave in it, read back from the SQLite file.
+#include "platform/index/index_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform/storage/node.h"
+#include "testing/sqlite_rows.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+// Every test in this binary that writes an attribute passes the index
+// hook, which looks for a store in the data home: never the real one.
+const bool kDataHomeInTestTree = [] {
+    static TempDir home("data-home");
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    return true;
+}();
+
+std::string canonical(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? buffer : "";
+}
+
+class IndexStoreTest : public testing::Test {
+protected:
+    IndexStoreTest()
+        : fDir("index-store")
+    {
+        makeDirectories(fDir.file("real"));
+        symlink("real", fDir.file("link").c_str());
+        writeFile(fDir.file("real/song.mp3"), "");
+        struct stat info;
+        stat(fDir.path().c_str(), &info);
+        findVolume(canonical(fDir.path()), info.st_dev, &fVolume);
+        EXPECT_EQ(fStore.Open(storePath(), true), B_OK);
+    }
+
+    std::string storePath() const { return fDir.file("data/stampel/index.sqlite"); }
+
+    std::vector<sqlite_row> entries()
+    {
+        return sqliteRows(storePath(),
+            "SELECT indices.name, entries.inode, files.path, entries.value,"
+            " typeof(entries.value) FROM entries JOIN indices ON indices.id = entries.index_id"
+            " JOIN files ON files.volume = indices.volume AND files.inode = entries.inode"
+            " ORDER BY indices.id");
+    }
+
+    std::string songInode()
+    {
+        struct stat info;
+        stat(fDir.file("real/song.mp3").c_str(), &info);
+        return std::to_string(info.st_ino);
+    }
+
+    // The song as a node made from a path through the linked folder.
+    node_identity song()
+    {
+        struct stat info;
+        stat(fSongPath.c_str(), &info);
+        return node_identity{fSongPath, info.st_dev, info.st_ino};
+    }
+
+    void writeText(const char* name, const std::string& text)
+    {
+        fStore.NoteWrite(song(), name, B_STRING_TYPE, text.c_str(), text.size() + 1);
+    }
+
+    void writeNumber(const char* name, int32_t number)
+    {
+        fStore.NoteWrite(song(), name, B_INT32_TYPE, &number, sizeof(number));
+    }
+
+    TempDir fDir;
+    std::string fSongPath = fDir.file("link/song.mp3");
+    volume_key fVolume;
+    IndexStore fStore;
+};
+
+}  // namespace
+
+TEST_F(IndexStoreTest, AnIndexIsMadeOncePerVolumeAndName)
+{
+    EXPECT_EQ(fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE), B_OK);
+    EXPECT_EQ(fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE), B_OK);
+    EXPECT_EQ(fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE), B_FILE_EXISTS);
+    EXPECT_EQ(fStore.CreateIndex(fVolume, "Audio:Title", B_INT32_TYPE), B_FILE_EXISTS);
+    volume_key elsewhere{fVolume.device, "/elsewhere"};
+    EXPECT_EQ(fStore.CreateIndex(elsewhere, "Audio:Title", B_STRING_TYPE), B_OK);
+
+    std::vector<index_summary> indices;
+    ASSERT_EQ(fStore.ListIndices(fVolume, &indices), B_OK);
+    ASSERT_EQ(indices.size(), 2u);
+    EXPECT_EQ(indices[0].name, "Audio:Title");
+    EXPECT_EQ(indices[0].type, B_STRING_TYPE);
+    EXPECT_EQ(indices[1].name, "Audio:Year");
+    EXPECT_EQ(indices[1].type, B_INT32_TYPE);
+    EXPECT_EQ(indices[1].entryCount, 0);
+}
+
+TEST_F(IndexStoreTest, IndicesOfOtherTypesOrNamesAreRefused)
+{
+    EXPECT_EQ(fStore.CreateIndex(fVolume, "Audio:Length", 0x444F5542), statusFromErrno(EINVAL));
+    EXPECT_EQ(fStore.CreateIndex(fVolume, "", B_STRING_TYPE), statusFromErrno(EINVAL));
+    EXPECT_EQ(fStore.CreateIndex(fVolume, nullptr, B_STRING_TYPE), statusFromErrno(EINVAL));
+    std::string longName(B_ATTR_NAME_LENGTH, 'n');
+    EXPECT_EQ(fStore.CreateIndex(fVolume, longName.c_str(), B_STRING_TYPE),
+              statusFromErrno(EINVAL));
+    EXPECT_EQ(sqliteRows(storePath(), "SELECT count(*) FROM indices"),
+              (std::vector<sqlite_row>{{"0"}}));
+}
+
+TEST_F(IndexStoreTest, WritesRecordInodeCanonicalPathAndTypedValue)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
+    writeText("Audio:Title", "Song'); DROP TABLE entries; --");
+    writeNumber("Audio:Year", -1999);
+    ASSERT_EQ(fStore.Flush(), B_OK);
+
+    std::string path = canonical(fDir.file("real")) + "/song.mp3";
+    EXPECT_EQ(entries(), (std::vector<sqlite_row>{
+        {"Audio:Title", songInode(), path, "Song'); DROP TABLE entries; --", "text"},
+        {"Audio:Year", songInode(), path, "-1999", "integer"},
+    }));
+}
+
+TEST_F(IndexStoreTest, AnEntryFollowsTheAttributeItIndexes)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
+    std::string path = canonical(fDir.file("real")) + "/song.mp3";
+
+    writeText("Audio:Title", "First");
+    writeText("Audio:Title", "Second");
+    writeNumber("Audio:Year", 2001);
+    fStore.Flush();
+    EXPECT_EQ(entries(), (std::vector<sqlite_row>{
+        {"Audio:Title", songInode(), path, "Second", "text"},
+        {"Audio:Year", songInode(), path, "2001", "integer"},
+    }));
+
+    // Another type, a number of another size, a removal: no value left.
+    writeNumber("Audio:Title", 7);
+    int16_t shortNumber = 5;
+    fStore.NoteWrite(song(), "Audio:Year", B_INT32_TYPE, &shortNumber, 2);
+    fStore.Flush();
+    EXPECT_TRUE(entries().empty());
+
+    writeText("Audio:Title", "Third");
+    fStore.NoteRemoval(song(), "Audio:Title");
+    fStore.Flush();
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(IndexStoreTest, OnlyNamesIndexedOnTheFilesVolumeAreRecorded)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(volume_key{fVolume.device, "/elsewhere"}, "Audio:Genre", B_STRING_TYPE);
+    writeText("Audio:Album", "Not indexed");
+    writeText("Audio:Genre", "Indexed elsewhere");
+    fStore.Flush();
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(IndexStoreTest, RecordsReachTheFileByTheLatestWhenTheStoreCloses)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "Waiting");
+    EXPECT_TRUE(entries().empty());
+
+    std::vector<index_summary> indices;
+    ASSERT_EQ(fStore.ListIndices(fVolume, &indices), B_OK);
+    ASSERT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices[0].entryCount, 1);
+
+    {
+        IndexStore process;
+        ASSERT_EQ(process.Open(storePath(), false), B_OK);
+        process.NoteWrite(song(), "Audio:Title", B_STRING_TYPE, "Last", 5);
+        EXPECT_EQ(entries()[0][3], "Waiting");
+    }
+    EXPECT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0][3], "Last");
+}
+
+TEST_F(IndexStoreTest, OpeningWithoutCreateNeedsAStore)
+{
+    IndexStore other;
+    EXPECT_NE(other.Open(fDir.file("none/index.sqlite"), false), B_OK);
+    EXPECT_FALSE(other.IsOpen());
+    struct stat info;
+    EXPECT_NE(stat(fDir.file("none").c_str(), &info), 0);
+}

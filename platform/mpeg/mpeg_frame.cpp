@@ -1,0 +1,354 @@
+// Frame headers after ISO 11172-3 and 13818-3 (with the MPEG 2.5 extension
+// for the lowest sample rates), the header frames of the Xing, LAME and
+// Fraunhofer encoders, and the tags around the audio. Every read is
+// checked against the length first: malformed bytes give "not found".
+#include "platform/mpeg/mpeg_frame.h"
+
+#include <cstring>
+
+int bitrateKbps(mpeg_version version, int layer, int index)
+{
+    static const int kBitrates[2][3][15] = {
+        {   // MPEG 1: Layer I, II, III
+            {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+            {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+            {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+        },
+        {   // MPEG 2 and 2.5: Layer I, II, III
+            {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+            {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+            {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+        },
+    };
+    return kBitrates[version == mpeg_version::Mpeg1 ? 0 : 1][layer - 1][index];
+}
+
+int sampleRateHz(mpeg_version version, int index)
+{
+    static const int kSampleRates[3][3] = {
+        {44100, 48000, 32000},
+        {22050, 24000, 16000},
+        {11025, 12000, 8000},
+    };
+    return kSampleRates[static_cast<int>(version)][index];
+}
+
+namespace {
+
+// Header bit fields, named after the standard.
+bool hasSync(const uint8_t* h) { return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; }
+int versionBits(const uint8_t* h) { return (h[1] >> 3) & 3; }
+int layerBits(const uint8_t* h) { return (h[1] >> 1) & 3; }
+bool hasCrc(const uint8_t* h) { return (h[1] & 1) == 0; }
+int bitrateIndex(const uint8_t* h) { return h[2] >> 4; }
+int sampleRateIndex(const uint8_t* h) { return (h[2] >> 2) & 3; }
+bool isPadded(const uint8_t* h) { return (h[2] & 2) != 0; }
+int channelModeBits(const uint8_t* h) { return h[3] >> 6; }
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16
+           | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t littleEndian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16
+           | static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
+int samplesPerFrame(mpeg_version version, int layer)
+{
+    if (layer == 1)
+        return 384;
+    return layer == 3 && version != mpeg_version::Mpeg1 ? 576 : 1152;
+}
+
+// Bytes per frame follow from samples per frame: samples / 8 bits of
+// bit rate per sample period, in slots of 4 bytes for Layer I.
+int frameLength(mpeg_version version, int layer, int bitrate, int sampleRate, bool padded)
+{
+    int slotBytes = layer == 1 ? 4 : 1;
+    int slots = samplesPerFrame(version, layer) / 8 * bitrate * 1000 / sampleRate / slotBytes;
+    return (slots + (padded ? 1 : 0)) * slotBytes;
+}
+
+int channelCount(const mpeg_frame& frame)
+{
+    return frame.channelMode == 3 ? 1 : 2;
+}
+
+// Where a Xing header starts in a Layer III frame: after the header, the
+// CRC and the side information, whose size depends on version and
+// channels.
+size_t xingOffset(const mpeg_frame& frame)
+{
+    bool mono = frame.channelMode == 3;
+    size_t sideInfo = frame.version == mpeg_version::Mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    return 4 + (frame.crc ? 2 : 0) + sideInfo;
+}
+
+// The LAME tag that follows the Xing fields: a 9-byte encoder name, then
+// at byte 21 the encoder delay and padding as two 12-bit numbers.
+// Decoders read the two counts whatever the name says, and so do we.
+void parseLameTag(const uint8_t* tag, size_t size, info_frame* info)
+{
+    const size_t kLameTagBytes = 36;
+    if (size < kLameTagBytes)
+        return;
+    info->hasEncoderGap = true;
+    info->encoderDelay = tag[21] << 4 | tag[22] >> 4;
+    info->encoderPadding = (tag[22] & 0x0F) << 8 | tag[23];
+}
+
+const size_t kLyrics3v1LongestBytes = 11 + 5100 + 9;
+
+bool endsWith(const uint8_t* tail, size_t size, const char* text)
+{
+    size_t length = strlen(text);
+    return size >= length && memcmp(tail + size - length, text, length) == 0;
+}
+
+uint64_t id3v1Length(const uint8_t* tail, size_t size)
+{
+    const size_t kTagBytes = 128;
+    return size >= kTagBytes && memcmp(tail + size - kTagBytes, "TAG", 3) == 0 ? kTagBytes : 0;
+}
+
+// APEv2 footer: "APETAGEX", version, tag size (items and footer), item
+// count, flags (bit 31: a header of 32 bytes precedes the items; bit 29:
+// this is the header, not a footer), 8 reserved bytes.
+uint64_t apeTagLength(const uint8_t* tail, size_t size)
+{
+    const size_t kFooterBytes = 32;
+    if (size < kFooterBytes)
+        return 0;
+    const uint8_t* footer = tail + size - kFooterBytes;
+    if (memcmp(footer, "APETAGEX", 8) != 0)
+        return 0;
+    uint32_t tagSize = littleEndian32(footer + 12);
+    uint32_t flags = littleEndian32(footer + 20);
+    if (tagSize < kFooterBytes || (flags & 1u << 29) != 0)
+        return 0;
+    return tagSize + ((flags & 1u << 31) != 0 ? kFooterBytes : 0);
+}
+
+// Lyrics3 v2: "LYRICSBEGIN", fields, the fields' size in 6 decimal digits,
+// "LYRICS200".
+uint64_t lyrics3v2Length(const uint8_t* tail, size_t size)
+{
+    const size_t kEndBytes = 6 + 9;
+    if (size < kEndBytes || !endsWith(tail, size, "LYRICS200"))
+        return 0;
+    uint64_t fields = 0;
+    for (const uint8_t* digit = tail + size - kEndBytes; digit < tail + size - 9; digit++) {
+        if (*digit < '0' || *digit > '9')
+            return 0;
+        fields = fields * 10 + static_cast<uint64_t>(*digit - '0');
+    }
+    return fields + kEndBytes;
+}
+
+// Lyrics3 v1: "LYRICSBEGIN", at most 5100 bytes of lyrics, "LYRICSEND";
+// no size field, so the start is searched for.
+uint64_t lyrics3v1Length(const uint8_t* tail, size_t size)
+{
+    if (!endsWith(tail, size, "LYRICSEND"))
+        return 0;
+    const size_t kBeginBytes = 11;
+    size_t earliest = size > kLyrics3v1LongestBytes ? size - kLyrics3v1LongestBytes : 0;
+    for (size_t start = size - 9; start-- > earliest;) {
+        if (start + kBeginBytes <= size - 9
+            && memcmp(tail + start, "LYRICSBEGIN", kBeginBytes) == 0)
+            return size - start;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame)
+{
+    static const mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
+                                              mpeg_version::Mpeg2, mpeg_version::Mpeg1};
+    if (size < 4 || !hasSync(data) || versionBits(data) == 1 || layerBits(data) == 0
+        || bitrateIndex(data) == 0 || bitrateIndex(data) == 15 || sampleRateIndex(data) == 3)
+        return false;
+    mpeg_frame result;
+    result.version = kVersions[versionBits(data)];
+    result.layer = 4 - layerBits(data);
+    result.bitrate = bitrateKbps(result.version, result.layer, bitrateIndex(data));
+    result.sampleRate = sampleRateHz(result.version, sampleRateIndex(data));
+    result.channelMode = channelModeBits(data);
+    result.crc = hasCrc(data);
+    result.padded = isPadded(data);
+    result.length = frameLength(result.version, result.layer, result.bitrate,
+                                result.sampleRate, isPadded(data));
+    result.samples = samplesPerFrame(result.version, result.layer);
+    *frame = result;
+    return true;
+}
+
+bool isSameStream(const mpeg_frame& frame, const mpeg_frame& next)
+{
+    return frame.version == next.version && frame.layer == next.layer
+           && frame.sampleRate == next.sampleRate && channelCount(frame) == channelCount(next);
+}
+
+int longestFrameLength(const mpeg_frame& frame)
+{
+    return frameLength(frame.version, frame.layer, bitrateKbps(frame.version, frame.layer, 14),
+                       frame.sampleRate, true);
+}
+
+int unpaddedLength(const mpeg_frame& frame)
+{
+    return frame.length - (frame.padded ? slotLength(frame) : 0);
+}
+
+int slotLength(const mpeg_frame& frame)
+{
+    return frame.layer == 1 ? 4 : 1;
+}
+
+int shortestFrameLength(const mpeg_frame& frame)
+{
+    return frameLength(frame.version, frame.layer, bitrateKbps(frame.version, frame.layer, 1),
+                       frame.sampleRate, false);
+}
+
+bool isFrameRun(const uint8_t* data, size_t size, int wanted, bool endsStream,
+                const mpeg_frame* like, frame_run* run)
+{
+    frame_run result{};
+    size_t offset = 0;
+    while (result.frames < wanted) {
+        if (endsStream && result.frames > 0 && size - offset < 4)
+            break;
+        mpeg_frame frame;
+        if (!parseFrameHeader(data + offset, size - offset, &frame))
+            return false;
+        if (result.frames == 0) {
+            result.first = frame;
+            result.constantBitrate = true;
+        }
+        if (!isSameStream(like != nullptr ? *like : result.first, frame))
+            return false;
+        result.constantBitrate = result.constantBitrate && frame.bitrate == result.first.bitrate;
+        result.anyPadded = result.anyPadded || frame.padded;
+        result.frames++;
+        if (static_cast<size_t>(frame.length) >= size - offset) {
+            if (!endsStream && result.frames < wanted)
+                return false;
+            break;
+        }
+        offset += static_cast<size_t>(frame.length);
+    }
+    *run = result;
+    return true;
+}
+
+ptrdiff_t findFrameRun(const uint8_t* data, size_t size, size_t searchLimit, int wanted,
+                       bool endsStream, const mpeg_frame* like, frame_run* run)
+{
+    for (size_t offset = 0; offset < searchLimit && offset < size; offset++) {
+        if (data[offset] == 0xFF
+            && isFrameRun(data + offset, size - offset, wanted, endsStream, like, run))
+            return static_cast<ptrdiff_t>(offset);
+    }
+    return -1;
+}
+
+bool parseXingFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
+                    info_frame* info)
+{
+    enum : uint32_t { kFrames = 1, kBytes = 2, kToc = 4, kQuality = 8 };
+    size_t offset = xingOffset(frame);
+    if (frame.layer != 3 || size < offset + 8)
+        return false;
+    const uint8_t* header = data + offset;
+    info_frame result{};
+    if (memcmp(header, "Xing", 4) == 0)
+        result.kind = info_kind::Xing;
+    else if (memcmp(header, "Info", 4) == 0)
+        result.kind = info_kind::Info;
+    else
+        return false;
+    uint32_t flags = bigEndian32(header + 4);
+    size_t at = offset + 8;
+    if ((flags & kFrames) != 0) {
+        if (size < at + 4)
+            return false;
+        result.hasFrames = true;
+        result.frames = bigEndian32(data + at);
+        at += 4;
+    }
+    if ((flags & kBytes) != 0) {
+        if (size < at + 4)
+            return false;
+        result.hasBytes = true;
+        result.bytes = bigEndian32(data + at);
+        at += 4;
+    }
+    at += (flags & kToc) != 0 ? 100 : 0;
+    at += (flags & kQuality) != 0 ? 4 : 0;
+    if (at <= size)
+        parseLameTag(data + at, size - at, &result);
+    *info = result;
+    return true;
+}
+
+// VBRI, 32 bytes after the header whatever the mode: "VBRI", version,
+// delay, quality (2 bytes each), stream bytes, frames (4 bytes each), then
+// the seek table, which is not needed here.
+bool parseVbriFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
+                    info_frame* info)
+{
+    const size_t kOffset = 4 + 32;
+    const size_t kFieldsBytes = 18;
+    if (frame.layer != 3 || size < kOffset + kFieldsBytes || memcmp(data + kOffset, "VBRI", 4) != 0)
+        return false;
+    const uint8_t* fields = data + kOffset;
+    info_frame result{};
+    result.kind = info_kind::Vbri;
+    result.hasBytes = true;
+    result.bytes = bigEndian32(fields + 10);
+    result.hasFrames = true;
+    result.frames = bigEndian32(fields + 14);
+    *info = result;
+    return true;
+}
+
+// ID3v2: "ID3", major version and revision (never 0xFF), flags (0x10: a
+// footer of 10 bytes follows), then the size of what follows the header in
+// four bytes of 7 bits each.
+uint64_t id3v2TagLength(const uint8_t* data, size_t size)
+{
+    const size_t kHeaderBytes = 10;
+    if (size < kHeaderBytes || memcmp(data, "ID3", 3) != 0 || data[3] == 0xFF || data[4] == 0xFF)
+        return 0;
+    uint64_t body = 0;
+    for (size_t i = 6; i < kHeaderBytes; i++) {
+        if (data[i] >= 0x80)
+            return 0;
+        body = body << 7 | data[i];
+    }
+    return kHeaderBytes + body + ((data[5] & 0x10) != 0 ? kHeaderBytes : 0);
+}
+
+size_t trailerSearchLength(const uint8_t* tail, size_t size)
+{
+    return endsWith(tail, size, "LYRICSEND") ? kLyrics3v1LongestBytes : 128;
+}
+
+uint64_t trailerLength(const uint8_t* tail, size_t size)
+{
+    static uint64_t (*const kTrailers[])(const uint8_t*, size_t) = {
+        id3v1Length, apeTagLength, lyrics3v2Length, lyrics3v1Length,
+    };
+    for (auto length : kTrailers) {
+        if (uint64_t found = length(tail, size); found > 0)
+            return found;
+    }
+    return 0;
+}

@@ -1,0 +1,365 @@
+// MPEG audio as bytes: frame headers, runs of frames, header frames and
+// the extents of the tags around the audio.
+#include "platform/mpeg/mpeg_frame.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/mpeg_frames.h"
+#include "testing/stream_fixtures.h"
+
+namespace {
+
+const uint8_t* bytesOf(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+mpeg_frame parsed(const FrameSpec& frameSpec, bool padded = false)
+{
+    std::string header = frameHeader(frameSpec, padded);
+    mpeg_frame frame{};
+    EXPECT_TRUE(parseFrameHeader(bytesOf(header), header.size(), &frame));
+    return frame;
+}
+
+bool parses(const std::vector<uint8_t>& bytes)
+{
+    mpeg_frame frame;
+    return parseFrameHeader(bytes.data(), bytes.size(), &frame);
+}
+
+const FrameSpec kCdSpec{MpegVersion::Mpeg1, 3, 128, 44100, false};
+
+}  // namespace
+
+TEST(MpegFrame, HeaderGivesFormatLengthAndSamples)
+{
+    struct Case {
+        FrameSpec frameSpec;
+        bool padded;
+        mpeg_version version;
+        int length;
+        int samples;
+    };
+    const Case cases[] = {
+        {{MpegVersion::Mpeg1, 3, 128, 44100, false}, false, mpeg_version::Mpeg1, 417, 1152},
+        {{MpegVersion::Mpeg1, 3, 128, 44100, false}, true, mpeg_version::Mpeg1, 418, 1152},
+        {{MpegVersion::Mpeg1, 3, 320, 48000, false}, false, mpeg_version::Mpeg1, 960, 1152},
+        {{MpegVersion::Mpeg1, 2, 384, 32000, false}, false, mpeg_version::Mpeg1, 1728, 1152},
+        {{MpegVersion::Mpeg1, 1, 448, 32000, false}, false, mpeg_version::Mpeg1, 672, 384},
+        {{MpegVersion::Mpeg1, 1, 448, 32000, false}, true, mpeg_version::Mpeg1, 676, 384},
+        {{MpegVersion::Mpeg2, 3, 64, 22050, true}, false, mpeg_version::Mpeg2, 208, 576},
+        {{MpegVersion::Mpeg2, 2, 160, 16000, false}, false, mpeg_version::Mpeg2, 1440, 1152},
+        {{MpegVersion::Mpeg2, 1, 256, 24000, false}, false, mpeg_version::Mpeg2, 512, 384},
+        {{MpegVersion::Mpeg25, 3, 8, 8000, true}, false, mpeg_version::Mpeg25, 72, 576},
+        {{MpegVersion::Mpeg25, 2, 160, 8000, false}, true, mpeg_version::Mpeg25, 2881, 1152},
+    };
+    for (const Case& c : cases) {
+        mpeg_frame frame = parsed(c.frameSpec, c.padded);
+        SCOPED_TRACE(testing::Message() << c.frameSpec.bitrateKbps << " kbit/s, " << c.frameSpec.sampleRate);
+        EXPECT_EQ(frame.version, c.version);
+        EXPECT_EQ(frame.layer, c.frameSpec.layer);
+        EXPECT_EQ(frame.bitrate, c.frameSpec.bitrateKbps);
+        EXPECT_EQ(frame.sampleRate, c.frameSpec.sampleRate);
+        EXPECT_EQ(frame.channelMode, c.frameSpec.mono ? 3 : 0);
+        EXPECT_FALSE(frame.crc);
+        EXPECT_EQ(frame.padded, c.padded);
+        EXPECT_EQ(frame.length, c.length);
+        EXPECT_EQ(unpaddedLength(frame), c.length - (c.padded ? slotLength(frame) : 0));
+        EXPECT_EQ(frame.samples, c.samples);
+    }
+}
+
+TEST(MpegFrame, ReservedFieldsFreeFormatAndShortInputAreRefused)
+{
+    EXPECT_TRUE(parses({0xFF, 0xFB, 0x90, 0x64}));
+    EXPECT_FALSE(parses({0xFF, 0xFB, 0x90}));               // three bytes
+    EXPECT_FALSE(parses({0xFF, 0x7B, 0x90, 0x64}));         // sync cut short
+    EXPECT_FALSE(parses({0xFE, 0xFB, 0x90, 0x64}));
+    EXPECT_FALSE(parses({0xFF, 0xEB, 0x90, 0x64}));         // reserved version
+    EXPECT_FALSE(parses({0xFF, 0xF9, 0x90, 0x64}));         // reserved layer
+    EXPECT_FALSE(parses({0xFF, 0xFB, 0x00, 0x64}));         // free format
+    EXPECT_FALSE(parses({0xFF, 0xFB, 0xF0, 0x64}));         // bit rate index 15
+    EXPECT_FALSE(parses({0xFF, 0xFB, 0x9C, 0x64}));         // reserved sample rate
+}
+
+TEST(MpegFrame, CrcBitAndChannelModeAreRead)
+{
+    mpeg_frame frame;
+    const uint8_t protectedMono[] = {0xFF, 0xFA, 0x90, 0xC0};
+    ASSERT_TRUE(parseFrameHeader(protectedMono, 4, &frame));
+    EXPECT_TRUE(frame.crc);
+    EXPECT_EQ(frame.channelMode, 3);
+}
+
+TEST(MpegFrame, StreamKeepsVersionLayerRateAndChannelCount)
+{
+    FrameSpec frameSpec;
+    mpeg_frame stereo = parsed(frameSpec);
+    FrameSpec other = frameSpec;
+    other.bitrateKbps = 320;
+    EXPECT_TRUE(isSameStream(stereo, parsed(other)));
+
+    const uint8_t jointStereo[] = {0xFF, 0xFB, 0x90, 0x40};
+    const uint8_t dualChannel[] = {0xFF, 0xFB, 0x90, 0x80};
+    mpeg_frame frame;
+    ASSERT_TRUE(parseFrameHeader(jointStereo, 4, &frame));
+    EXPECT_TRUE(isSameStream(stereo, frame));
+    ASSERT_TRUE(parseFrameHeader(dualChannel, 4, &frame));
+    EXPECT_TRUE(isSameStream(stereo, frame));
+
+    for (FrameSpec changed : {FrameSpec{MpegVersion::Mpeg1, 3, 128, 44100, true},
+                              FrameSpec{MpegVersion::Mpeg1, 3, 128, 48000, false},
+                              FrameSpec{MpegVersion::Mpeg1, 2, 128, 44100, false},
+                              FrameSpec{MpegVersion::Mpeg2, 3, 128, 22050, false}})
+        EXPECT_FALSE(isSameStream(stereo, parsed(changed)));
+}
+
+TEST(MpegFrame, LongestAndShortestFramesOfAFormat)
+{
+    EXPECT_EQ(slotLength(parsed({MpegVersion::Mpeg1, 1, 448, 32000, false})), 4);
+    EXPECT_EQ(slotLength(parsed(kCdSpec)), 1);
+    EXPECT_EQ(longestFrameLength(parsed({MpegVersion::Mpeg25, 2, 8, 8000, false})), 2881);
+    EXPECT_EQ(longestFrameLength(parsed(kCdSpec)), 1045);
+    EXPECT_EQ(shortestFrameLength(parsed(kCdSpec)), 104);
+    EXPECT_EQ(shortestFrameLength(parsed({MpegVersion::Mpeg1, 1, 448, 48000, false})), 32);
+}
+
+TEST(MpegFrame, RunNeedsGapFreeFramesOfOneStream)
+{
+    FrameSpec frameSpec;
+    std::string five = mpegFrames(frameSpec, 5);
+    frame_run run;
+    ASSERT_TRUE(isFrameRun(bytesOf(five), five.size(), 5, false, nullptr, &run));
+    EXPECT_EQ(run.frames, 5);
+    EXPECT_TRUE(run.constantBitrate);
+    EXPECT_TRUE(run.anyPadded);
+    EXPECT_EQ(run.first.bitrate, 128);
+    std::string unpadded = mpegFrames(frameSpec, 1) + mpegFrames(frameSpec, 1) + mpegFrames(frameSpec, 1);
+    ASSERT_TRUE(isFrameRun(bytesOf(unpadded), unpadded.size(), 3, false, nullptr, &run));
+    EXPECT_FALSE(run.anyPadded);
+
+    std::string four = mpegFrames(frameSpec, 4) + std::string(500, '\0');
+    EXPECT_FALSE(isFrameRun(bytesOf(four), four.size(), 5, false, nullptr, &run));
+
+    std::string gap = mpegFrames(frameSpec, 2) + '\0' + mpegFrames(frameSpec, 3);
+    EXPECT_FALSE(isFrameRun(bytesOf(gap), gap.size(), 5, false, nullptr, &run));
+
+    FrameSpec otherRate = frameSpec;
+    otherRate.sampleRate = 48000;
+    std::string mixed = mpegFrames(frameSpec, 2) + mpegFrames(otherRate, 3);
+    EXPECT_FALSE(isFrameRun(bytesOf(mixed), mixed.size(), 5, false, nullptr, &run));
+
+    mpeg_frame like = parsed(otherRate);
+    EXPECT_FALSE(isFrameRun(bytesOf(five), five.size(), 5, false, &like, &run));
+
+    std::string variable = variableFrames(frameSpec, {128, 192}, 5);
+    ASSERT_TRUE(isFrameRun(bytesOf(variable), variable.size(), 5, false, nullptr, &run));
+    EXPECT_FALSE(run.constantBitrate);
+}
+
+TEST(MpegFrame, RunMayStopAtTheEndOfTheStream)
+{
+    FrameSpec frameSpec;
+    std::string three = mpegFrames(frameSpec, 3);
+    frame_run run;
+    EXPECT_FALSE(isFrameRun(bytesOf(three), three.size(), 5, false, nullptr, &run));
+    ASSERT_TRUE(isFrameRun(bytesOf(three), three.size(), 5, true, nullptr, &run));
+    EXPECT_EQ(run.frames, 3);
+
+    std::string cut = mpegFrames(frameSpec, 3).substr(0, 1000);
+    ASSERT_TRUE(isFrameRun(bytesOf(cut), cut.size(), 5, true, nullptr, &run));
+    EXPECT_EQ(run.frames, 3);
+
+    std::string headerCut = mpegFrames(frameSpec, 2) + frameHeader(frameSpec, false).substr(0, 2);
+    EXPECT_TRUE(isFrameRun(bytesOf(headerCut), headerCut.size(), 5, true, nullptr, &run));
+    EXPECT_FALSE(isFrameRun(bytesOf(""), 0, 5, true, nullptr, &run));
+}
+
+TEST(MpegFrame, RunIsFoundAfterJunkWithinTheSearchLimit)
+{
+    // The junk holds a lone header whose follow-up is missing.
+    std::string junk =
+        std::string(100, 'j') + frameHeader(FrameSpec{}, false) + std::string(50, 'j');
+    std::string bytes = junk + mpegFrames(FrameSpec{}, 5);
+    frame_run run;
+    EXPECT_EQ(findFrameRun(bytesOf(bytes), bytes.size(), bytes.size(), 5, false, nullptr, &run),
+              static_cast<ptrdiff_t>(junk.size()));
+    EXPECT_EQ(findFrameRun(bytesOf(bytes), bytes.size(), junk.size(), 5, false, nullptr, &run), -1);
+}
+
+TEST(MpegFrame, XingHeaderAndLameTagAreRead)
+{
+    struct Case {
+        FrameSpec frameSpec;
+        bool info;
+    };
+    const Case cases[] = {
+        {{MpegVersion::Mpeg1, 3, 128, 44100, false}, false},
+        {{MpegVersion::Mpeg1, 3, 128, 44100, true}, true},
+        {{MpegVersion::Mpeg2, 3, 64, 22050, false}, false},
+        {{MpegVersion::Mpeg25, 3, 64, 11025, true}, false},
+    };
+    for (const Case& c : cases) {
+        XingFields fields;
+        fields.info = c.info;
+        fields.frames = 1234;
+        fields.bytes = 567890;
+        fields.encoderDelay = 576;
+        fields.encoderPadding = 1224;
+        std::string frame = xingFrame(c.frameSpec, fields);
+        info_frame info;
+        ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), parsed(c.frameSpec), &info));
+        EXPECT_EQ(info.kind, c.info ? info_kind::Info : info_kind::Xing);
+        EXPECT_TRUE(info.hasFrames);
+        EXPECT_EQ(info.frames, 1234u);
+        EXPECT_TRUE(info.hasBytes);
+        EXPECT_EQ(info.bytes, 567890u);
+        EXPECT_TRUE(info.hasEncoderGap);
+        EXPECT_EQ(info.encoderDelay, 576);
+        EXPECT_EQ(info.encoderPadding, 1224);
+    }
+}
+
+TEST(MpegFrame, XingFieldsArePresentOnlyAsTheirFlagsSay)
+{
+    FrameSpec frameSpec;
+    XingFields fields;
+    fields.bytes = 4000;
+    fields.toc = false;
+    std::string frame = xingFrame(frameSpec, fields);
+    info_frame info;
+    ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), parsed(frameSpec), &info));
+    EXPECT_FALSE(info.hasFrames);
+    EXPECT_TRUE(info.hasBytes);
+    EXPECT_EQ(info.bytes, 4000u);
+    EXPECT_EQ(info.encoderDelay, 0);
+    EXPECT_EQ(info.encoderPadding, 0);
+
+    // The counts are not read past the end of what is given.
+    fields.frames = 10;
+    frame = xingFrame(frameSpec, fields);
+    EXPECT_FALSE(parseXingFrame(bytesOf(frame), 36 + 12, parsed(frameSpec), &info));
+    ASSERT_TRUE(parseXingFrame(bytesOf(frame), 36 + 16, parsed(frameSpec), &info));
+    EXPECT_FALSE(info.hasEncoderGap);
+}
+
+TEST(MpegFrame, XingHeaderMovesBehindTheCrc)
+{
+    FrameSpec frameSpec;
+    XingFields fields;
+    fields.frames = 77;
+    std::string frame = xingFrame(frameSpec, fields);
+    frame[1] = static_cast<char>(frame[1] & ~1);
+    frame.insert(4, "cc");
+    frame.resize(frame.size() - 2);
+    info_frame info;
+    mpeg_frame header;
+    ASSERT_TRUE(parseFrameHeader(bytesOf(frame), frame.size(), &header));
+    ASSERT_TRUE(parseXingFrame(bytesOf(frame), frame.size(), header, &info));
+    EXPECT_EQ(info.frames, 77u);
+}
+
+TEST(MpegFrame, FramesWithoutAHeaderOrOfAnotherLayerHoldNone)
+{
+    info_frame info;
+    std::string silent = mpegFrames(FrameSpec{}, 1);
+    EXPECT_FALSE(parseXingFrame(bytesOf(silent), silent.size(), parsed(FrameSpec{}), &info));
+    EXPECT_FALSE(parseVbriFrame(bytesOf(silent), silent.size(), parsed(FrameSpec{}), &info));
+
+    FrameSpec layer2{MpegVersion::Mpeg1, 2, 128, 44100, false};
+    XingFields fields;
+    fields.frames = 5;
+    std::string frame = xingFrame(FrameSpec{}, fields);
+    EXPECT_FALSE(parseXingFrame(bytesOf(frame), frame.size(), parsed(layer2), &info));
+    EXPECT_FALSE(parseXingFrame(bytesOf(frame), 39, parsed(FrameSpec{}), &info));
+}
+
+TEST(MpegFrame, VbriHeaderIsRead)
+{
+    FrameSpec frameSpec{MpegVersion::Mpeg1, 3, 160, 44100, false};
+    std::string frame = vbriFrame(frameSpec, 3000000, 11000);
+    info_frame info;
+    ASSERT_TRUE(parseVbriFrame(bytesOf(frame), frame.size(), parsed(frameSpec), &info));
+    EXPECT_EQ(info.kind, info_kind::Vbri);
+    EXPECT_EQ(info.bytes, 3000000u);
+    EXPECT_EQ(info.frames, 11000u);
+    EXPECT_FALSE(info.hasEncoderGap);
+    EXPECT_FALSE(parseVbriFrame(bytesOf(frame), 36 + 17, parsed(frameSpec), &info));
+}
+
+TEST(MpegFrame, TrailersAreMeasuredFromTheirEnd)
+{
+    const std::string audio(6000, 'a');
+    struct Case {
+        const char* name;
+        std::string trailer;
+        uint64_t length;
+    };
+    const Case cases[] = {
+        {"ID3v1", id3v1Tag(), 128},
+        {"APEv2 with header", apeTag(300, true), 300 + 64},
+        {"APEv2 footer only", apeTag(300, false), 300 + 32},
+        {"Lyrics3 v2", lyrics3v2Tag("some words"), lyrics3v2Tag("some words").size()},
+        {"Lyrics3 v1", lyrics3v1Tag("old words"), lyrics3v1Tag("old words").size()},
+        {"Lyrics3 v1, longest", lyrics3v1Tag(std::string(5100, 'w')), 5120},
+        {"none", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = audio + c.trailer;
+        EXPECT_EQ(trailerLength(bytesOf(bytes), bytes.size()), c.length) << c.name;
+    }
+}
+
+TEST(MpegFrame, Id3v2TagIsMeasuredByItsHeader)
+{
+    std::string tag = paddingID3v2Tag(20000);
+    EXPECT_EQ(id3v2TagLength(bytesOf(tag), 10), 20000u);
+    std::string withFooter = tag;
+    withFooter[3] = 4;
+    withFooter[5] = 0x10;
+    EXPECT_EQ(id3v2TagLength(bytesOf(withFooter), 10), 20010u);
+    const std::string largest("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+    EXPECT_EQ(id3v2TagLength(bytesOf(largest), 10), 10u + 0x0FFFFFFF);
+
+    std::string highBit = tag;
+    highBit[8] = static_cast<char>(0x80);
+    std::string badVersion = tag;
+    badVersion[3] = static_cast<char>(0xFF);
+    for (const std::string& bytes : {highBit, badVersion, std::string("ID4") + tag.substr(3)})
+        EXPECT_EQ(id3v2TagLength(bytesOf(bytes), 10), 0u);
+    EXPECT_EQ(id3v2TagLength(bytesOf(tag), 9), 0u);
+}
+
+TEST(MpegFrame, OnlyLyrics3v1NeedsTheLongSearch)
+{
+    std::string v1 = lyrics3v1Tag("words");
+    EXPECT_EQ(trailerSearchLength(bytesOf(v1), v1.size()), 5120u);
+    std::string id3v1 = id3v1Tag();
+    EXPECT_EQ(trailerSearchLength(bytesOf(id3v1), id3v1.size()), 128u);
+    EXPECT_EQ(trailerSearchLength(nullptr, 0), 128u);
+}
+
+TEST(MpegFrame, TrailerLengthsComeFromFootersBeyondTheBytesSeen)
+{
+    std::string ape = apeTag(100000, true);
+    EXPECT_EQ(trailerLength(bytesOf(ape) + ape.size() - 64, 64), 100064u);
+    std::string lyrics = lyrics3v2Tag(std::string(20000, 'w'));
+    EXPECT_EQ(trailerLength(bytesOf(lyrics) + lyrics.size() - 15, 15), lyrics.size());
+}
+
+TEST(MpegFrame, MalformedTrailersAreNotTrailers)
+{
+    std::string apeHeaderAtEnd = apeTag(10, true).substr(0, 32);
+    std::string lyricsWithLetter = "LYRICSBEGIN" + std::string("xyz") + "0000x4LYRICS200";
+    std::string lyricsWithoutBegin = std::string(100, 'x') + "LYRICSEND";
+    std::string apeTooSmall = apeTag(0, false);
+    apeTooSmall[12] = 4;
+    for (const std::string& bytes :
+         {apeHeaderAtEnd, lyricsWithLetter, lyricsWithoutBegin, apeTooSmall})
+        EXPECT_EQ(trailerLength(bytesOf(bytes), bytes.size()), 0u);
+    EXPECT_EQ(trailerLength(bytesOf("TAG"), 3), 0u);
+}

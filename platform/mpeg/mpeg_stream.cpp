@@ -1,0 +1,382 @@
+// Recognition and measurement of an MPEG audio stream.
+//
+// libmpg123 alone takes one plausible header and one follow-up for MPEG
+// audio, which about a third of ordinary binary files pass. So a stream is
+// recognised only when its first frame starts five gap-free frames of one
+// stream without free format, and either a header frame (Xing, Info,
+// VBRI) gives a byte count that agrees with the stream, or frames of the
+// same stream are found at one and two thirds of it. The first frame is
+// looked for right after the ID3v2 tag, as nearly every file has it; only
+// when it is not there does libmpg123 search the junk (opening it and
+// parsing a frame costs more than the rest of the analysis), and the first
+// run is then taken at its candidate or within 64 KiB after it.
+//
+// The length then comes from the cheapest source that can be trusted:
+// 1. a header frame whose byte count agrees within 1%: its frame count;
+// 2. no header frame and constant bit rate at the start and at both
+//    probes: the stream size over the bit rate;
+// 3. anything else (variable rate without a header, a truncated or
+//    extended file): every frame, counted by libmpg123.
+// A LAME tag's encoder delay and padding are taken off, as decoders do.
+#include "platform/mpeg/mpeg_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "platform/mpeg/mpeg_frame.h"
+#include "platform/mpeg/mpg123_frames.h"
+
+namespace {
+
+constexpr int kHeadFrames = 5;            // the first frame and four follow-ups
+constexpr int kProbeFrames = 4;
+constexpr size_t kJunkSearchBytes = 65536;  // as far as libmpg123 resyncs
+constexpr size_t kLongestFrameBytes = 2881; // MPEG 2.5 Layer II, 160 kbit/s, 8 kHz
+constexpr size_t kStartBytes = 4096;        // a small ID3v2 tag and the first frames
+
+enum class length_source { HeaderFrame, StreamSize, FrameCount };
+
+// Where the audio lies and what its first frames say.
+struct stream_layout {
+    off_t begin;            // the first frame, a header frame when there is one
+    off_t end;              // the end of the file less its trailers
+    frame_run head;         // the first audio frames
+    bool hasInfo;
+    info_frame info;        // the header frame, when hasInfo
+    int infoLength;         // its bytes
+    length_source source;
+    bool neverPadded;       // the encoder pads no frame, against the standard
+};
+
+// Bytes read from a file. They are not cleared first: the analysis runs
+// for every file, and clearing and copying buffers cost more than the
+// reads themselves.
+struct file_bytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;    // fewer than asked at the end, or on a read error
+
+    std::span<const uint8_t> from(size_t offset) const
+    {
+        return {data.get() + std::min(offset, size), size - std::min(offset, size)};
+    }
+};
+
+// Up to `count` bytes from `at`, never past `end`.
+file_bytes readBytes(const BFile& file, off_t at, off_t end, size_t count)
+{
+    size_t wanted = static_cast<size_t>(std::clamp<off_t>(end - at, 0, static_cast<off_t>(count)));
+    file_bytes bytes{std::unique_ptr<uint8_t[]>(new uint8_t[wanted]), 0};
+    ssize_t read = wanted > 0 ? file.ReadAt(at, bytes.data.get(), wanted) : 0;
+    bytes.size = read > 0 ? static_cast<size_t>(read) : 0;
+    return bytes;
+}
+
+// Peels ID3v1, APEv2 and Lyrics3 tags off the end, in whatever order
+// taggers stacked them. One small read of the file's last bytes usually
+// holds all that is needed.
+off_t audioEnd(const BFile& file)
+{
+    const off_t kTailBytes = 512;
+    off_t end = 0;
+    if (file.GetSize(&end) != B_OK)
+        return 0;
+    file_bytes tail;
+    off_t tailStart = end;
+    for (;;) {
+        if (end < tailStart)
+            tailStart = end;   // peeled past what was read
+        size_t available = static_cast<size_t>(end - tailStart);
+        size_t needed = trailerSearchLength(tail.data.get(), available);
+        if (available < needed && tailStart > 0) {
+            off_t wanted = std::max<off_t>(kTailBytes, static_cast<off_t>(needed));
+            tailStart = std::max<off_t>(0, end - wanted);
+            tail = readBytes(file, tailStart, end, static_cast<size_t>(end - tailStart));
+            if (tail.size != static_cast<size_t>(end - tailStart))
+                return end;
+            continue;
+        }
+        uint64_t length = trailerLength(tail.data.get(), available);
+        if (length == 0 || length > static_cast<uint64_t>(end))
+            return end;
+        end -= static_cast<off_t>(length);
+    }
+}
+
+// Where libmpg123 finds the first frame of bytes [0, end): past an ID3v2
+// tag, and junk.
+bool firstFrameCandidate(const BFile& file, off_t end, off_t* candidate)
+{
+    Mpg123FrameWalk walk(file, 0, end);
+    found_frame frame;
+    if (!walk.Next(&frame))
+        return false;
+    *candidate = frame.offset;
+    return true;
+}
+
+// The header frame at the layout's begin, from `frame` (its bytes, at most
+// `size` of them).
+void readHeaderFrame(const uint8_t* frame, size_t size, stream_layout* layout)
+{
+    size_t length = std::min(size, static_cast<size_t>(layout->head.first.length));
+    info_frame info;
+    if (parseXingFrame(frame, length, layout->head.first, &info)
+        || parseVbriFrame(frame, length, layout->head.first, &info)) {
+        layout->hasInfo = true;
+        layout->info = info;
+        layout->infoLength = layout->head.first.length;
+    }
+}
+
+// The bytes from `at` that hold the first frames there: within the file's
+// first bytes `start` when it has them, else read into `more`. A short
+// read serves streams of common rates; the run check then tells whether
+// the longest frames of the format need more.
+std::span<const uint8_t> headBytes(const BFile& file, off_t at, off_t end,
+                                   const file_bytes& start, file_bytes* more)
+{
+    std::span<const uint8_t> bytes = start.from(static_cast<size_t>(at));
+    if (at >= static_cast<off_t>(start.size)) {
+        *more = readBytes(file, at, end, kStartBytes);
+        bytes = more->from(0);
+    }
+    mpeg_frame frame;
+    frame_run run;
+    if (!parseFrameHeader(bytes.data(), bytes.size(), &frame)
+        || isFrameRun(bytes.data(), bytes.size(), kHeadFrames + 1, false, nullptr, &run))
+        return bytes;
+    size_t window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
+    if (bytes.size() < window && at + static_cast<off_t>(bytes.size()) < end) {
+        *more = readBytes(file, at, end, window);
+        bytes = more->from(0);
+    }
+    return bytes;
+}
+
+// Finds the first run of frames after junk: at the candidate of
+// libmpg123, or else the first run within 64 KiB after it. Sets the
+// layout's begin and head, and `bytes` to the bytes from there.
+bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout* layout,
+                      file_bytes* more, std::span<const uint8_t>* bytes)
+{
+    if (!firstFrameCandidate(file, layout->end, &layout->begin))
+        return false;
+    *bytes = headBytes(file, layout->begin, layout->end, start, more);
+    if (isFrameRun(bytes->data(), bytes->size(), kHeadFrames, false, nullptr, &layout->head))
+        return true;
+    size_t window = kJunkSearchBytes + (kHeadFrames + 1) * kLongestFrameBytes;
+    *more = readBytes(file, layout->begin, layout->end, window);
+    ptrdiff_t found = findFrameRun(more->data.get(), more->size, kJunkSearchBytes, kHeadFrames,
+                                   false, nullptr, &layout->head);
+    if (found < 0)
+        return false;
+    layout->begin += found;
+    *bytes = more->from(static_cast<size_t>(found));
+    return true;
+}
+
+// Finds the first run of frames, right after the ID3v2 tag or past junk,
+// and reads what its first frame says.
+bool findHead(const BFile& file, stream_layout* layout)
+{
+    file_bytes start = readBytes(file, 0, layout->end, kStartBytes);
+    uint64_t tagLength = id3v2TagLength(start.data.get(), start.size);
+    layout->begin = static_cast<off_t>(std::min<uint64_t>(tagLength, INT64_MAX));
+    file_bytes more;
+    std::span<const uint8_t> bytes = headBytes(file, layout->begin, layout->end, start, &more);
+    if (!isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head)
+        && !findRunAfterJunk(file, start, layout, &more, &bytes))
+        return false;
+    readHeaderFrame(bytes.data(), bytes.size(), layout);
+    if (layout->hasInfo) {
+        std::span<const uint8_t> audio = bytes.subspan(static_cast<size_t>(layout->infoLength));
+        return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr,
+                          &layout->head);
+    }
+    return true;
+}
+
+// True when the header frame's counts describe this stream: its byte count
+// within 1% of the stream's, and an average frame that the stream's
+// format allows (which keeps a forged count from giving absurd figures).
+bool headerFrameAgrees(const stream_layout& layout)
+{
+    if (!layout.hasInfo || !layout.info.hasBytes || !layout.info.hasFrames
+        || layout.info.frames == 0)
+        return false;
+    int64_t actual = layout.end - layout.begin;
+    int64_t difference = std::llabs(static_cast<int64_t>(layout.info.bytes) - actual);
+    int64_t audioBytes = actual - layout.infoLength;
+    int64_t frames = layout.info.frames;
+    return difference * 100 <= actual
+           && audioBytes >= frames * shortestFrameLength(layout.head.first)
+           && audioBytes <= frames * longestFrameLength(layout.head.first);
+}
+
+// What the probes at one and two thirds of the stream saw.
+struct probe_result {
+    bool constantBitrate;   // every frame had the first frames' bit rate
+    bool anyPadded;
+    bool onUnpaddedGrid;    // both runs start a whole number of unpadded
+                            // frames after the first
+};
+
+// Looks for frames of the stream at one and two thirds of it; false when
+// either place holds none.
+bool probesAgree(const BFile& file, const stream_layout& layout, probe_result* result)
+{
+    const mpeg_frame& stream = layout.head.first;
+    size_t window = (kProbeFrames + 1) * static_cast<size_t>(longestFrameLength(stream));
+    *result = {layout.head.constantBitrate, layout.head.anyPadded, true};
+    for (int third = 1; third <= 2; third++) {
+        off_t at = layout.begin + (layout.end - layout.begin) / 3 * third;
+        file_bytes bytes = readBytes(file, at, layout.end, window);
+        bool endsStream = at + static_cast<off_t>(bytes.size) == layout.end;
+        frame_run run;
+        ptrdiff_t found = findFrameRun(bytes.data.get(), bytes.size, bytes.size, kProbeFrames,
+                                       endsStream, &stream, &run);
+        if (found < 0)
+            return false;
+        result->constantBitrate = result->constantBitrate && run.constantBitrate
+                                  && run.first.bitrate == stream.bitrate;
+        result->anyPadded = result->anyPadded || run.anyPadded;
+        result->onUnpaddedGrid = result->onUnpaddedGrid
+                                 && (at + found - layout.begin) % unpaddedLength(stream) == 0;
+    }
+    return true;
+}
+
+bool locateStream(const BFile& file, stream_layout* layout)
+{
+    *layout = stream_layout{};
+    layout->end = audioEnd(file);
+    if (layout->end <= 0 || !findHead(file, layout))
+        return false;
+    if (headerFrameAgrees(*layout)) {
+        layout->source = length_source::HeaderFrame;
+        return true;
+    }
+    probe_result probes;
+    if (!probesAgree(file, *layout, &probes))
+        return false;
+    layout->source = !layout->hasInfo && probes.constantBitrate ? length_source::StreamSize
+                                                                : length_source::FrameCount;
+    layout->neverPadded = !probes.anyPadded && probes.onUnpaddedGrid;
+    return true;
+}
+
+// What the length and bit rate are computed from. The bytes are those
+// from the first frame to the trailers, a header frame and a frame cut
+// short at the end included: the average is that of the stream as it lies
+// in the file.
+struct frame_tally {
+    uint64_t frames;         // audio frames
+    uint64_t bytes;          // stream bytes
+    bool constantBitrate;
+};
+
+frame_tally tallyFromHeaderFrame(const stream_layout& layout)
+{
+    bool constant = layout.info.kind == info_kind::Info && layout.head.constantBitrate;
+    return {layout.info.frames, static_cast<uint64_t>(layout.end - layout.begin), constant};
+}
+
+// A constant-rate stream holds its bytes over the average frame length
+// whole frames; one slot of slack absorbs how the padded frames fall, and
+// a frame cut short at the end is not counted, as decoders drop it. Some
+// encoders (twolame) never pad: their frames all have the floor length.
+frame_tally tallyFromStreamSize(const stream_layout& layout)
+{
+    const mpeg_frame& frame = layout.head.first;
+    uint64_t bytes = static_cast<uint64_t>(layout.end - layout.begin);
+    if (layout.neverPadded)
+        return {bytes / static_cast<uint64_t>(unpaddedLength(frame)), bytes, true};
+    unsigned __int128 slack = static_cast<unsigned>(slotLength(frame));
+    unsigned __int128 frames = (bytes + slack) * 8 * static_cast<unsigned>(frame.sampleRate)
+                               / (static_cast<unsigned>(frame.samples) * frame.bitrate * 1000u);
+    return {static_cast<uint64_t>(frames), bytes, true};
+}
+
+frame_tally tallyByCounting(const BFile& file, const stream_layout& layout)
+{
+    frame_tally tally{0, static_cast<uint64_t>(layout.end - layout.begin), true};
+    Mpg123FrameWalk walk(file, layout.begin, layout.end);
+    found_frame found;
+    while (walk.Next(&found)) {
+        mpeg_frame frame;
+        if ((layout.hasInfo && found.offset == layout.begin)
+            || !parseFrameHeader(found.header, 4, &frame)
+            || !isSameStream(layout.head.first, frame))
+            continue;
+        tally.frames++;
+        tally.constantBitrate = tally.constantBitrate && frame.bitrate == layout.head.first.bitrate;
+    }
+    return tally;
+}
+
+// The encoder delay is always in the stream's start; the padding only
+// when the stream reaches the end that the header frame counted to, as a
+// truncated file lost it.
+uint64_t encoderGap(const stream_layout& layout, uint64_t frames)
+{
+    if (!layout.hasInfo || !layout.info.hasEncoderGap)
+        return 0;
+    bool reachesEnd = frames >= layout.info.frames;
+    return static_cast<uint64_t>(layout.info.encoderDelay)
+           + (reachesEnd ? static_cast<uint64_t>(layout.info.encoderPadding) : 0);
+}
+
+int64_t microseconds(uint64_t samples, int sampleRate)
+{
+    uint64_t rate = static_cast<uint64_t>(sampleRate);
+    return static_cast<int64_t>(samples / rate * 1000000 + samples % rate * 1000000 / rate);
+}
+
+mpeg_stream_facts factsFrom(const stream_layout& layout, const frame_tally& tally)
+{
+    const mpeg_frame& frame = layout.head.first;
+    uint64_t samples = tally.frames * static_cast<uint64_t>(frame.samples);
+    uint64_t gap = encoderGap(layout, tally.frames);
+    mpeg_stream_facts facts;
+    facts.duration = microseconds(samples > gap ? samples - gap : 0, frame.sampleRate);
+    facts.sampleRate = frame.sampleRate;
+    if (tally.constantBitrate)
+        facts.bitRate = frame.bitrate * 1000.0;
+    else if (samples == 0)
+        facts.bitRate = 0.0;
+    else
+        facts.bitRate = static_cast<double>(tally.bytes) * 8 * frame.sampleRate
+                        / static_cast<double>(samples);
+    return facts;
+}
+
+}  // namespace
+
+bool isMpegAudio(BFile& file)
+{
+    stream_layout layout;
+    return locateStream(file, &layout);
+}
+
+bool measureMpegStream(BFile& file, mpeg_stream_facts* facts)
+{
+    stream_layout layout;
+    if (!locateStream(file, &layout))
+        return false;
+    frame_tally tally;
+    switch (layout.source) {
+        case length_source::HeaderFrame:
+            tally = tallyFromHeaderFrame(layout);
+            break;
+        case length_source::StreamSize:
+            tally = tallyFromStreamSize(layout);
+            break;
+        case length_source::FrameCount:
+            tally = tallyByCounting(file, layout);
+            break;
+    }
+    *facts = factsFrom(layout, tally);
+    return true;
+}

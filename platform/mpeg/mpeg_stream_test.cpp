@@ -1,0 +1,355 @@
+// Recognition and measurement of MPEG audio streams built frame by frame,
+// and refusal of what only looks like them.
+#include "platform/mpeg/mpeg_stream.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/mpeg_frames.h"
+#include "testing/open_file.h"
+#include "testing/stream_fixtures.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+class MpegStreamTest : public testing::Test {
+protected:
+    MpegStreamTest()
+        : fDir("mpeg-stream")
+    {
+    }
+
+    // The facts of a file holding `bytes`, or nothing when it is not
+    // recognised; recognition and measurement must agree.
+    std::optional<mpeg_stream_facts> measure(const std::string& bytes)
+    {
+        BFile file;
+        EXPECT_TRUE(
+            writeAndOpen(fDir.file("stream" + std::to_string(fFiles++) + ".mp3"), bytes, &file));
+        bool recognised = isMpegAudio(file);
+        mpeg_stream_facts facts{};
+        bool measured = measureMpegStream(file, &facts);
+        EXPECT_EQ(recognised, measured);
+        if (!measured)
+            return std::nullopt;
+        return facts;
+    }
+
+    TempDir fDir;
+    int fFiles = 0;
+};
+
+int64_t microseconds(int64_t samples, int sampleRate)
+{
+    return samples * 1000000 / sampleRate;
+}
+
+double averageBitRate(size_t bytes, int64_t samples, int sampleRate)
+{
+    return static_cast<double>(bytes) * 8 * sampleRate / static_cast<double>(samples);
+}
+
+const FrameSpec kCd{MpegVersion::Mpeg1, 3, 128, 44100, false};
+const std::vector<int> kVariableRates = {128, 160, 96, 192, 256, 112};
+
+}  // namespace
+
+TEST_F(MpegStreamTest, ConstantRateStreamsOfEveryVersionAndLayer)
+{
+    const FrameSpec specs[] = {
+        kCd,
+        {MpegVersion::Mpeg1, 3, 320, 48000, false},
+        {MpegVersion::Mpeg1, 3, 32, 32000, true},
+        {MpegVersion::Mpeg1, 2, 192, 48000, false},
+        {MpegVersion::Mpeg1, 1, 384, 32000, false},
+        {MpegVersion::Mpeg2, 3, 64, 22050, true},
+        {MpegVersion::Mpeg2, 2, 160, 16000, false},
+        {MpegVersion::Mpeg2, 1, 256, 24000, false},
+        {MpegVersion::Mpeg25, 3, 8, 8000, true},
+        {MpegVersion::Mpeg25, 3, 64, 12000, false},
+    };
+    for (const FrameSpec& frameSpec : specs) {
+        SCOPED_TRACE(testing::Message() << "layer " << frameSpec.layer << ", " << frameSpec.bitrateKbps
+                                        << " kbit/s, " << frameSpec.sampleRate << " Hz");
+        const int frames = 700;
+        auto facts = measure(mpegFrames(frameSpec, frames));
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->duration,
+                  microseconds(int64_t{frames} * samplesPerFrame(frameSpec), frameSpec.sampleRate));
+        EXPECT_EQ(facts->bitRate, frameSpec.bitrateKbps * 1000.0);
+        EXPECT_EQ(facts->sampleRate, frameSpec.sampleRate);
+    }
+}
+
+TEST_F(MpegStreamTest, StreamOfAnEncoderThatNeverPadsIsMeasuredByItsFrameLength)
+{
+    // Five minutes of 417-byte frames fall 0.23% short of the nominal
+    // average of 417.96 bytes: 26 frames, or 0.7 s, if it were assumed.
+    const int count = 13000;
+    std::string frame = mpegFrames(kCd, 1);
+    ASSERT_EQ(frame.size(), 417u);
+    std::string frames;
+    for (int i = 0; i < count; i++)
+        frames += frame;
+    auto facts = measure(frames + frame.substr(0, 300));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(int64_t{count} * 1152, 44100));
+    EXPECT_EQ(facts->bitRate, 128000.0);
+}
+
+TEST_F(MpegStreamTest, FrameCutShortAtTheEndIsNotPlayed)
+{
+    std::string frames = mpegFrames(kCd, 500);
+    auto facts = measure(frames.substr(0, frames.size() - 100));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(499 * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, VariableRateWithoutHeaderIsCountedFrameByFrame)
+{
+    const int count = 900;
+    std::string frames = variableFrames(kCd, kVariableRates, count);
+    auto facts = measure(frames);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(count * 1152, 44100));
+    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(frames.size(), count * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, ConstantStartDoesNotHideLaterRateChanges)
+{
+    std::string frames = mpegFrames(kCd, 400) + variableFrames(kCd, kVariableRates, 400);
+    auto facts = measure(frames);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(800 * 1152, 44100));
+    EXPECT_LT(facts->bitRate, 170000.0);
+    EXPECT_GT(facts->bitRate, 128000.0);
+}
+
+TEST_F(MpegStreamTest, JunkInMidStreamIsResyncedOver)
+{
+    std::string frames = variableFrames(kCd, kVariableRates, 300) + randomBytes(3000, 7)
+                         + variableFrames(kCd, kVariableRates, 300);
+    auto facts = measure(frames);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(600 * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, AgreeingXingHeaderGivesTheLengthLessTheEncoderGap)
+{
+    const int count = 800;
+    std::string audio = variableFrames(kCd, kVariableRates, count);
+    XingFields fields;
+    fields.encoderDelay = 576;
+    fields.encoderPadding = 1224;
+    // A frame count the stream does not have shows that the header, not
+    // a count, gave the length.
+    fields.frames = count + 40;
+    fields.bytes = static_cast<uint32_t>(audio.size() + 417);
+    std::string header = xingFrame(kCd, fields);
+    ASSERT_EQ(header.size(), 417u);
+    auto facts = measure(header + audio);
+    ASSERT_TRUE(facts);
+    int64_t samples = int64_t{count + 40} * 1152;
+    EXPECT_EQ(facts->duration, microseconds(samples - 1800, 44100));
+    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(header.size() + audio.size(), samples, 44100));
+}
+
+TEST_F(MpegStreamTest, ByteCountWithinOnePercentAgrees)
+{
+    const int count = 1000;
+    std::string audio = variableFrames(kCd, kVariableRates, count);
+    size_t stream = audio.size() + 417;
+    for (double factor : {0.991, 1.009}) {
+        XingFields fields;
+        fields.frames = count + 1;
+        fields.bytes = static_cast<uint32_t>(static_cast<double>(stream) * factor);
+        auto facts = measure(xingFrame(kCd, fields) + audio);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->duration, microseconds((count + 1) * 1152, 44100)) << factor;
+    }
+}
+
+TEST_F(MpegStreamTest, HeaderThatDisagreesIsOverruledByACount)
+{
+    const int count = 600;
+    std::string audio = variableFrames(kCd, kVariableRates, count);
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> frames;
+        std::optional<uint32_t> bytes;
+        int64_t gap;   // what is trimmed of the counted samples
+    };
+    const Case cases[] = {
+        // Truncated: the padding was lost with the end.
+        {"truncated", count * 2, static_cast<uint32_t>(audio.size() * 2), 576},
+        // Extended: the encoder's end lies inside the stream.
+        {"extended", count / 2, static_cast<uint32_t>(audio.size() / 2), 576 + 1224},
+        {"forged frame count", 1, static_cast<uint32_t>(audio.size() + 417), 576 + 1224},
+        {"no byte count", count, std::nullopt, 576 + 1224},
+        {"no frame count", std::nullopt, static_cast<uint32_t>(audio.size() + 417), 576 + 1224},
+    };
+    for (const Case& c : cases) {
+        XingFields fields;
+        fields.frames = c.frames;
+        fields.bytes = c.bytes;
+        fields.encoderDelay = 576;
+        fields.encoderPadding = 1224;
+        auto facts = measure(xingFrame(kCd, fields) + audio);
+        ASSERT_TRUE(facts) << c.name;
+        EXPECT_EQ(facts->duration, microseconds(count * 1152 - c.gap, 44100)) << c.name;
+        EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(417 + audio.size(), count * 1152, 44100))
+            << c.name;
+    }
+}
+
+TEST_F(MpegStreamTest, InfoHeaderOfAConstantStreamGivesTheNominalRate)
+{
+    const int count = 700;
+    std::string audio = mpegFrames(kCd, count);
+    XingFields fields;
+    fields.info = true;
+    fields.frames = count;
+    fields.bytes = static_cast<uint32_t>(audio.size() + 417);
+    fields.encoderDelay = 576;
+    fields.encoderPadding = 600;
+    auto facts = measure(xingFrame(kCd, fields) + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->bitRate, 128000.0);
+    EXPECT_EQ(facts->duration, microseconds(count * 1152 - 1176, 44100));
+
+    // Cut short, it is counted, and still constant.
+    std::string cut = (xingFrame(kCd, fields) + audio).substr(0, 417 * 300);
+    facts = measure(cut);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->bitRate, 128000.0);
+    EXPECT_EQ(facts->duration, microseconds(298 * 1152 - 576, 44100));
+}
+
+TEST_F(MpegStreamTest, VbriHeaderGivesTheLength)
+{
+    FrameSpec frameSpec{MpegVersion::Mpeg1, 3, 160, 48000, false};
+    const int count = 500;
+    std::string audio = variableFrames(frameSpec, kVariableRates, count);
+    size_t headerBytes = static_cast<size_t>(frameLength(frameSpec, false));
+    std::string header = vbriFrame(frameSpec, static_cast<uint32_t>(audio.size() + headerBytes), count);
+    auto facts = measure(header + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(count * 1152, 48000));
+    EXPECT_DOUBLE_EQ(facts->bitRate,
+                     averageBitRate(header.size() + audio.size(), count * 1152, 48000));
+    EXPECT_EQ(facts->sampleRate, 48000);
+}
+
+TEST_F(MpegStreamTest, WhatSurroundsTheAudioIsNotAudio)
+{
+    // Constant-rate streams are measured from their size, so every byte
+    // that is wrongly taken for audio would lengthen them.
+    const int count = 400;
+    std::string audio = mpegFrames(kCd, count);
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"ID3v2 of 20 KB", paddingID3v2Tag(20000), ""},
+        {"ID3v2 of 300 KB", paddingID3v2Tag(300000), ""},
+        {"junk", randomBytes(3000, 1), ""},
+        {"ID3v2 and junk", paddingID3v2Tag(5000) + randomBytes(20000, 2), ""},
+        {"padding beyond the ID3v2 size", paddingID3v2Tag(3000) + std::string(1500, '\0'), ""},
+        {"ID3v1", "", id3v1Tag()},
+        {"APEv2", "", apeTag(30000, true)},
+        {"APEv2, footer only", "", apeTag(3000, false)},
+        {"Lyrics3 v2", "", lyrics3v2Tag(std::string(9000, 'w'))},
+        {"Lyrics3 v1 and ID3v1", "", lyrics3v1Tag(std::string(4000, 'w')) + id3v1Tag()},
+        {"all stacked", paddingID3v2Tag(1000),
+         apeTag(12000, true) + lyrics3v2Tag(std::string(7000, 'w')) + id3v1Tag()},
+    };
+    for (const Case& c : cases) {
+        auto facts = measure(c.before + audio + c.after);
+        ASSERT_TRUE(facts) << c.name;
+        EXPECT_EQ(facts->duration, microseconds(count * 1152, 44100)) << c.name;
+        EXPECT_EQ(facts->bitRate, 128000.0) << c.name;
+    }
+}
+
+TEST_F(MpegStreamTest, HeaderFrameIsFoundAfterJunk)
+{
+    const int count = 600;
+    std::string audio = variableFrames(kCd, kVariableRates, count);
+    XingFields fields;
+    fields.frames = count;
+    fields.bytes = static_cast<uint32_t>(audio.size() + 417);
+    fields.encoderDelay = 576;
+    fields.encoderPadding = 1000;
+    auto facts = measure(paddingID3v2Tag(2000) + randomBytes(5000, 3) + xingFrame(kCd, fields) + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(count * 1152 - 1576, 44100));
+}
+
+TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
+{
+    std::string freeFrames;
+    for (int i = 0; i < 50; i++) {
+        std::string frame = mpegFrames(kCd, 1);
+        frame[2] = static_cast<char>(frame[2] & 0x0F);
+        freeFrames += frame;
+    }
+    FrameSpec other = kCd;
+    other.sampleRate = 48000;
+    std::string alternating;
+    for (int i = 0; i < 50; i++)
+        alternating += mpegFrames(i % 2 == 0 ? kCd : other, 1);
+    std::string gappy;
+    for (int i = 0; i < 50; i++)
+        gappy += mpegFrames(kCd, 2) + "gap";
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"three bytes", "\xFF\xFB\x90"},
+        {"random", randomBytes(200000, 4)},
+        {"four frames", mpegFrames(kCd, 4)},
+        {"free format", freeFrames},
+        {"changing sample rate", alternating},
+        {"gaps", gappy},
+        {"frames, then random", mpegFrames(kCd, 20) + randomBytes(200000, 5)},
+        {"junk beyond 64 KiB", randomBytes(140000, 6) + mpegFrames(kCd, 300)},
+        {"ID3v2 larger than the file", paddingID3v2Tag(1000000).substr(0, 10) + mpegFrames(kCd, 300)},
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_FALSE(measure(bytes)) << name;
+}
+
+TEST_F(MpegStreamTest, FiveFramesAreEnough)
+{
+    auto facts = measure(mpegFrames(kCd, 5));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(5 * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, AgreeingHeaderVouchesForTheStreamWithoutProbes)
+{
+    std::string rest = randomBytes(100000, 8);
+    XingFields fields;
+    fields.frames = 300;
+    fields.bytes = static_cast<uint32_t>(417 + 4 * 417 + rest.size());
+    auto facts = measure(xingFrame(kCd, fields) + mpegFrames(kCd, 4) + rest);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(300 * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, RecognitionLeavesThePositionAlone)
+{
+    std::string path = fDir.file("position.mp3");
+    writeFile(path, mpegFrames(kCd, 100));
+    BEntry entry(path.c_str());
+    BFile file;
+    ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+    file.Seek(1234, SEEK_SET);
+    EXPECT_TRUE(isMpegAudio(file));
+    mpeg_stream_facts facts;
+    EXPECT_TRUE(measureMpegStream(file, &facts));
+    EXPECT_EQ(file.Position(), 1234);
+}

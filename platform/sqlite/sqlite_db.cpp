@@ -1,0 +1,297 @@
+// SQLite connections, transactions and statements for the layer's stores.
+#include "platform/sqlite/sqlite_db.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// A concurrent run holds the write lock only for a short transaction; a
+// few seconds cover a slow disk without hanging forever on a stuck peer.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kRetryMs = 5;
+
+struct result_errno {
+    int code;  // primary SQLite result code
+    int error;
+};
+
+// What the system would have said, for results that carry no errno.
+constexpr result_errno kResultErrnos[] = {
+    {SQLITE_CORRUPT, EUCLEAN},
+    {SQLITE_NOTADB, EUCLEAN},
+    {SQLITE_FULL, ENOSPC},
+    {SQLITE_NOMEM, ENOMEM},
+    {SQLITE_BUSY, EBUSY},
+    {SQLITE_LOCKED, EBUSY},
+    {SQLITE_READONLY, EROFS},
+    {SQLITE_PERM, EACCES},
+    {SQLITE_AUTH, EACCES},
+    {SQLITE_TOOBIG, E2BIG},
+    {SQLITE_RANGE, EINVAL},
+    {SQLITE_MISMATCH, EINVAL},
+};
+
+// Only these results come from a failed system call, so only for them is
+// SQLite's last errno about this failure and not an older probe.
+bool carriesSystemErrno(int code)
+{
+    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_FULL;
+}
+
+int errnoForResult(sqlite3* db, int code)
+{
+    int primary = code & 0xff;
+    if (carriesSystemErrno(primary) && db != nullptr && sqlite3_system_errno(db) > 0)
+        return sqlite3_system_errno(db);
+    for (const result_errno& entry : kResultErrnos) {
+        if (entry.code == primary)
+            return entry.error;
+    }
+    return EIO;
+}
+
+}  // namespace
+
+status_t sqliteStatus(sqlite3* db, int code)
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return B_OK;
+    return statusFromErrno(errnoForResult(db, code));
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    Close();
+}
+
+status_t SqliteDatabase::Open(const std::string& path, std::span<const char* const> schema)
+{
+    Close();
+    // Without SQLITE_OPEN_CREATE: the caller decides whether a store may
+    // come into being, and a missing file is an error here. One thread
+    // uses each connection, so SQLite's own locking is not needed.
+    int code = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    status_t status = sqliteStatus(fDb, code);
+    if (status == B_OK && sqlite3_db_readonly(fDb, "main") == 1)
+        status = statusFromErrno(access(path.c_str(), W_OK) != 0 ? errno : EROFS);
+    if (status == B_OK)
+        status = Configure();
+    if (status == B_OK)
+        status = Migrate(schema);
+    if (status != B_OK)
+        Close();
+    return status;
+}
+
+void SqliteDatabase::Close()
+{
+    // sqlite3_close_v2 waits for statements still prepared; the owners of
+    // statements finalise them before the database goes.
+    sqlite3_close_v2(fDb);
+    fDb = nullptr;
+}
+
+bool SqliteDatabase::IsOpen() const
+{
+    return fDb != nullptr;
+}
+
+sqlite3* SqliteDatabase::Handle() const
+{
+    return fDb;
+}
+
+status_t SqliteDatabase::RunStatement(const char* sql)
+{
+    return sqliteStatus(fDb, sqlite3_exec(fDb, sql, nullptr, nullptr, nullptr));
+}
+
+// WAL lets readers go on while a run writes, and with synchronous=NORMAL a
+// commit costs no fsync yet is never lost when the process dies; a power
+// failure may lose the commits since the last checkpoint but leaves the
+// file consistent.
+status_t SqliteDatabase::Configure()
+{
+    sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
+    // The log is copied into the database once it holds 1000 pages, not at
+    // every close: a short run then costs no fsync, which on a disk takes
+    // longer than all its records.
+    sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    status_t status = UseWriteAheadLog();
+    if (status == B_OK)
+        status = RunStatement("PRAGMA synchronous = NORMAL");
+    if (status == B_OK)
+        status = RunStatement("PRAGMA foreign_keys = ON");
+    return status;
+}
+
+// Turning a new file to WAL needs it to itself for a moment. Two processes
+// that open it at once can each hold the other off; SQLite then reports
+// that deadlock at once instead of waiting, and trying again settles it.
+status_t SqliteDatabase::UseWriteAheadLog()
+{
+    for (int waited = 0;; waited += kRetryMs) {
+        SqliteStatement journal(*this, "PRAGMA journal_mode = WAL");
+        if (journal.Next())
+            return journal.Text(0) == "wal" ? B_OK : statusFromErrno(EROFS);
+        if (journal.Status() != statusFromErrno(EBUSY) || waited >= kBusyTimeoutMs)
+            return journal.Status() != B_OK ? journal.Status() : statusFromErrno(EIO);
+        sqlite3_sleep(kRetryMs);
+    }
+}
+
+status_t SqliteDatabase::Migrate(std::span<const char* const> schema)
+{
+    SqliteStatement version(*this, "PRAGMA user_version");
+    if (!version.Next())
+        return version.Status();
+    int64_t current = version.Integer(0);
+    version.Reset();
+    if (current == static_cast<int64_t>(schema.size()))
+        return B_OK;
+    if (current > static_cast<int64_t>(schema.size()))
+        return statusFromErrno(ENOTSUP);
+
+    SqliteTransaction transaction(this);
+    if (transaction.Status() != B_OK)
+        return transaction.Status();
+    // Another process may have migrated while we waited for the lock.
+    if (!version.Next())
+        return version.Status();
+    current = version.Integer(0);
+    version.Reset();
+    for (size_t step = current; step < schema.size(); step++) {
+        status_t status = RunStatement(schema[step]);
+        if (status != B_OK)
+            return status;
+    }
+    return transaction.Commit();
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase* database)
+    : fDb(database->Handle()),
+      fStatus(sqliteStatus(fDb, sqlite3_exec(fDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)))
+{
+    fOpen = fStatus == B_OK;
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (fOpen)
+        sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+status_t SqliteTransaction::Status() const
+{
+    return fStatus;
+}
+
+status_t SqliteTransaction::Commit()
+{
+    if (!fOpen)
+        return fStatus;
+    status_t status = sqliteStatus(fDb, sqlite3_exec(fDb, "COMMIT", nullptr, nullptr, nullptr));
+    // A failed COMMIT leaves the transaction open; the destructor rolls
+    // it back so that the connection is usable again.
+    fOpen = status != B_OK;
+    return status;
+}
+
+SqliteStatement::SqliteStatement(const SqliteDatabase& database, const char* sql)
+    : fDb(database.Handle())
+{
+    int code = sqlite3_prepare_v3(fDb, sql, -1, SQLITE_PREPARE_PERSISTENT, &fStatement, nullptr);
+    fPrepareStatus = sqliteStatus(fDb, code);
+    fStatus = fPrepareStatus;
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(fStatement);
+}
+
+status_t SqliteStatement::Status() const
+{
+    return fStatus;
+}
+
+void SqliteStatement::NoteFailure(int code)
+{
+    if (fStatus == B_OK)
+        fStatus = sqliteStatus(fDb, code);
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::string_view text)
+{
+    if (fStatement != nullptr) {
+        // Never null, also for an empty text: NULL is a different value.
+        const char* data = text.data() != nullptr ? text.data() : "";
+        int code = sqlite3_bind_text(fStatement, index, data,
+                                     static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (code != SQLITE_OK)
+            NoteFailure(code);
+    }
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, int64_t value)
+{
+    if (fStatement != nullptr) {
+        int code = sqlite3_bind_int64(fStatement, index, value);
+        if (code != SQLITE_OK)
+            NoteFailure(code);
+    }
+    return *this;
+}
+
+status_t SqliteStatement::Run()
+{
+    while (Next()) {
+    }
+    status_t status = fStatus;
+    Reset();
+    return status;
+}
+
+bool SqliteStatement::Next()
+{
+    if (fStatus != B_OK)
+        return false;
+    int code = sqlite3_step(fStatement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code != SQLITE_DONE)
+        NoteFailure(code);
+    return false;
+}
+
+std::string_view SqliteStatement::Text(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(fStatement, column);
+    if (text == nullptr)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(fStatement, column)));
+}
+
+int64_t SqliteStatement::Integer(int column) const
+{
+    return sqlite3_column_int64(fStatement, column);
+}
+
+bool SqliteStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(fStatement, column) == SQLITE_NULL;
+}
+
+void SqliteStatement::Reset()
+{
+    if (fStatement == nullptr)
+        return;
+    sqlite3_reset(fStatement);
+    sqlite3_clear_bindings(fStatement);
+    fStatus = fPrepareStatus;
+}

@@ -1,0 +1,109 @@
+// The layer's SQLite databases: a connection per object, write-ahead log,
+// a busy timeout, foreign keys, and a schema brought to its current
+// version (PRAGMA user_version) when the file is opened. Every statement
+// is prepared once and takes its values as bound parameters.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/support/status.h"
+
+// Returns the status for SQLite result `code` on `db`: the system's errno
+// where SQLite met one, EUCLEAN for a damaged file or one that holds no
+// database, EBUSY when another process kept the database locked beyond
+// the busy timeout, EIO when nothing better is known. B_OK for success.
+status_t sqliteStatus(sqlite3* db, int code);
+
+class SqliteDatabase {
+public:
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Opens the existing database file `path` for reading and writing and
+    // brings its schema to version schema.size(): step i, fixed SQL that
+    // ends by setting user_version to i + 1, turns version i into i + 1,
+    // all in one transaction. Fails with the status of sqliteStatus, with
+    // EROFS (or the system's reason) when the file cannot be written, and
+    // with ENOTSUP for a schema newer than `schema` knows.
+    status_t Open(const std::string& path, std::span<const char* const> schema);
+    // Closes the connection; Open may follow again.
+    void Close();
+    bool IsOpen() const;
+    sqlite3* Handle() const;
+
+private:
+    status_t Configure();
+    status_t UseWriteAheadLog();
+    status_t Migrate(std::span<const char* const> schema);
+    status_t RunStatement(const char* sql);
+
+    sqlite3* fDb = nullptr;
+};
+
+// A write transaction, begun at once (BEGIN IMMEDIATE, so that waiting for
+// another writer happens here, under the busy timeout) and rolled back on
+// destruction unless committed.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase* database);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // The status of BEGIN; nothing may be written when it failed.
+    status_t Status() const;
+    // Commits; returns B_OK or why the changes were not kept.
+    status_t Commit();
+
+private:
+    sqlite3* fDb;
+    status_t fStatus;
+    bool fOpen = false;
+};
+
+// One prepared statement of fixed SQL with `?N` parameters.
+class SqliteStatement {
+public:
+    // Prepares `sql` on `database`, to be kept (reset after each use).
+    SqliteStatement(const SqliteDatabase& database, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // B_OK, or the first failure of preparing, binding or stepping.
+    status_t Status() const;
+
+    // Bind parameter `index` (from 1) to a text, copied, or an integer;
+    // each returns the statement so that calls chain.
+    SqliteStatement& Bind(int index, std::string_view text);
+    SqliteStatement& Bind(int index, int64_t value);
+
+    // Runs a statement that gives no rows and resets it; B_OK or why not.
+    status_t Run();
+    // Steps to the next row: true for a row, false at the end or on
+    // failure (Status tells which). Reset ends the rows early.
+    bool Next();
+    // Columns of the current row, from 0; a text stays valid until the
+    // next step.
+    std::string_view Text(int column) const;
+    int64_t Integer(int column) const;
+    bool IsNull(int column) const;
+    // Ready for new bindings and another run; Status becomes B_OK again
+    // when preparing succeeded.
+    void Reset();
+
+private:
+    void NoteFailure(int code);
+
+    sqlite3* fDb;
+    sqlite3_stmt* fStatement = nullptr;
+    status_t fPrepareStatus;
+    status_t fStatus;
+};

@@ -1,0 +1,196 @@
+// Typed attributes over the host's extended attributes (xattr.h), which
+// never follow a link.
+#include "platform/storage/node.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/storage/attribute_hooks.h"
+#include "platform/storage/xattr.h"
+
+namespace {
+
+constexpr const char* kTypeAttribute = "BEOS:TYPE";
+constexpr const char* kFreedesktopTypeAttribute = "user.mime_type";
+
+}  // namespace
+
+BNode::BNode(const BEntry* entry)
+    : fPath(entry->Path()),
+      fStatus(entry->InitCheck()),
+      fDevice(entry->Stat().st_dev),
+      fInode(entry->Stat().st_ino)
+{
+}
+
+status_t BNode::InitCheck() const
+{
+    return fStatus;
+}
+
+status_t BNode::ReadRawAttribute(const char* xattrName, std::string* value) const
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    return readXattr(fPath, xattrName, value);
+}
+
+status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
+{
+    std::string value;
+    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), &value);
+    if (status != B_OK)
+        return status;
+    if (!decodeAttributeType(value.data(), value.size(), &info->type))
+        return statusFromErrno(EBADMSG);
+    info->size = static_cast<off_t>(value.size() - kAttributeTypeHeaderSize);
+    return B_OK;
+}
+
+ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
+                        void* buffer, size_t size) const
+{
+    std::string value;
+    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), &value);
+    if (status != B_OK)
+        return status;
+    type_code type;
+    if (!decodeAttributeType(value.data(), value.size(), &type))
+        return statusFromErrno(EBADMSG);
+    size_t dataSize = value.size() - kAttributeTypeHeaderSize;
+    if (position < 0)
+        return statusFromErrno(EINVAL);
+    if (static_cast<size_t>(position) >= dataSize)
+        return 0;
+    size_t count = std::min(size, dataSize - static_cast<size_t>(position));
+    memcpy(buffer, value.data() + kAttributeTypeHeaderSize + position, count);
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
+                         const void* buffer, size_t size)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    if (position != 0)
+        return statusFromErrno(EINVAL);
+    status_t status = writeXattr(fPath, encodeAttributeName(name).c_str(),
+                                 encodeAttributeValue(type, buffer, size));
+    if (status != B_OK)
+        return status;
+    noteAttributeWritten({fPath, fDevice, fInode}, name, type, buffer, size);
+    return static_cast<ssize_t>(size);
+}
+
+status_t BNode::RemoveAttr(const char* name)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    status_t status = removeXattr(fPath, encodeAttributeName(name).c_str());
+    if (status != B_OK)
+        return status;
+    noteAttributeRemoved({fPath, fDevice, fInode}, name);
+    return B_OK;
+}
+
+status_t BNode::ReadAttributeNames()
+{
+    fAttributeNames.clear();
+    fNextAttribute = 0;
+    std::string list;
+    status_t status = listXattrs(fPath, &list);
+    if (status != B_OK)
+        return status;
+    // The list is a run of NUL-terminated names; only ours are attributes.
+    std::string name;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find('\0', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (decodeAttributeName(std::string_view(list).substr(start, end - start), &name))
+            fAttributeNames.push_back(name);
+        start = end + 1;
+    }
+    fNamesRead = true;
+    return B_OK;
+}
+
+status_t BNode::GetNextAttrName(char* buffer)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    if (!fNamesRead) {
+        status_t status = ReadAttributeNames();
+        if (status != B_OK)
+            return status;
+    }
+    if (fNextAttribute >= fAttributeNames.size())
+        return B_ENTRY_NOT_FOUND;
+    const std::string& name = fAttributeNames[fNextAttribute++];
+    size_t length = std::min(name.size(), B_ATTR_NAME_LENGTH - 1);
+    memcpy(buffer, name.data(), length);
+    buffer[length] = '\0';
+    return B_OK;
+}
+
+status_t BNode::RewindAttrs()
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    fNamesRead = false;
+    return B_OK;
+}
+
+BNodeInfo::BNodeInfo(BNode* node)
+    : fNode(node)
+{
+}
+
+status_t BNodeInfo::InitCheck() const
+{
+    return fNode->InitCheck();
+}
+
+// One read gives type, size and text: the type test runs once per file of
+// every walk.
+status_t BNodeInfo::GetType(char* type) const
+{
+    type[0] = '\0';
+    std::string value;
+    status_t status = fNode->ReadRawAttribute(encodeAttributeName(kTypeAttribute).c_str(), &value);
+    if (status == B_ENTRY_NOT_FOUND)
+        return GetFreedesktopType(type);
+    if (status != B_OK)
+        return status;
+    type_code code;
+    if (!decodeAttributeType(value.data(), value.size(), &code) || code != B_MIME_STRING_TYPE
+        || value.size() - kAttributeTypeHeaderSize > B_MIME_TYPE_LENGTH)
+        return statusFromErrno(EBADMSG);
+    size_t size = value.size() - kAttributeTypeHeaderSize;
+    // The stored text ends at its NUL; one that lacks it ends here.
+    size_t length = std::min(size, B_MIME_TYPE_LENGTH - 1);
+    memcpy(type, value.data() + kAttributeTypeHeaderSize, length);
+    type[length] = '\0';
+    return B_OK;
+}
+
+status_t BNodeInfo::GetFreedesktopType(char* type) const
+{
+    std::string value;
+    status_t status = fNode->ReadRawAttribute(kFreedesktopTypeAttribute, &value);
+    if (status != B_OK)
+        return status;
+    size_t length = std::min(strnlen(value.data(), value.size()),
+                             B_MIME_TYPE_LENGTH - 1);
+    memcpy(type, value.data(), length);
+    type[length] = '\0';
+    return B_OK;
+}
+
+status_t BNodeInfo::SetType(const char* type)
+{
+    ssize_t written = fNode->WriteAttr(kTypeAttribute, B_MIME_STRING_TYPE, 0,
+                                       type, strlen(type) + 1);
+    return written < 0 ? static_cast<status_t>(written) : B_OK;
+}

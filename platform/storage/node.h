@@ -1,0 +1,87 @@
+// Nodes and their typed attributes, kept as extended attributes in the
+// layout of attribute_layout.h. A node on a symbolic link is the link
+// itself: Linux gives links no user attributes, so a link has none.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/storage/attribute_layout.h"
+#include "platform/storage/entry.h"
+#include "platform/support/constants.h"
+#include "platform/support/status.h"
+
+struct attr_info {
+    type_code type;
+    off_t size;
+};
+
+class BNode {
+public:
+    // A node on what `entry` names; fails like the entry does.
+    explicit BNode(const BEntry* entry);
+
+    status_t InitCheck() const;
+
+    // B_OK with the attribute's type and data size; B_ENTRY_NOT_FOUND when
+    // the node has no attribute `name`; another error when the attributes
+    // cannot be read or the value holds no type.
+    status_t GetAttrInfo(const char* name, attr_info* info) const;
+    // Copies up to `size` data bytes of attribute `name`, from data offset
+    // `position`, into `buffer`; returns the count copied or an error.
+    // `type` is not compared, as on the system this layer stands for.
+    ssize_t ReadAttr(const char* name, type_code type, off_t position,
+                     void* buffer, size_t size) const;
+    // Replaces attribute `name` by `type` and `size` bytes of `buffer`;
+    // returns `size` or an error. Only position 0 is supported. The
+    // attribute hooks learn of the new value (attribute_hooks.h).
+    ssize_t WriteAttr(const char* name, type_code type, off_t position,
+                      const void* buffer, size_t size);
+    // Removes attribute `name` and tells the attribute hooks;
+    // B_ENTRY_NOT_FOUND when it has none.
+    status_t RemoveAttr(const char* name);
+
+    // Copies the name of the next typed attribute into `buffer` of
+    // B_ATTR_NAME_LENGTH bytes; B_ENTRY_NOT_FOUND after the last.
+    status_t GetNextAttrName(char* buffer);
+    // Starts the attribute enumeration again.
+    status_t RewindAttrs();
+
+    // Reads the extended attribute `xattrName` as it lies, without the
+    // typed layout: for attributes other tools write, such as
+    // user.mime_type.
+    status_t ReadRawAttribute(const char* xattrName, std::string* value) const;
+
+private:
+    status_t ReadAttributeNames();
+
+    std::string fPath;
+    status_t fStatus;
+    // What the entry named when it was looked up, for the attribute hooks.
+    dev_t fDevice;
+    ino_t fInode;
+    std::vector<std::string> fAttributeNames;
+    size_t fNextAttribute = 0;
+    bool fNamesRead = false;
+};
+
+// The stored MIME type of a node: attribute "BEOS:TYPE" of type 'MIMS',
+// or, when a file has none, the freedesktop.org attribute user.mime_type.
+class BNodeInfo {
+public:
+    explicit BNodeInfo(BNode* node);
+
+    status_t InitCheck() const;
+    // Copies the type, NUL-terminated, into `type` of B_MIME_TYPE_LENGTH
+    // bytes; on failure `type` holds the empty string.
+    status_t GetType(char* type) const;
+    // Stores `type` as "BEOS:TYPE".
+    status_t SetType(const char* type);
+
+private:
+    status_t GetFreedesktopType(char* type) const;
+
+    BNode* fNode;
+};

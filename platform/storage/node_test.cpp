@@ -1,0 +1,195 @@
+// Typed attributes and stored types of nodes, checked against the raw
+// extended attributes on disk.
+#include "platform/storage/node.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "testing/raw_xattr.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+class NodeTest : public testing::Test {
+protected:
+    NodeTest()
+        : fDir("node")
+    {
+        writeFile(fDir.file("song.mp3"), "content");
+    }
+
+    std::string path() const { return fDir.file("song.mp3"); }
+
+    TempDir fDir;
+};
+
+}  // namespace
+
+TEST_F(NodeTest, WriteAttrLaysOutTypeAndDataAsOtherToolsReadThem)
+{
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    ASSERT_EQ(node.InitCheck(), B_OK);
+
+    EXPECT_EQ(node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Song", 5), 5);
+    int32_t year = 1999;
+    EXPECT_EQ(node.WriteAttr("Audio:Year", B_INT32_TYPE, 0, &year, 4), 4);
+    EXPECT_EQ(node.WriteAttr("a/b%c", B_STRING_TYPE, 0, "", 1), 1);
+
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Title"), stringValue("Song"));
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Year"), int32Value(1999));
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.a%\\b%%c"), stringValue(""));
+}
+
+TEST_F(NodeTest, WriteAttrReplacesTheWholeValue)
+{
+    rawSetXattr(path(), "user.haiku.Audio:Title", stringValue("A much longer title"));
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    int32_t value = 7;
+    node.WriteAttr("Audio:Title", B_INT32_TYPE, 0, &value, 4);
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Title"), int32Value(7));
+}
+
+TEST_F(NodeTest, GetAttrInfoTellsAbsentFromPresentFromBroken)
+{
+    rawSetXattr(path(), "user.haiku.Audio:Artist", stringValue("Band"));
+    rawSetXattr(path(), "user.haiku.Short", std::string("abc"));
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    attr_info info{};
+
+    ASSERT_EQ(node.GetAttrInfo("Audio:Artist", &info), B_OK);
+    EXPECT_EQ(info.type, B_STRING_TYPE);
+    EXPECT_EQ(info.size, 5);
+
+    EXPECT_EQ(node.GetAttrInfo("Audio:Album", &info), B_ENTRY_NOT_FOUND);
+
+    status_t broken = node.GetAttrInfo("Short", &info);
+    EXPECT_NE(broken, B_OK);
+    EXPECT_NE(broken, B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(NodeTest, LargeValuesAreReadWhole)
+{
+    std::string big(3000, 'x');
+    rawSetXattr(path(), "user.haiku.Big", stringValue(big));
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    attr_info info{};
+    ASSERT_EQ(node.GetAttrInfo("Big", &info), B_OK);
+    EXPECT_EQ(info.size, 3001);
+    std::string back(3001, '\0');
+    EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 0, back.data(), back.size()), 3001);
+    EXPECT_EQ(back, big + std::string(1, '\0'));
+    char tail[8];
+    EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 2998, tail, sizeof(tail)), 3);
+    EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 5000, tail, sizeof(tail)), 0);
+}
+
+TEST_F(NodeTest, AttributesAreEnumeratedByTheirOwnNames)
+{
+    rawSetXattr(path(), "user.haiku.Audio:Artist", stringValue("Band"));
+    rawSetXattr(path(), "user.haiku.x%\\y", stringValue("z"));
+    rawSetXattr(path(), "user.mime_type", "audio/mpeg");
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    std::vector<std::string> names;
+    char name[B_ATTR_NAME_LENGTH];
+    while (node.GetNextAttrName(name) == B_OK)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Audio:Artist", "x/y"}));
+
+    EXPECT_EQ(node.RemoveAttr("x/y"), B_OK);
+    EXPECT_EQ(node.RemoveAttr("x/y"), B_ENTRY_NOT_FOUND);
+    node.RewindAttrs();
+    names.clear();
+    while (node.GetNextAttrName(name) == B_OK)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Audio:Artist"}));
+}
+
+TEST_F(NodeTest, SymbolicLinkIsTheLinkItselfAndHasNoAttributes)
+{
+    setStoredType(path());
+    std::string link = fDir.file("link.mp3");
+    ASSERT_EQ(symlink(path().c_str(), link.c_str()), 0);
+    BEntry entry(link.c_str());
+    ASSERT_EQ(entry.InitCheck(), B_OK);
+    EXPECT_TRUE(entry.IsSymLink());
+    BNode node(&entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+    EXPECT_NE(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "");
+
+    EXPECT_LT(node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "x", 2), 0);
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Title"), std::nullopt);
+}
+
+TEST_F(NodeTest, StoredTypeComesFromBeosTypeThenFreedesktop)
+{
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+
+    EXPECT_NE(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "");
+
+    rawSetXattr(path(), "user.mime_type", "audio/x-mpeg");
+    EXPECT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "audio/x-mpeg");
+
+    ASSERT_EQ(info.SetType("audio/mpeg"), B_OK);
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.BEOS:TYPE"),
+              typedValue(B_MIME_STRING_TYPE, std::string("audio/mpeg\0", 11)));
+    EXPECT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "audio/mpeg");
+}
+
+TEST_F(NodeTest, StoredTypeOfTheWrongKindOrSizeIsNoType)
+{
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+
+    rawSetXattr(path(), "user.haiku.BEOS:TYPE", stringValue("audio/x-mpeg"));
+    EXPECT_NE(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "");
+
+    rawSetXattr(path(), "user.haiku.BEOS:TYPE",
+                typedValue(B_MIME_STRING_TYPE, std::string(400, 'a')));
+    EXPECT_NE(info.GetType(type), B_OK);
+
+    // A text without its NUL still reads as a terminated type.
+    rawSetXattr(path(), "user.haiku.BEOS:TYPE", typedValue(B_MIME_STRING_TYPE, "audio/x-mpeg"));
+    EXPECT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "audio/x-mpeg");
+}
+
+TEST_F(NodeTest, NodeOnAMissingEntryFailsEverything)
+{
+    BEntry entry(fDir.file("missing").c_str());
+    BNode node(&entry);
+    attr_info info{};
+    EXPECT_NE(node.InitCheck(), B_OK);
+    EXPECT_NE(node.GetAttrInfo("Audio:Title", &info), B_OK);
+    EXPECT_LT(node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "x", 2), 0);
+}
+
+TEST_F(NodeTest, UnchangeableFileRefusesWrites)
+{
+    ASSERT_TRUE(makeUnchangeable(path()));
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    ssize_t written = node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "x", 2);
+    EXPECT_LT(written, 0);
+    EXPECT_NE(written, B_ENTRY_NOT_FOUND);
+}

@@ -1,0 +1,18 @@
+// Path texts: the folder that holds a path, its leaf, and its canonical
+// form. Only canonicalPath asks the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The folder part of `path`: "." for a bare name, "/" for a name in the
+// root; trailing slashes do not make a component ("a/b/" is in "a").
+std::string parentFolder(std::string_view path);
+
+// The last component of `path`, without trailing slashes; "/" for the
+// root and the path itself when it has no slash.
+std::string leafName(std::string_view path);
+
+// The absolute path of `path` with every link, "." and ".." resolved, or
+// empty when it cannot be resolved (errno tells why).
+std::string canonicalPath(const std::string& path);

@@ -1,0 +1,23 @@
+// Conversion of text in other encodings to UTF-8.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/support/status.h"
+
+constexpr uint32_t B_ISO1_CONVERSION = 0;  // ISO-8859-1 (Latin-1)
+constexpr char B_SUBSTITUTE = 0x1A;
+
+// Converts the `*srcLen` bytes at `src`, in encoding `srcEncoding`, to
+// UTF-8 at `dst`, writing at most `*dstLen` bytes and never cutting a
+// character: conversion stops before the first character that does not fit.
+// Zero bytes are converted like any other and nothing is added, so `dst`
+// is terminated only when the source's terminator was among the bytes
+// converted. On return `*srcLen` is the count of source bytes taken and
+// `*dstLen` the count of bytes written. `state` and `substitute` serve
+// stateful encodings and characters without a UTF-8 form, of which
+// ISO-8859-1 has none. Returns B_OK, or an error with both counts 0 for an
+// encoding other than B_ISO1_CONVERSION or a negative count.
+status_t convert_to_utf8(uint32_t srcEncoding, const char* src, int32_t* srcLen,
+                         char* dst, int32_t* dstLen, int32_t* state,
+                         char substitute = B_SUBSTITUTE);
