@@ -27,3 +27,4 @@ subcommand addSettypeCommand(CLI::App* parent);
 subcommand addMimesetCommand(CLI::App* parent);
 subcommand addMimeinfoCommand(CLI::App* parent);
 subcommand addIndicesCommand(CLI::App* parent);
+subcommand addQueryCommand(CLI::App* parent);

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "platform/index/volume.h"
 #include "platform/mime/mime_type.h"
+#include "platform/support/path.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/value_text.h"
 
@@ -29,6 +31,20 @@ bool findEntry(const std::string& path, BEntry* entry)
     return false;
 }
 
+// dev_for_path follows links; nothing can be mounted on a link itself.
+int32_t findVolumeOf(const std::string& path)
+{
+    BEntry entry;
+    if (!findEntry(path, &entry))
+        return B_ENTRY_NOT_FOUND;
+    std::string onVolume = entry.IsSymLink() ? parentFolder(entry.Path()) : entry.Path();
+    int32_t device = dev_for_path(onVolume.c_str());
+    if (device < 0)
+        fprintf(stderr, "stampel-attr: could not find the volume of '%s': %s\n",
+                shownText(path).c_str(), platform::strerror(device));
+    return device;
+}
+
 int forEachEntry(const std::vector<std::string>& paths, const entry_action& action)
 {
     int result = kExitSuccess;
@@ -42,19 +58,11 @@ int forEachEntry(const std::vector<std::string>& paths, const entry_action& acti
 
 status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value)
 {
-    attr_info info;
-    status_t status = node.GetAttrInfo(name.c_str(), &info);
-    if (status != B_OK)
-        return status;
-    value->type = info.type;
-    value->data.resize(static_cast<size_t>(info.size));
-    ssize_t length = node.ReadAttr(name.c_str(), info.type, 0, value->data.data(),
-                                   value->data.size());
-    if (length < 0)
-        return static_cast<status_t>(length);
-    // The value may have shrunk since its size was taken.
-    value->data.resize(static_cast<size_t>(length));
-    return B_OK;
+    std::string data;
+    status_t status = node.ReadAttrValue(name.c_str(), &value->type, &data);
+    if (status == B_OK)
+        value->data.assign(data.begin(), data.end());
+    return status;
 }
 
 void reportMissingAttribute(const std::string& path, const std::string& name)

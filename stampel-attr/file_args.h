@@ -32,6 +32,11 @@ std::string checkMimeType(const std::string& type);
 // (or the path cannot be looked up).
 bool findEntry(const std::string& path, BEntry* entry);
 
+// Returns the id of the volume that holds what `path` names (a link is
+// held by the volume of its folder, whatever it points to); prints why
+// and returns a negative status when there is none.
+int32_t findVolumeOf(const std::string& path);
+
 // What a subcommand does with one of its FILE or PATH arguments, found as
 // an entry; false when something asked for was missing or failed (and
 // has been reported).

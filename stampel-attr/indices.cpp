@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "platform/index/fs_index.h"
-#include "platform/index/volume.h"
-#include "platform/support/path.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/value_text.h"
@@ -18,25 +16,11 @@ struct indices_options {
     std::string path = ".";
 };
 
-// A path to ask dev_for_path, which follows links, for the volume that
-// holds `entry`: a link is held by the volume of its folder, whatever it
-// points to, and nothing can be mounted on a link itself.
-std::string volumePath(const BEntry& entry)
-{
-    return entry.IsSymLink() ? parentFolder(entry.Path()) : entry.Path();
-}
-
 int runIndices(const indices_options& options)
 {
-    BEntry entry;
-    if (!findEntry(options.path, &entry))
+    int32_t device = findVolumeOf(options.path);
+    if (device < 0)
         return kExitMissing;
-    int32_t device = dev_for_path(volumePath(entry).c_str());
-    if (device < 0) {
-        fprintf(stderr, "stampel-attr: could not find the volume of '%s': %s\n",
-                shownText(options.path).c_str(), platform::strerror(device));
-        return kExitMissing;
-    }
     std::vector<index_summary> indices;
     status_t status = listVolumeIndices(device, &indices);
     if (status != B_OK) {

@@ -22,6 +22,7 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
     addMimesetCommand,
     addMimeinfoCommand,
     addIndicesCommand,
+    addQueryCommand,
 };
 
 // CLI11 has an exit code of its own for each kind of parse error; to a

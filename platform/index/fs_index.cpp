@@ -112,6 +112,13 @@ int fs_create_index(int32_t device, const char* name, type_code type, uint32_t)
     return -1;
 }
 
+IndexStore* processIndexStore(status_t* status)
+{
+    process_store& process = existingStore();
+    *status = process.state == store_state::failed ? process.failure : B_OK;
+    return process.state == store_state::open ? &process.store : nullptr;
+}
+
 status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
 {
     indices->clear();

@@ -27,6 +27,10 @@ void connectIndexStore();
 // other processes kept it locked too long).
 int fs_create_index(int32_t device, const char* name, type_code type, uint32_t flags);
 
+// This process's store, opened when it exists: null with `status` B_OK
+// when there is none, null with the reason when it cannot be opened.
+IndexStore* processIndexStore(status_t* status);
+
 // Fills `indices` with the indices of volume `device` (an id from
 // dev_for_path) in the order they were made, each with name, type and
 // entry count; this process's waiting records are written first, so that

@@ -201,6 +201,97 @@ status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_sum
     return query.Status();
 }
 
+void IndexStore::ListVolumes(std::vector<volume_key>* volumes) const
+{
+    volumes->clear();
+    for (const cached_index& index : fIndices) {
+        bool known = false;
+        for (const volume_key& volume : *volumes)
+            known = known || sameVolume(volume, index.volume);
+        if (!known)
+            volumes->push_back(index.volume);
+    }
+}
+
+void IndexStore::IndexTypes(const volume_key& volume, query::indexed_attributes* indices) const
+{
+    indices->clear();
+    for (const cached_index& index : fIndices) {
+        if (sameVolume(index.volume, volume))
+            indices->emplace(index.name, index.type);
+    }
+}
+
+const IndexStore::cached_index* IndexStore::FindIndex(const volume_key& volume,
+                                                      const std::string& name) const
+{
+    for (const cached_index& index : fIndices) {
+        if (index.name == name && sameVolume(index.volume, volume))
+            return &index;
+    }
+    return nullptr;
+}
+
+// The condition comes from the planner's few fixed texts; the values it
+// compares with are bound, never written into the statement.
+status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& scan,
+                          std::vector<indexed_file>* files)
+{
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    const cached_index* index = FindIndex(volume, scan.attribute);
+    if (index == nullptr || index->type != scan.type)
+        return B_OK;
+    status_t status = Flush();
+    if (status != B_OK)
+        return status;
+    query::sql_condition condition = query::scanCondition(scan);
+    // The volume takes the parameter after the condition's own.
+    int volumeParameter = static_cast<int>(condition.parameters.size()) + 2;
+    std::string sql = "SELECT entries.inode, entries.value, files.path FROM entries"
+                      " JOIN files ON files.volume = ?" + std::to_string(volumeParameter)
+                      + " AND files.inode = entries.inode WHERE " + condition.where;
+    SqliteStatement rows(fDatabase, sql.c_str());
+    rows.Bind(1, index->id).Bind(volumeParameter, index->volumeId);
+    for (size_t i = 0; i < condition.parameters.size(); i++) {
+        int parameter = static_cast<int>(i) + 2;
+        std::visit([&](const auto& limit) { rows.Bind(parameter, limit); },
+                   condition.parameters[i]);
+    }
+    while (rows.Next()) {
+        query::value stored = scan.type == B_STRING_TYPE
+            ? query::value(std::string(rows.Text(1))) : query::value(rows.Integer(1));
+        if (query::scanSelects(scan, stored))
+            files->push_back({static_cast<uint64_t>(rows.Integer(0)), std::string(rows.Text(2))});
+    }
+    return rows.Status();
+}
+
+status_t IndexStore::ForgetFile(const volume_key& volume, uint64_t inode)
+{
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    int64_t volumeId = -1;
+    for (const cached_index& index : fIndices) {
+        if (sameVolume(index.volume, volume))
+            volumeId = index.volumeId;
+    }
+    if (volumeId < 0)
+        return B_OK;
+    SqliteTransaction transaction(&fDatabase);
+    if (transaction.Status() != B_OK)
+        return transaction.Status();
+    SqliteStatement entries(fDatabase,
+        "DELETE FROM entries WHERE inode = ?2"
+        " AND index_id IN (SELECT id FROM indices WHERE volume = ?1)");
+    SqliteStatement file(fDatabase, "DELETE FROM files WHERE volume = ?1 AND inode = ?2");
+    int64_t storedInode = static_cast<int64_t>(inode);
+    status_t status = entries.Bind(1, volumeId).Bind(2, storedInode).Run();
+    if (status == B_OK)
+        status = file.Bind(1, volumeId).Bind(2, storedInode).Run();
+    return status == B_OK ? transaction.Commit() : status;
+}
+
 bool IndexStore::IsIndexedAnywhere(const char* name) const
 {
     for (const cached_index& index : fIndices) {

@@ -23,10 +23,19 @@
 #include <vector>
 
 #include "platform/index/volume.h"
+#include "platform/query/index_check.h"
+#include "platform/query/planner.h"
 #include "platform/sqlite/sqlite_db.h"
 #include "platform/storage/attribute_hooks.h"
 #include "platform/support/constants.h"
 #include "platform/support/status.h"
+
+// A file that an index names: its inode, and its canonical path when its
+// attribute was written.
+struct indexed_file {
+    uint64_t inode;
+    std::string path;
+};
 
 // One index of a volume, as listVolumeIndices gives it.
 struct index_summary {
@@ -57,6 +66,22 @@ public:
     status_t CreateIndex(const volume_key& volume, const char* name, type_code type);
     // Fills `indices` as listVolumeIndices does, for `volume`.
     status_t ListIndices(const volume_key& volume, std::vector<index_summary>* indices);
+
+    // Sets `volumes` to the volumes that have indices, in the order they
+    // got their first one.
+    void ListVolumes(std::vector<volume_key>* volumes) const;
+    // Sets `indices` to the name and type of every index of `volume`.
+    void IndexTypes(const volume_key& volume, query::indexed_attributes* indices) const;
+    // Appends to `files` the files that `scan` (of an index of `volume`)
+    // yields: their entries lie within its bounds, read with one
+    // statement that takes the bounds as bound parameters, and their
+    // stored values pass its filter. This process's waiting records are
+    // written first. B_OK, or why the store could not be read.
+    status_t Scan(const volume_key& volume, const query::index_scan& scan,
+                  std::vector<indexed_file>* files);
+    // Removes every record of file `inode` of `volume`, which is gone or
+    // is another file now. B_OK, or why not.
+    status_t ForgetFile(const volume_key& volume, uint64_t inode);
 
     // Notes that attribute `name` of `node` was written with `type` and
     // `size` bytes of `data`, or was removed; recorded when the store
@@ -99,6 +124,7 @@ private:
     };
 
     status_t LoadIndices();
+    const cached_index* FindIndex(const volume_key& volume, const std::string& name) const;
     const cached_index* IndexFor(const node_identity& node, const char* name,
                                  const file_identity** file);
     bool IsIndexedAnywhere(const char* name) const;

@@ -21,7 +21,9 @@ std::deque<volume_key>& knownVolumes()
     return volumes;
 }
 
-int32_t idForVolume(const volume_key& volume)
+}  // namespace
+
+int32_t volumeId(const volume_key& volume)
 {
     std::deque<volume_key>& volumes = knownVolumes();
     for (size_t id = 0; id < volumes.size(); id++) {
@@ -31,8 +33,6 @@ int32_t idForVolume(const volume_key& volume)
     volumes.push_back(volume);
     return static_cast<int32_t>(volumes.size() - 1);
 }
-
-}  // namespace
 
 status_t findVolume(std::string_view path, uint64_t device, volume_key* volume)
 {
@@ -58,7 +58,7 @@ int32_t dev_for_path(const char* path)
         return statusFromErrno(errno);
     volume_key volume;
     status_t status = findVolume(canonical, info.st_dev, &volume);
-    return status == B_OK ? idForVolume(volume) : status;
+    return status == B_OK ? volumeId(volume) : status;
 }
 
 const volume_key* volumeForDevice(int32_t device)

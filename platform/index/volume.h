@@ -29,3 +29,7 @@ int32_t dev_for_path(const char* path);
 
 // The volume that dev_for_path gave id `device` for; null for other ids.
 const volume_key* volumeForDevice(int32_t device);
+
+// The id of `volume` in this process, as dev_for_path gives it for a
+// path on it.
+int32_t volumeId(const volume_key& volume);

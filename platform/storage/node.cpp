@@ -48,6 +48,17 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
     return B_OK;
 }
 
+status_t BNode::ReadAttrValue(const char* name, type_code* type, std::string* data) const
+{
+    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), data);
+    if (status != B_OK)
+        return status;
+    if (!decodeAttributeType(data->data(), data->size(), type))
+        return statusFromErrno(EBADMSG);
+    data->erase(0, kAttributeTypeHeaderSize);
+    return B_OK;
+}
+
 ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
                         void* buffer, size_t size) const
 {

@@ -34,6 +34,10 @@ public:
     // `type` is not compared, as on the system this layer stands for.
     ssize_t ReadAttr(const char* name, type_code type, off_t position,
                      void* buffer, size_t size) const;
+    // Reads attribute `name` whole with one read: its type into `type`
+    // and its data into `data`. B_OK, B_ENTRY_NOT_FOUND when the node has
+    // none, another error as GetAttrInfo gives.
+    status_t ReadAttrValue(const char* name, type_code* type, std::string* data) const;
     // Replaces attribute `name` by `type` and `size` bytes of `buffer`;
     // returns `size` or an error. Only position 0 is supported. The
     // attribute hooks learn of the new value (attribute_hooks.h).

@@ -72,6 +72,14 @@ TEST_F(NodeTest, GetAttrInfoTellsAbsentFromPresentFromBroken)
     status_t broken = node.GetAttrInfo("Short", &info);
     EXPECT_NE(broken, B_OK);
     EXPECT_NE(broken, B_ENTRY_NOT_FOUND);
+
+    // Reading the value whole tells the same three apart.
+    type_code type = 0;
+    std::string data;
+    EXPECT_EQ(node.ReadAttrValue("Audio:Artist", &type, &data), B_OK);
+    EXPECT_EQ(data, std::string("Band", 5));
+    EXPECT_EQ(node.ReadAttrValue("Audio:Album", &type, &data), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(node.ReadAttrValue("Short", &type, &data), broken);
 }
 
 TEST_F(NodeTest, LargeValuesAreReadWhole)
@@ -89,6 +97,12 @@ TEST_F(NodeTest, LargeValuesAreReadWhole)
     char tail[8];
     EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 2998, tail, sizeof(tail)), 3);
     EXPECT_EQ(node.ReadAttr("Big", B_STRING_TYPE, 5000, tail, sizeof(tail)), 0);
+
+    type_code type = 0;
+    std::string whole;
+    ASSERT_EQ(node.ReadAttrValue("Big", &type, &whole), B_OK);
+    EXPECT_EQ(type, B_STRING_TYPE);
+    EXPECT_EQ(whole, big + std::string(1, '\0'));
 }
 
 TEST_F(NodeTest, AttributesAreEnumeratedByTheirOwnNames)

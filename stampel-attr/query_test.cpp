@@ -1,0 +1,240 @@
+// stampel-attr query, end to end over a tree that stampel tagged: every
+// query prints exactly the files that an evaluation of their live
+// attributes selects, also after files changed behind the index's back;
+// and the errors and exit statuses.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/query/evaluator.h"
+#include "platform/query/parser.h"
+#include "stampel-attr/tool_fixture.h"
+#include "testing/id3_builders.h"
+#include "testing/mpeg_frames.h"
+#include "testing/raw_xattr.h"
+
+namespace {
+
+struct song {
+    const char* file;
+    const char* artist;
+    const char* title;
+    const char* album;
+    const char* year;
+    uint8_t genre;
+};
+
+// A small library with the shapes the queries care about: several
+// decades, names in both letter cases, an artist that is a prefix of
+// another, a genre that is "Other" (255).
+const song kSongs[] = {
+    {"a1.mp3", "The Beatles", "Help", "Help!", "1965", 17},
+    {"a2.mp3", "The Beatles", "Yesterday", "Help!", "1965", 17},
+    {"a3.mp3", "the beatles", "Something", "Abbey Road", "1969", 17},
+    {"b1.mp3", "Beat Happening", "Indian Summer", "Jamboree", "1988", 20},
+    {"b2.mp3", "Beatnik", "Live at the Club", "Live", "1966", 8},
+    {"c1.mp3", "Can", "Vitamin C", "Ege Bamyasi", "1972", 17},
+    {"c2.mp3", "Can", "Spoon", "Ege Bamyasi", "1972", 255},
+    {"d1.mp3", "Dylan", "Desolation Row", "Highway 61 Revisited", "1965", 80},
+    {"sub/e1.mp3", "Elvis", "Suspicious Minds", "From Elvis", "1969", 13},
+    {"sub/deeper/e2.mp3", "Elvis", "Burning Love", "Burning Love", "1972", 13},
+};
+
+class QueryCommand : public StampelAttrTest {
+protected:
+    // Tags the library the way a user does: type, make the indices, tag.
+    void SetUp() override
+    {
+        for (const song& s : kSongs) {
+            ID3v1Fields fields;
+            fields.artist = s.artist;
+            fields.title = s.title;
+            fields.album = s.album;
+            fields.year = s.year;
+            fields.genre = s.genre;
+            std::filesystem::create_directories(
+                std::filesystem::path(fDir.file(s.file)).parent_path());
+            addFile(s.file, mpegFrames(FrameSpec{}, 20) + id3v1Trailer(fields));
+        }
+        addFile("notes.txt", "not audio");
+        ASSERT_EQ(attr({"mimeset", "-r", "."}).status, 0);
+        ASSERT_EQ(stampel({"-i"}).err, "");
+        ASSERT_EQ(stampel({"-r", "."}).status, 0);
+        // An attribute without an index, for terms the index cannot answer.
+        ASSERT_EQ(attr({"set", "Custom:Mood", "happy", "a1.mp3", "c1.mp3", "sub/e1.mp3"}).status, 0);
+    }
+
+    // The canonical path of the test file `name`, as query prints it.
+    std::string shown(const std::string& name) const
+    {
+        return std::filesystem::canonical(fDir.file(name)).string();
+    }
+
+    // What a walk over the live attributes of the library's files selects.
+    std::string expected(const std::string& expression) const
+    {
+        query::node tree;
+        query::syntax_error error;
+        EXPECT_TRUE(query::parseExpression(expression, &tree, &error)) << expression;
+        query::normal_form form = query::pushNegations(tree);
+        std::vector<std::string> paths;
+        for (const auto& file :
+             std::filesystem::recursive_directory_iterator(std::filesystem::canonical(fDir.path()))) {
+            if (!file.is_regular_file())
+                continue;
+            std::string path = file.path().string();
+            auto lookup = [&](const std::string& name) -> std::optional<query::attribute_value> {
+                auto raw = rawGetXattr(path, "user.haiku." + name);
+                if (!raw || raw->size() < 4)
+                    return std::nullopt;
+                query::attribute_value value;
+                memcpy(&value.type, raw->data(), 4);
+                value.data = raw->substr(4);
+                return value;
+            };
+            if (query::evaluate(form, lookup))
+                paths.push_back(path);
+        }
+        std::sort(paths.begin(), paths.end());
+        std::string lines;
+        for (const std::string& path : paths)
+            lines += path + "\n";
+        return lines;
+    }
+
+    void expectQueryIsExact(const std::string& expression)
+    {
+        ToolResult result = attr({"query", expression});
+        std::string want = expected(expression);
+        EXPECT_EQ(result.out, want) << expression;
+        EXPECT_EQ(result.status, want.empty() ? 1 : 0) << expression << "\n" << result.err;
+        EXPECT_EQ(result.err, "") << expression;
+    }
+};
+
+const char* const kExpressions[] = {
+    "Audio:Artist == \"Can\"",
+    "Audio:Artist == \"The Beatles\"",
+    "Audio:Artist == \"*[bB][eE][aA][tT][lL][eE][sS]*\"",
+    "Audio:Artist == \"Beat*\"",
+    "Audio:Artist == \"?an\"",
+    "Audio:Title == \"[A-M]*\"",
+    "Audio:Title == \"[^A-M]*\"",
+    "Audio:Artist != \"Can\"",
+    "Audio:Year >= 1965 && Audio:Year <= 1969",
+    "Audio:Year > 1965 && Audio:Year < 1972",
+    "Audio:Year == 1972",
+    "Audio:Year != 1965",
+    "Audio:Year >= 1965 && Audio:Year <= 1969 && !(Audio:Album == \"*Live*\")",
+    "Audio:Year < 1970 && Audio:Title != \"*Live*\"",
+    "Audio:Artist == \"Can\" || Audio:Artist == \"Elvis\"",
+    "(Audio:Year == 1965 || Audio:Year == 1972) && Audio:Genre == \"Rock\"",
+    "!(Audio:Year < 1969 || Audio:Year > 1970)",
+    "Audio:Genre == \"Other\" || Audio:Title == \"Help\"",
+    "Audio:Title >= \"S\" && Audio:Title < \"T\"",
+    "Audio:Year > 1960 && Custom:Mood == \"happy\"",
+    "Audio:Artist == \"Elvis\" && Custom:Mood != \"happy\"",
+    "Audio:Artist == \"Nobody\"",
+};
+
+}  // namespace
+
+TEST_F(QueryCommand, PrintsExactlyWhatTheLiveAttributesSelect)
+{
+    // The reference walk sees what stampel wrote.
+    ASSERT_EQ(expected("Audio:Artist == \"Can\""), shown("c1.mp3") + "\n" + shown("c2.mp3") + "\n");
+    for (const char* expression : kExpressions)
+        expectQueryIsExact(expression);
+}
+
+TEST_F(QueryCommand, StaysExactWhenFilesChangeBehindTheIndex)
+{
+    std::filesystem::rename(fDir.file("a1.mp3"), fDir.file("renamed.mp3"));
+    std::filesystem::remove(fDir.file("c1.mp3"));
+    // Retagged without the index knowing: no longer Can, and now 1999.
+    rawSetXattr(fDir.file("c2.mp3"), "user.haiku.Audio:Artist", stringValue("Faust"));
+    rawSetXattr(fDir.file("d1.mp3"), "user.haiku.Audio:Year", int32Value(1999));
+    // A file put where an indexed one was is another file.
+    addFile("a2.mp3.new", "x");
+    std::filesystem::rename(fDir.file("a2.mp3.new"), fDir.file("a2.mp3"));
+
+    // Nothing that does not match is printed; what did not change is found.
+    EXPECT_EQ(attr({"query", "Audio:Artist == \"Can\""}).status, 1);
+    EXPECT_EQ(attr({"query", "Audio:Year == 1965"}).out, "");
+    EXPECT_EQ(attr({"query", "Audio:Artist == \"*eatles\""}).out, shown("a3.mp3") + "\n");
+    EXPECT_EQ(attr({"query", "Audio:Artist == \"Elvis\""}).out,
+              shown("sub/deeper/e2.mp3") + "\n" + shown("sub/e1.mp3") + "\n");
+}
+
+TEST_F(QueryCommand, PathScopesAndOutputForms)
+{
+    EXPECT_EQ(attr({"query", "-p", "sub", "Audio:Artist == \"Elvis\""}).out,
+              shown("sub/e1.mp3") + "\n");
+    EXPECT_EQ(attr({"query", "-p", "sub", "-s", "Audio:Artist == \"Elvis\""}).out,
+              shown("sub/deeper/e2.mp3") + "\n" + shown("sub/e1.mp3") + "\n");
+    EXPECT_EQ(attr({"query", "-0", "Audio:Artist == \"Can\""}).out,
+              shown("c1.mp3") + std::string(1, '\0') + shown("c2.mp3") + std::string(1, '\0'));
+    EXPECT_EQ(attr({"query", "--attributes", "Audio:Artist == \"Can\" && Audio:Year > 0"}).out,
+              shown("c1.mp3") + "\tCan\t1972\n" + shown("c2.mp3") + "\tCan\t1972\n");
+    // An attribute the expression names but the file lacks shows empty.
+    EXPECT_EQ(attr({"query", "--attributes",
+                    "Audio:Title == \"Spoon\" || (Audio:Title == \"Help\" && Custom:Mood == \"*\")"})
+                  .out,
+              shown("a1.mp3") + "\tHelp\thappy\n" + shown("c2.mp3") + "\tSpoon\t\n");
+    EXPECT_EQ(attr({"query", "-a", "Audio:Artist == \"Dylan\""}).out, shown("d1.mp3") + "\n");
+    EXPECT_EQ(attr({"query", "-v", "sub/e1.mp3", "Audio:Artist == \"Dylan\""}).out,
+              shown("d1.mp3") + "\n");
+}
+
+TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
+{
+    struct error_case {
+        const char* expression;
+        const char* message;
+    };
+    const error_case cases[] = {
+        {"Audio:Artist = \"Can\"",
+         "stampel-attr: syntax error at column 14: unknown operator \"=\": the operators are "
+         "==, !=, <, >, <=, >=\nAudio:Artist = \"Can\"\n             ^\n"},
+        {"(Audio:Year > 1", ""},
+        {"Audio:Year == \"1965\"", ""},
+        {"Audio:Artist == 5", ""},
+        {"Custom:Mood == \"happy\"", ""},
+        {"Audio:Year > 1960 || Custom:Mood == \"happy\"", ""},
+    };
+    for (const error_case& c : cases) {
+        ToolResult result = attr({"query", c.expression});
+        EXPECT_EQ(result.status, 2) << c.expression;
+        EXPECT_EQ(result.out, "") << c.expression;
+        if (c.message[0] != '\0')
+            EXPECT_EQ(result.err, c.message) << c.expression;
+        else
+            EXPECT_NE(result.err, "") << c.expression;
+    }
+    ToolResult unanswerable = attr({"query", "Custom:Mood == \"happy\""});
+    EXPECT_NE(unanswerable.err.find("Audio:Artist, "), std::string::npos) << unanswerable.err;
+    EXPECT_NE(unanswerable.err.find("stampel -i"), std::string::npos) << unanswerable.err;
+    EXPECT_NE(attr({"query", "Audio:Year == \"1965\""}).err.find("^"), std::string::npos);
+
+    EXPECT_EQ(attr({"query", "-a", "-v", ".", "Audio:Year > 0"}).status, 2);
+    EXPECT_EQ(attr({"query", "-s", "Audio:Year > 0"}).status, 2);
+    EXPECT_EQ(attr({"query", "-p", "a1.mp3", "Audio:Year > 0"}).status, 2);
+}
+
+TEST(QueryWithoutIndices, SaysThatStampelMakesThem)
+{
+    TempDir dir("query-none");
+    ToolResult result = runTool(STAMPEL_ATTR_BINARY, {"query", "Audio:Year > 0"}, dir.path(),
+                                {{"XDG_DATA_HOME", dir.file(".data")}});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("no attribute is indexed"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("stampel -i"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".data")));
+}
