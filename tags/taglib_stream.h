@@ -32,6 +32,8 @@ byte_source memorySource(const uint8_t* bytes, size_t size);
 struct byte_range {
     off_t offset;
     off_t length;
+
+    bool operator==(const byte_range&) const = default;
 };
 
 // A read-only TagLib stream over a source. Ranges can be marked unread:
