@@ -1,10 +1,6 @@
 // The built tool run on files with tags: the attributes it leaves, byte
 // for byte, what it prints where, and what it reads of each file.
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +10,8 @@
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
+#include "testing/strace_reads.h"
+#include "testing/hostile_tags.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -196,24 +194,9 @@ TEST_F(TaggedFilesTest, NoID3v2OptionTakesTheTrailer)
 
 TEST_F(TaggedFilesTest, HostileFilesAreHandledAndLeftUnchanged)
 {
-    std::string title = frame3("TIT2", "Song");
-    const std::pair<std::string, std::string> files[] = {
-        // A tag of 4000 bytes in a file that ends 2 bytes into the text of
-        // its second frame.
-        {"Cut - Name.mp3",
-         (id3v2Header(3, 4000) + title + frame3("TPE1", "Band")).substr(0, 10 + title.size() + 13)},
-        // A frame that claims more than the tag holds, and more bytes
-        // behind the tag.
-        {"Cross - Name.mp3", id3v2Header(3, static_cast<uint32_t>(title.size() + 12)) + title
-                                 + id3v2FrameHeader(3, "TPE1", 500) + std::string("\0Ba", 3)},
-        // Shorter than a trailer, beginning like one.
-        {"Tiny - Name.mp3", id3v1Trailer({.title = "Trap"}).substr(0, 100)},
-        {"Empty - Name.mp3", ""},
-        {"Header - Name.mp3", "ID3\3"},
-    };
     std::vector<std::string> args = {"-m"};
     std::map<std::string, std::string> before;
-    for (const auto& [name, content] : files) {
+    for (const auto& [name, content] : damagedTagFiles()) {
         std::string path = fDir.file(name);
         writeFile(path, content);
         setStoredType(path);
@@ -238,60 +221,11 @@ TEST_F(TaggedFilesTest, HostileFilesAreHandledAndLeftUnchanged)
               }));
 }
 
-namespace {
-
-bool isNumber(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The byte count and offset of a traced pread64 call, whose line ends in
-// ", COUNT, OFFSET) = RESULT"; false for any other line.
-bool countAndOffset(const std::string& line, std::string* count, std::string* offset)
-{
-    size_t close = line.rfind(") = ");
-    size_t second = close == std::string::npos || close == 0 ? std::string::npos
-                                                             : line.rfind(", ", close - 1);
-    size_t first = second == std::string::npos || second == 0 ? std::string::npos
-                                                              : line.rfind(", ", second - 1);
-    if (first == std::string::npos)
-        return false;
-    *count = line.substr(first + 2, second - first - 2);
-    *offset = line.substr(second + 2, close - second - 2);
-    return isNumber(*count) && isNumber(*offset);
-}
-
-// The system calls that read the file at `path`, from the log of strace -y,
-// each as its name, the byte count asked for and the offset.
-std::vector<std::string> readsOf(const std::string& path, const std::string& log)
-{
-    std::string tracedPath = "<" + std::filesystem::canonical(path).string() + ">, ";
-    std::vector<std::string> reads;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(tracedPath) == std::string::npos)
-            continue;
-        size_t name = line.find_first_not_of("0123456789 ");
-        std::string call = line.substr(name, line.find('(', name) - name);
-        std::string count;
-        std::string offset;
-        if (countAndOffset(line, &count, &offset))
-            reads.push_back(call + " " + count + " at " + offset);
-        else
-            reads.push_back(line);
-    }
-    return reads;
-}
-
-}  // namespace
-
 // Tags cost at most one read of 8192 bytes at the start and one of 128 at
 // the end, counted at the system calls on the file.
 TEST_F(TaggedFilesTest, TagsCostAtMostTwoReadsOfTheFile)
 {
-    const std::string strace = "/usr/bin/strace";
-    if (access(strace.c_str(), X_OK) != 0
-        || runTool(strace, {"-o", "/dev/null", "/bin/true"}).status != 0)
+    if (!canTrace())
         GTEST_SKIP() << "strace cannot trace processes here";
     std::string tagged = addSong("tagged.mp3", id3v2Tag(3, frame3("TIT2", "Song"), 2000),
                                  id3v1Trailer({.title = "Song"}));
@@ -304,14 +238,9 @@ TEST_F(TaggedFilesTest, TagsCostAtMostTwoReadsOfTheFile)
     setStoredType(tiny);
 
     std::string log = fDir.file("strace.log");
-    // The leak checker of a sanitizer build cannot run under ptrace.
-    auto tracedEnvironment = environment();
-    tracedEnvironment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    ToolResult result = runTool(strace,
-                                {"-f", "-y", "-e", "trace=read,pread64,readv,preadv,preadv2",
-                                 "-o", log, STAMPEL_BINARY, "-m", "tagged.mp3", "trailed.mp3",
-                                 "untagged.mp3", "tiny.mp3"},
-                                fDir.path(), tracedEnvironment);
+    ToolResult result = runTraced(log, STAMPEL_BINARY,
+                                  {"-m", "tagged.mp3", "trailed.mp3", "untagged.mp3", "tiny.mp3"},
+                                  fDir.path(), environment());
     ASSERT_EQ(result.status, 0) << result.err;
 
     std::string trace = readFile(log);
