@@ -352,15 +352,21 @@ long firstFrameOffset(TagStream& stream, const TagLib::ID3v2::Header& header)
 }
 
 // Reads the ID3v2 tag at the start of `file`, if there is one, into
-// `values`. False when one is there that TagLib took nothing from: a size
-// that is not synchsafe, or no frame although the tag does not begin with
-// padding.
-bool readID3v2(StreamFile& file, TagStream& stream, tag_values& values)
+// `values`, with `unused` left unread. False when one is there that TagLib
+// took nothing from: a size that is not synchsafe, or no frame although
+// the tag does not begin with padding.
+bool readID3v2(StreamFile& file, TagStream& stream, const std::vector<byte_range>& unused,
+               tag_values& values)
 {
     TagLib::ByteVector start = bytesAt(stream, 0, TagLib::IOStream::Beginning, kTagHeaderSize);
     if (!start.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
         return true;
+    // The unused ranges hold nothing of the frames that TagLib takes from
+    // this tag; a tag that claims more than the file holds can reach over
+    // the trailers, which the other readers must see as they are.
+    stream.setUnread(unused);
     TagLib::ID3v2::Tag tag(&file, 0);
+    stream.setUnread({});
     values = id3v2Values(tag);
     if (!tag.frameList().isEmpty())
         return true;
@@ -396,13 +402,14 @@ bool readAPE(StreamFile& file, TagStream& stream, bool id3v1, tag_values& values
 
 }  // namespace
 
-bool readAllTags(TagStream& stream, audio_attrs& attrs)
+bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
+                 audio_attrs& attrs)
 {
     StreamFile file(&stream);
     tag_values id3v2;
     tag_values ape;
     tag_values id3v1;
-    bool readable = gNoID3v2 || readID3v2(file, stream, id3v2);
+    bool readable = gNoID3v2 || readID3v2(file, stream, unusedID3v2, id3v2);
     bool trailer = hasID3v1(stream);
     readable = readAPE(file, stream, trailer, ape) && readable;
     if (trailer) {
@@ -421,7 +428,5 @@ bool retrieveAllTags(const BFile& file, audio_attrs& attrs)
 {
     byte_source source = fileSource(file);
     TagStream stream(source);
-    for (const byte_range& range : unusedID3v2Bytes(source))
-        stream.leaveUnread(range);
-    return readAllTags(stream, attrs);
+    return readAllTags(stream, unusedID3v2Bytes(source), attrs);
 }

@@ -19,11 +19,9 @@ struct tags_read {
 tags_read readTags(const byte_source& source, const std::vector<byte_range>& unread)
 {
     TagStream stream(source);
-    for (const byte_range& range : unread)
-        stream.leaveUnread(range);
     audio_attrs attrs;
     clearAudioAttributes(&attrs);
-    bool readable = readAllTags(stream, attrs);
+    bool readable = readAllTags(stream, unread, attrs);
     tags_read read{valuesOf(attrs), readable};
     freeAudioAttributes(&attrs);
     return read;

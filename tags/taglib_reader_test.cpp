@@ -24,7 +24,7 @@ TagsRead readTags(const std::string& bytes)
 {
     TagStream stream(memorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     ScopedRecord record;
-    bool readable = readAllTags(stream, record.attrs());
+    bool readable = readAllTags(stream, {}, record.attrs());
     return {record.values(), readable};
 }
 

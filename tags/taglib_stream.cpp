@@ -35,15 +35,12 @@ TagStream::TagStream(byte_source source)
 {
 }
 
-void TagStream::leaveUnread(const byte_range& range)
+void TagStream::setUnread(std::vector<byte_range> ranges)
 {
-    if (range.length <= 0)
-        return;
-    auto place = std::upper_bound(fUnread.begin(), fUnread.end(), range,
-                                  [](const byte_range& a, const byte_range& b) {
-                                      return a.offset < b.offset;
-                                  });
-    fUnread.insert(place, range);
+    std::sort(ranges.begin(), ranges.end(), [](const byte_range& a, const byte_range& b) {
+        return a.offset < b.offset;
+    });
+    fUnread = std::move(ranges);
 }
 
 TagLib::FileName TagStream::name() const

@@ -44,8 +44,9 @@ class TagStream final : public TagLib::IOStream {
 public:
     explicit TagStream(byte_source source);
 
-    // Makes `range` read as zero bytes without being read.
-    void leaveUnread(const byte_range& range);
+    // Makes `ranges` read as zero bytes without being read, until the next
+    // call; none reads every byte again.
+    void setUnread(std::vector<byte_range> ranges);
 
     TagLib::FileName name() const override;
     // Reads up to `length` bytes from the position and moves it on: fewer

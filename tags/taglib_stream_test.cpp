@@ -1,5 +1,6 @@
 #include "tags/taglib_stream.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,7 @@ TEST(TagStream, UnreadRangesReadAsZerosWithoutReadingThem)
 {
     RecordingSource recording;
     TagStream stream(recording.source());
-    stream.leaveUnread({20, 4});
-    stream.leaveUnread({4, 2});
-    stream.leaveUnread({30, 100});
+    stream.setUnread({{20, 4}, {4, 2}, {30, 100}});
     EXPECT_EQ(text(stream.readBlock(36)), std::string("0123\0\0" "6789abcdefghij\0\0\0\0" "opqrst", 30)
                                               + std::string(6, '\0'));
     EXPECT_EQ(recording.reads, (std::vector<std::pair<off_t, size_t>>{{0, 4}, {6, 14}, {24, 6}}));
@@ -87,6 +86,12 @@ TEST(TagStream, UnreadRangesReadAsZerosWithoutReadingThem)
     stream.seek(5, TagLib::IOStream::Beginning);
     EXPECT_EQ(text(stream.readBlock(3)), std::string("\0" "67", 3));
     EXPECT_EQ(recording.reads, (std::vector<std::pair<off_t, size_t>>{{6, 2}}));
+
+    recording.reads.clear();
+    stream.setUnread({});
+    stream.seek(0, TagLib::IOStream::Beginning);
+    EXPECT_EQ(text(stream.readBlock(36)), kContent);
+    EXPECT_EQ(recording.reads, (std::vector<std::pair<off_t, size_t>>{{0, 36}}));
 }
 
 TEST(TagStream, AShortReadEndsTheBlock)
@@ -95,7 +100,7 @@ TEST(TagStream, AShortReadEndsTheBlock)
     // claims.
     byte_source memory = memorySource(reinterpret_cast<const uint8_t*>(kContent.data()), 10);
     TagStream stream({memory.readAt, 36});
-    stream.leaveUnread({12, 2});
+    stream.setUnread({{12, 2}});
     EXPECT_EQ(text(stream.readBlock(20)), "0123456789");
     EXPECT_EQ(stream.tell(), 10);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tags/taglib_reader.h"
+#include "testing/ape_builders.h"
 #include "testing/audio_record.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
@@ -28,10 +29,8 @@ byte_source sourceOf(const std::string& bytes)
 RecordValues readWith(const std::string& bytes, const std::vector<byte_range>& unused)
 {
     TagStream stream(sourceOf(bytes));
-    for (const byte_range& range : unused)
-        stream.leaveUnread(range);
     ScopedRecord record;
-    readAllTags(stream, record.attrs());
+    readAllTags(stream, unused, record.attrs());
     return record.values();
 }
 
@@ -121,6 +120,14 @@ std::vector<SkipCase> skipCases()
     cases.push_back({"a frame id TagLib refuses ends the walk",
                      id3v2Tag(3, title3 + text(3, "T!T2", "x") + picture3) + audio, {}});
     cases.push_back({"no ID3v2 tag", "TAG" + picture3 + audio, {}});
+    // A tag that claims more than the file holds reaches over the trailers:
+    // TagLib's view of it ends in what it takes for padding.
+    frames = title3 + id3v2Frame(3, "APIC", pictureBody(100));
+    std::string over = id3v2Header(3, 40000) + frames + std::string(64, '\0')
+        + apev2Tag({{"Artist", "APE Artist"}}) + id3v1Trailer({.album = "V1 Album"});
+    cases.push_back({"a tag over the trailers", over,
+                     {{at(10 + title3.size() + 10), at(pictureBody(100).size())},
+                      {at(10 + frames.size()), at(over.size() - 10 - frames.size())}}});
     return cases;
 }
 
