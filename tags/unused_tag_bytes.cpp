@@ -16,9 +16,15 @@
 //   127 does not land on a frame id and the plain one does (a fix for
 //   iTunes), its offsets wrapping at 32 bits;
 // - a frame whose size is 0 or reaches past the tag bytes ends the walk.
-// Where the walk stops early it only leaves more bytes to read. Each frame
-// header is read on its own: a larger read ahead would take in the start
-// of the picture behind it.
+// A frame parses only its own body, with one exception that ends the walk
+// too: a frame with format flags (compressed, or with a data length
+// indicator) can take its data from the bytes behind it. TagLib looks
+// beyond a frame only where the ID3v2.4 size rule probes for a frame id;
+// zeros are never one, and a probe that decides is one that finds the next
+// frame, whose header is never left unread, so the zeros change no
+// decision. Where the walk stops early it only leaves more bytes to read.
+// Each frame header is read on its own: a larger read ahead would take in
+// the start of the picture behind it.
 #include "tags/unused_tag_bytes.h"
 
 #include <algorithm>
@@ -122,14 +128,14 @@ std::vector<byte_range> unusedID3v2Bytes(const byte_source& source)
         }
         if (!isFrameId(frame, idLength))
             break;
+        if (!isID3v2_2 && frame[9] != 0)
+            break;
         uint32_t size = isID3v2_2 ? bigEndian(frame + 3, 3)
                       : major == 3 ? bigEndian(frame + 4, 4)
                                    : id3v2_4FrameSize(frame, position, data);
         if (size == 0 || size > data.size - position)
             break;
-        bool isPicture = isID3v2_2 ? memcmp(frame, "PIC", 3) == 0
-                                   : memcmp(frame, "APIC", 4) == 0 && frame[9] == 0;
-        if (isPicture) {
+        if (memcmp(frame, isID3v2_2 ? "PIC" : "APIC", idLength) == 0) {
             uint64_t bodyStart = position + frameHeaderSize;
             uint64_t bodyEnd = std::min<uint64_t>(bodyStart + size, data.size);
             if (bodyEnd > bodyStart)

@@ -15,9 +15,9 @@ constexpr uint32_t kSkipWorthyTagSize = 32 * 1024;
 
 // Returns the byte ranges of the ID3v2 tag at the start of `source` that
 // TagLib (1.13) parses into nothing but pictures and padding, in ascending
-// order: the bodies of APIC and PIC frames that carry no format flags,
-// and everything from the first zero byte where a frame would start. The
-// frames are walked with TagLib's own frame size rules. None when there is
+// order: the bodies of APIC and PIC frames, and everything from the first
+// zero byte where a frame would start. The frames are walked with TagLib's
+// own frame size rules, up to the first frame with format flags. None when there is
 // no tag, when it is smaller than kSkipWorthyTagSize, or when TagLib would
 // not parse it frame by frame as it lies (an extended header, or an
 // ID3v2.2/2.3 tag unsynchronised as a whole). The walk reads only frame

@@ -96,10 +96,15 @@ std::vector<SkipCase> skipCases()
     cases.push_back({"ID3v2.4 with plain frame sizes", id3v2Tag(4, frames) + audio,
                      {{at(10 + longTitle.size() + 10), at(body)}}});
 
-    frames = id3v2FrameHeader(4, "APIC", static_cast<uint32_t>(body), 0x08)
+    // A compressed frame, or one with a data length indicator, can take its
+    // data from behind it.
+    frames = title4 + picture4 + id3v2FrameHeader(4, "APIC", static_cast<uint32_t>(body), 0x08)
         + pictureBody(kPicture) + title4;
-    cases.push_back({"a compressed picture is read", id3v2Tag(4, frames, pad) + audio,
-                     {{at(10 + frames.size()), at(pad)}}});
+    cases.push_back({"a compressed frame ends the walk", id3v2Tag(4, frames, pad) + audio,
+                     {{at(10 + title4.size() + 10), at(body)}}});
+    std::string longer = id3v2FrameHeader(4, "TIT2", 9, 0x01) + std::string("\0\0\x01\0\0Song", 9);
+    frames = longer + picture4;
+    cases.push_back({"a data length indicator ends the walk", id3v2Tag(4, frames, pad) + audio, {}});
 
     cases.push_back({"a small tag is read whole",
                      id3v2Tag(3, title3 + id3v2Frame(3, "APIC", pictureBody(1000)), 100) + audio,
