@@ -426,7 +426,7 @@ bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
 
 bool retrieveAllTags(const BFile& file, audio_attrs& attrs)
 {
-    byte_source source = fileSource(file);
+    byte_source source = withEndsKept(fileSource(file));
     TagStream stream(source);
     return readAllTags(stream, unusedID3v2Bytes(source), attrs);
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <string>
 
 byte_source fileSource(const BFile& file)
 {
@@ -28,6 +30,59 @@ byte_source memorySource(const uint8_t* bytes, size_t size)
                 return static_cast<ssize_t>(available);
             },
             static_cast<off_t>(size)};
+}
+
+namespace {
+
+// One end of a source, read on first use.
+struct kept_bytes {
+    off_t start = 0;
+    off_t end = 0;
+    bool read = false;
+    std::string bytes;
+
+    // Copies [offset, offset + count) to `buffer` when it lies in this end,
+    // reading the end first; returns the count copied, or -1 when the
+    // request is not this end's.
+    ssize_t serve(const byte_source& source, off_t offset, void* buffer, size_t count)
+    {
+        if (offset < start || offset + static_cast<off_t>(count) > end)
+            return -1;
+        if (!read) {
+            bytes.resize(static_cast<size_t>(end - start));
+            ssize_t got = source.readAt(start, bytes.data(), bytes.size());
+            bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            read = true;
+        }
+        size_t skip = static_cast<size_t>(offset - start);
+        size_t available = skip < bytes.size() ? std::min(count, bytes.size() - skip) : 0;
+        memcpy(buffer, bytes.data() + skip, available);
+        return static_cast<ssize_t>(available);
+    }
+};
+
+}  // namespace
+
+byte_source withEndsKept(byte_source source)
+{
+    struct ends {
+        byte_source source;
+        kept_bytes head;
+        kept_bytes tail;
+    };
+    auto kept = std::make_shared<ends>();
+    kept->head.end = std::min(kKeptHeadBytes, source.size);
+    kept->tail.start = std::max<off_t>(source.size - kKeptTailBytes, 0);
+    kept->tail.end = source.size;
+    off_t size = source.size;
+    kept->source = std::move(source);
+    return {[kept](off_t offset, void* buffer, size_t count) {
+                ssize_t served = kept->head.serve(kept->source, offset, buffer, count);
+                if (served < 0)
+                    served = kept->tail.serve(kept->source, offset, buffer, count);
+                return served >= 0 ? served : kept->source.readAt(offset, buffer, count);
+            },
+            size};
 }
 
 TagStream::TagStream(byte_source source)
