@@ -1,5 +1,6 @@
 #include "tags/taglib_stream.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -121,4 +122,40 @@ TEST(TagStream, IsReadOnlyAndWritesChangeNothing)
     EXPECT_EQ(stream.tell(), 0);
     EXPECT_EQ(text(stream.readBlock(36)), kContent);
     EXPECT_EQ(readFile(dir.file("song.mp3")), kContent);
+}
+
+TEST(TagStream, TheEndsOfASourceAreReadOnce)
+{
+    RecordingSource recording;
+    byte_source kept = withEndsKept(recording.source());
+    auto read = [&](off_t offset, size_t count) {
+        std::string bytes(count, '?');
+        ssize_t got = kept.readAt(offset, bytes.data(), count);
+        return bytes.substr(0, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    };
+    // 36 bytes: the head is the first 10, the tail all of them.
+    EXPECT_EQ(read(0, 10), "0123456789");
+    EXPECT_EQ(read(3, 3), "345");
+    EXPECT_EQ(read(30, 6), "uvwxyz");
+    EXPECT_EQ(read(8, 4), "89ab");
+    EXPECT_EQ(recording.reads, (std::vector<std::pair<off_t, size_t>>{{0, 10}, {0, 36}}));
+
+    std::string large(1000, 'x');
+    large.replace(990, 10, "0123456789");
+    byte_source memory = memorySource(reinterpret_cast<const uint8_t*>(large.data()), large.size());
+    std::vector<std::pair<off_t, size_t>> reads;
+    byte_source recorded = {[&](off_t offset, void* buffer, size_t size) {
+                                reads.emplace_back(offset, size);
+                                return memory.readAt(offset, buffer, size);
+                            },
+                            memory.size};
+    byte_source keptLarge = withEndsKept(recorded);
+    char buffer[16];
+    EXPECT_EQ(keptLarge.readAt(997, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_EQ(keptLarge.readAt(840, buffer, 8), 8);
+    EXPECT_EQ(keptLarge.readAt(500, buffer, 4), 4);
+    // A read past the end is the source's, which gives what there is.
+    EXPECT_EQ(keptLarge.readAt(995, buffer, 10), 5);
+    EXPECT_EQ(reads, (std::vector<std::pair<off_t, size_t>>{{840, 160}, {500, 4}, {995, 10}}));
 }
