@@ -74,6 +74,12 @@ TEST_F(StampelTest, UsageErrorsPrintTheUsageTextAndFail)
         {"-rx", "."},
         {"--", "a.mp3"},
         {"-v", "-q", "a.mp3"},
+        {"--all", "a.mp3"},
+        {"--all-tags=yes", "a.mp3"},
+        {"--ALL-TAGS", "a.mp3"},
+        {"---all-tags", "a.mp3"},
+        {"--all-tags", "--", "a.mp3"},
+        {"-s", "--help-me", "a.mp3"},
     };
     for (const auto& args : cases) {
         ToolResult result = stampel(args);
@@ -82,6 +88,8 @@ TEST_F(StampelTest, UsageErrorsPrintTheUsageTextAndFail)
         EXPECT_EQ(result.err, "");
     }
     EXPECT_FALSE(hasAudioAttributes(fDir.file("a.mp3")));
+    // No type was registered.
+    EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel")));
 }
 
 TEST_F(StampelTest, OptionsAloneHandleNothing)
@@ -125,27 +133,6 @@ TEST_F(StampelTest, HelpAndVersionPrintAndSucceedAtOnce)
     EXPECT_EQ(version, "stampel 1.1\n");
     EXPECT_FALSE(hasAudioAttributes(fDir.file("a.mp3")));
     // Neither the type was registered nor an index made.
-    EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel")));
-}
-
-TEST_F(StampelTest, LongOptionsOutsideTheTableAreUsageErrors)
-{
-    addSong("a.mp3");
-    const std::vector<std::vector<std::string>> cases = {
-        {"--all", "a.mp3"},
-        {"--all-tags=yes", "a.mp3"},
-        {"--ALL-TAGS", "a.mp3"},
-        {"---all-tags", "a.mp3"},
-        {"--all-tags", "--", "a.mp3"},
-        {"-s", "--help-me", "a.mp3"},
-    };
-    for (const auto& args : cases) {
-        ToolResult result = stampel(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, kUsage);
-        EXPECT_EQ(result.err, "");
-    }
-    EXPECT_FALSE(hasAudioAttributes(fDir.file("a.mp3")));
     EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel")));
 }
 
