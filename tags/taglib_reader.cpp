@@ -353,8 +353,9 @@ long firstFrameOffset(TagStream& stream, const TagLib::ID3v2::Header& header)
 
 // Reads the ID3v2 tag at the start of `file`, if there is one, into
 // `values`, with `unused` left unread. False when one is there that TagLib
-// took nothing from: a size that is not synchsafe, or no frame although
-// the tag does not begin with padding.
+// took nothing from: a header cut short, a size that is not synchsafe, or
+// no frame although the tag does not begin with padding (or the file ends
+// where it begins).
 bool readID3v2(StreamFile& file, TagStream& stream, const std::vector<byte_range>& unused,
                tag_values& values)
 {
@@ -376,7 +377,7 @@ bool readID3v2(StreamFile& file, TagStream& stream, const std::vector<byte_range
     if (first >= kTagHeaderSize + static_cast<long>(tag.header()->tagSize()))
         return true;
     TagLib::ByteVector firstByte = bytesAt(stream, first, TagLib::IOStream::Beginning, 1);
-    return firstByte.isEmpty() || firstByte[0] == '\0';
+    return !firstByte.isEmpty() && firstByte[0] == '\0';
 }
 
 // True when the ID3v1 trailer's "TAG" ends the stream.

@@ -226,6 +226,8 @@ TEST(TagLibReader, TagsThatTagLibCannotReadAreReported)
               trailer),
          true, "Song"},
         {"a tag cut short after its first frame", (id3v2Header(3, 4000) + title), true, "Song"},
+        {"a tag header and nothing behind it", id3v2Header(3, 4000), false, std::nullopt},
+        {"a tag header cut short", "ID3\3", false, std::nullopt},
         {"APE items that cannot be parsed",
          song("", apev2Tag({{"Title", "APE"}}).replace(40, 5, "\xFF\xFF\xFF\xFF\xFF") + trailer),
          false, "Trailer"},
