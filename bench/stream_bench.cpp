@@ -1,7 +1,9 @@
 // What the stream analysis costs, on warm cache: files per second of the
-// whole tool over a tree of typical files with and without -m, the bytes
-// that the analysis reads per file for each kind of stream, and the speed
-// of the full frame count over a large variable-rate file without header.
+// whole tool over a tree of typical files with and without -m (and with
+// --all-tags against without), the bytes that the analysis reads per file
+// for each kind of stream, the bytes that --all-tags reads of a file with
+// a 200 KB cover, and the speed of the full frame count over a large
+// variable-rate file without header.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +14,10 @@
 
 #include "platform/media/media_file.h"
 #include "testing/encoded_audio.h"
+#include "testing/id3_builders.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
+#include "testing/strace_reads.h"
 #include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
 
@@ -131,6 +135,12 @@ void reportTree(const std::vector<std::string>& sources)
                    analysis / files * 1e6, analysis / without * 100);
         }
     }
+    auto [classic, allTags] = bestRunSeconds({"-f", "-r", dir.path()},
+                                             {"--all-tags", "-f", "-r", dir.path()});
+    printf("  stampel -f -r            %8.0f files/s  %5.1f us/file\n", files / classic,
+           classic / files * 1e6);
+    printf("  stampel --all-tags -f -r %8.0f files/s  %5.1f us/file  (%.2f x; target at most 1.3 x)\n",
+           files / allTags, allTags / files * 1e6, allTags / classic);
 }
 
 // Bytes this process has read through system calls so far.
@@ -228,6 +238,66 @@ void reportBytesRead(const std::vector<std::string>& sources)
     }
 }
 
+// Bytes read of the file at `path` by one run of the tool with `options`,
+// and how many of them lie in [coverStart, coverEnd); -1 when strace cannot
+// trace here.
+std::pair<long long, long long> tracedBytes(const std::string& path,
+                                            std::vector<std::string> options, long long coverStart,
+                                            long long coverEnd)
+{
+    if (!canTrace())
+        return {-1, -1};
+    TempDir dir("bench-trace");
+    std::string log = dir.file("strace.log");
+    options.push_back(path);
+    runTraced(log, STAMPEL_BINARY, options, "", {});
+    long long total = 0;
+    long long cover = 0;
+    for (const FileRead& read : fileReads(path, readFile(log))) {
+        long long end = read.offset + std::max(read.result, 0LL);
+        total += std::max(read.result, 0LL);
+        cover += std::max(0LL, std::min(end, coverEnd) - std::max(read.offset, coverStart));
+    }
+    return {total, cover};
+}
+
+// A file as today's taggers write it: ID3v2.4 with UTF-8 texts and a 200 KB
+// cover between them, padding, four minutes of audio and an ID3v1 trailer.
+void reportCoverReads(const std::vector<std::string>& sources)
+{
+    TempDir dir("bench-cover");
+    constexpr size_t kCover = 200 * 1024;
+    auto text = [](const char* id, const char* value) {
+        return id3v2Frame(4, id, textBody({value}, TextEncoding::Utf8));
+    };
+    std::string before = text("TIT2", "A Song") + text("TPE1", "An Artist");
+    std::string picture = id3v2Frame(4, "APIC", pictureBody(kCover));
+    std::string tag = id3v2Tag(4, before + picture + text("TALB", "An Album") + text("TDRC", "2001"),
+                               4096);
+    std::string path = dir.file("cover.mp3");
+    writeFile(path, tag + readFile(sources[2]) + id3v1Tag());
+    setStoredType(path);
+    long long coverStart = static_cast<long long>(10 + before.size() + picture.size() - kCover);
+    long long coverEnd = coverStart + static_cast<long long>(kCover);
+    printf("bytes read (strace) of a %zu-byte file with a %zu-byte cover in an ID3v2.4 tag\n"
+           "of %zu bytes (target: none of the cover's bytes by the tag reader):\n",
+           readFile(path).size(), kCover, tag.size());
+    const std::pair<const char*, std::vector<std::string>> runs[] = {
+        {"stampel --all-tags -f -m", {"--all-tags", "-f", "-m"}},
+        {"stampel --all-tags -f", {"--all-tags", "-f"}},
+        {"stampel -f -m", {"-f", "-m"}},
+        {"stampel -f", {"-f"}},
+    };
+    for (const auto& [name, options] : runs) {
+        auto [total, cover] = tracedBytes(path, options, coverStart, coverEnd);
+        if (total < 0) {
+            printf("  strace cannot trace processes here\n");
+            return;
+        }
+        printf("  %-26s %8lld bytes, %6lld of them the cover's\n", name, total, cover);
+    }
+}
+
 void reportFullCount()
 {
     std::string piece = readFile(encodedAudio(typical({"-V", "2", "-t"}, "pinknoise")));
@@ -255,6 +325,7 @@ int main()
     std::vector<std::string> sources = typicalSources();
     reportTree(sources);
     reportBytesRead(sources);
+    reportCoverReads(sources);
     reportFullCount();
     return 0;
 }

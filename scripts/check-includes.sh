@@ -42,10 +42,18 @@ while read -r file; do
             header=${header%%\"*}
             [[ $header == */* ]] || continue
             used=$(unitOf "$header")
-        elif [[ $guarded == *" ${header%% *} "* ]]; then
-            used=${header%% *}
         else
-            continue
+            header=${header%% *}
+            # <lib/...> in the table guards every header of that folder.
+            folder="<${header#<}"
+            folder="${folder%%/*}/*>"
+            if [[ $guarded == *" $header "* ]]; then
+                used=$header
+            elif [[ $header == */* && $guarded == *" $folder "* ]]; then
+                used=$folder
+            else
+                continue
+            fi
         fi
         if [[ $uses != *" $used "* ]]; then
             echo "$file: may not include $header ($unit does not use $used)" >&2

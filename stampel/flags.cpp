@@ -11,3 +11,4 @@ bool leadingZero = false;
 bool useMediaKit = true;
 bool gNoID3v2 = false;
 bool gVerbose = false;
+bool gAllTags = false;

@@ -12,3 +12,4 @@ extern bool leadingZero;  // -0: length minutes padded with a zero, not a blank
 extern bool useMediaKit;  // cleared by -m: no bit rate, length or frame rate
 extern bool gNoID3v2;     // -2: ID3v2 tags are ignored
 extern bool gVerbose;     // -v: trace on standard output
+extern bool gAllTags;     // --all-tags: every tag read through TagLib

@@ -20,6 +20,44 @@ struct setup_switches {
     bool createIndices = false;  // -i
 };
 
+// What main does once an option has been read.
+enum class next_step { readOn, usageError, printHelp, printVersion };
+
+// The arguments that the option reader has not taken yet.
+struct argument_cursor {
+    char** next;
+    char** end;
+};
+
+// One long option: its name behind "--" and what it does. The handler may
+// take a value that follows its option from `arguments`.
+struct long_option {
+    const char* name;
+    next_step (*apply)(argument_cursor& arguments);
+};
+
+next_step setAllTags(argument_cursor& /*arguments*/)
+{
+    gAllTags = true;
+    return next_step::readOn;
+}
+
+next_step askForHelp(argument_cursor& /*arguments*/)
+{
+    return next_step::printHelp;
+}
+
+next_step askForVersion(argument_cursor& /*arguments*/)
+{
+    return next_step::printVersion;
+}
+
+const long_option kLongOptions[] = {
+    {"all-tags", setAllTags},
+    {"help", askForHelp},
+    {"version", askForVersion},
+};
+
 // Sets the flag or switch of option letter `letter`; returns false for a
 // letter outside the option table.
 bool setOption(char letter, setup_switches* setup)
@@ -41,6 +79,41 @@ bool setOption(char letter, setup_switches* setup)
     }
 }
 
+// A cluster of option letters; a lone "-" gives an empty one.
+next_step readLetters(const char* letters, setup_switches* setup)
+{
+    for (const char* letter = letters; *letter != '\0'; letter++) {
+        if (!setOption(*letter, setup))
+            return next_step::usageError;
+    }
+    return next_step::readOn;
+}
+
+// The long option `name` (behind its "--"); a bare "--" and any name
+// outside the table are usage errors, as the letter reader always had it.
+next_step readLongOption(const char* name, argument_cursor& arguments)
+{
+    for (const long_option& option : kLongOptions) {
+        if (strcmp(name, option.name) == 0)
+            return option.apply(arguments);
+    }
+    return next_step::usageError;
+}
+
+// Reads the options in front of the first path, letters and long options
+// in any order, until one of them asks main to stop.
+next_step readOptions(argument_cursor& arguments, setup_switches* setup)
+{
+    while (arguments.next != arguments.end && (*arguments.next)[0] == '-') {
+        const char* argument = *arguments.next++;
+        next_step step = argument[1] == '-' ? readLongOption(argument + 2, arguments)
+                                            : readLetters(argument + 1, setup);
+        if (step != next_step::readOn)
+            return step;
+    }
+    return next_step::readOn;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,14 +126,19 @@ int main(int argc, char** argv)
     }
 
     setup_switches setup;
-    int index = 1;
-    for (; index < argc && argv[index][0] == '-'; index++) {
-        for (const char* letter = argv[index] + 1; *letter != '\0'; letter++) {
-            if (!setOption(*letter, &setup)) {
-                printUsage(name);
-                return 1;
-            }
-        }
+    argument_cursor arguments = {argv + 1, argv + argc};
+    switch (readOptions(arguments, &setup)) {
+        case next_step::usageError:
+            printUsage(name);
+            return 1;
+        case next_step::printHelp:
+            printUsage(name);
+            return 0;
+        case next_step::printVersion:
+            printf("stampel %s\n", STAMPEL_VERSION);
+            return 0;
+        case next_step::readOn:
+            break;
     }
 
     // After all letters, so that -F anywhere among them reaches both.
@@ -69,11 +147,12 @@ int main(int argc, char** argv)
     if (setup.createIndices)
         makeIndices();
 
-    for (; index < argc; index++) {
-        BEntry entry(argv[index]);
+    for (; arguments.next != arguments.end; arguments.next++) {
+        const char* path = *arguments.next;
+        BEntry entry(path);
         BFile file;
         if (entry.InitCheck() != B_OK)
-            fprintf(stderr, "could not find '%s'.\n", argv[index]);
+            fprintf(stderr, "could not find '%s'.\n", path);
         else
             handleFile(&entry, &file);
     }

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
@@ -72,6 +74,12 @@ TEST_F(StampelTest, UsageErrorsPrintTheUsageTextAndFail)
         {"-rx", "."},
         {"--", "a.mp3"},
         {"-v", "-q", "a.mp3"},
+        {"--all", "a.mp3"},
+        {"--all-tags=yes", "a.mp3"},
+        {"--ALL-TAGS", "a.mp3"},
+        {"---all-tags", "a.mp3"},
+        {"--all-tags", "--", "a.mp3"},
+        {"-s", "--help-me", "a.mp3"},
     };
     for (const auto& args : cases) {
         ToolResult result = stampel(args);
@@ -80,6 +88,8 @@ TEST_F(StampelTest, UsageErrorsPrintTheUsageTextAndFail)
         EXPECT_EQ(result.err, "");
     }
     EXPECT_FALSE(hasAudioAttributes(fDir.file("a.mp3")));
+    // No type was registered.
+    EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel")));
 }
 
 TEST_F(StampelTest, OptionsAloneHandleNothing)
@@ -100,6 +110,59 @@ TEST_F(StampelTest, OptionsEndAtTheFirstPath)
     EXPECT_EQ(result.out, "a.mp3\n");
     EXPECT_EQ(result.err, "could not find '-v'.\ncould not find '-m'.\n");
     EXPECT_TRUE(hasAudioAttributes(fDir.file("a.mp3")));
+}
+
+TEST_F(StampelTest, HelpAndVersionPrintAndSucceedAtOnce)
+{
+    addSong("a.mp3");
+    const std::string version = "stampel " STAMPEL_VERSION "\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, kUsage},
+        {{"--version"}, version},
+        {{"-v", "--help", "a.mp3"}, kUsage},
+        {{"-s", "-i", "--version", "a.mp3"}, version},
+        {{"--version", "--no-such-option"}, version},
+        {{"--all-tags", "-r", "--help", "."}, kUsage},
+    };
+    for (const auto& [args, out] : cases) {
+        ToolResult result = stampel(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(version, "stampel 1.1\n");
+    EXPECT_FALSE(hasAudioAttributes(fDir.file("a.mp3")));
+    // Neither the type was registered nor an index made.
+    EXPECT_FALSE(std::filesystem::exists(fDir.file(".data/stampel")));
+}
+
+TEST_F(StampelTest, LongOptionsMixWithLettersAndEndAtTheFirstPath)
+{
+    // The classic reader refuses ID3v2.4; --all-tags reads the title.
+    std::string path = fDir.file("a.mp3");
+    writeFile(path, id3v2Tag(4, id3v2Frame(4, "TIT2", textBody({"Tagged"}, TextEncoding::Utf8)))
+                        + mpegFrames(FrameSpec{}, 20));
+    setStoredType(path);
+    makeDirectories(fDir.file("folder"));
+    std::string nested = fDir.file("folder/b.mp3");
+    writeFile(nested, readFile(path));
+    setStoredType(nested);
+
+    ToolResult mixed = stampel({"-v", "--all-tags", "-m", "a.mp3"});
+    EXPECT_EQ(mixed.status, 0);
+    EXPECT_EQ(mixed.out, "a.mp3\n");
+    EXPECT_EQ(mixed.err, "");
+    EXPECT_EQ(rawGetXattr(path, "user.haiku.Audio:Title"), stringValue("Tagged"));
+    EXPECT_FALSE(rawGetXattr(path, "user.haiku.Audio:Bitrate").has_value());
+
+    ToolResult walked = stampel({"--all-tags", "-r", "-m", "folder"});
+    EXPECT_EQ(walked.err, "");
+    EXPECT_EQ(rawGetXattr(nested, "user.haiku.Audio:Title"), stringValue("Tagged"));
+
+    ToolResult afterPath = stampel({"-f", "a.mp3", "--all-tags"});
+    EXPECT_EQ(afterPath.status, 0);
+    EXPECT_EQ(afterPath.err, "Unknown ID3v2 version 4\ncould not find '--all-tags'.\n");
+    EXPECT_EQ(rawGetXattr(path, "user.haiku.Audio:Title"), stringValue("a"));
 }
 
 TEST_F(StampelTest, EachFailureIsReportedAndTheRunGoesOn)

@@ -11,6 +11,7 @@
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/stream_info.h"
+#include "tags/taglib_reader.h"
 
 namespace {
 
@@ -75,12 +76,17 @@ void applyFileNameFallback(const char* name, audio_attrs& attrs)
     storeIfAbsent(&attrs.title, title);
 }
 
-// An ID3v2 tag that was taken keeps the trailer out even when it stored
-// nothing, so that the two tags never mix in one record.
+// An ID3v2 tag that the classic reader took keeps the trailer out even
+// when it stored nothing, so that the two tags never mix in one record.
+// With --all-tags the TagLib reader takes the place of both.
 void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs)
 {
-    if (gNoID3v2 || !retrieveID3v2(file, attrs))
+    if (gAllTags) {
+        if (!retrieveAllTags(file, attrs))
+            fprintf(stderr, "could not read the tags of '%s'\n", name);
+    } else if (gNoID3v2 || !retrieveID3v2(file, attrs)) {
         retrieveID3v1(file, attrs);
+    }
     if (isMissing(attrs.title) || isMissing(attrs.artist))
         applyFileNameFallback(name, attrs);
     if (useMediaKit)

@@ -5,8 +5,10 @@
 #include "tags/audio_attrs.h"
 
 // Fills the cleared `attrs` of the open `file`, whose leaf name is `name`:
-// the ID3v2 tag unless -2, the ID3v1 trailer when no ID3v2 tag was taken,
-// then artist and title from `name` where either is still missing, and last
+// the ID3v2 tag unless -2, the ID3v1 trailer when no ID3v2 tag was taken
+// (with --all-tags instead every tag through TagLib, with a line on
+// standard error naming the file when one of them cannot be read), then
+// artist and title from `name` where either is still missing, and last
 // the stream facts unless -m.
 void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs);
 

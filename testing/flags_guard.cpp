@@ -6,9 +6,10 @@
 
 namespace {
 
-const std::array<bool*, 10> kFlags = {
+const std::array<bool*, 11> kFlags = {
     &recursive, &force, &frameRate, &upperArtist, &upperTitle,
     &upperAlbum, &leadingZero, &useMediaKit, &gNoID3v2, &gVerbose,
+    &gAllTags,
 };
 
 }  // namespace

@@ -12,5 +12,5 @@ public:
     FlagsGuard& operator=(const FlagsGuard&) = delete;
 
 private:
-    std::array<bool, 10> fSaved;
+    std::array<bool, 11> fSaved;
 };

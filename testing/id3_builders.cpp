@@ -21,18 +21,147 @@ std::string fixedWidth(const std::string& text, size_t width, char fill)
     return field;
 }
 
+std::string synchsafe(uint32_t value)
+{
+    std::string bytes;
+    for (int shift : {21, 14, 7, 0})
+        bytes += static_cast<char>((value >> shift) & 0x7F);
+    return bytes;
+}
+
+// The code points of well-formed UTF-8 `text`.
+std::vector<uint32_t> codePoints(const std::string& text)
+{
+    std::vector<uint32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        uint8_t lead = static_cast<uint8_t>(text[i]);
+        size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); k++)
+            point = (point << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+std::string utf16(const std::string& utf8, bool bigEndian)
+{
+    std::string bytes;
+    auto unit = [&](uint32_t value) {
+        char high = static_cast<char>(value >> 8);
+        char low = static_cast<char>(value & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    };
+    for (uint32_t point : codePoints(utf8)) {
+        if (point < 0x10000) {
+            unit(point);
+        } else {
+            unit(0xD800 + ((point - 0x10000) >> 10));
+            unit(0xDC00 + ((point - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
+uint8_t encodingByte(TextEncoding encoding)
+{
+    switch (encoding) {
+        case TextEncoding::Latin1: return 0;
+        case TextEncoding::Utf16:
+        case TextEncoding::Utf16BigBom:
+        case TextEncoding::Utf16NoBom: return 1;
+        case TextEncoding::Utf16BE: return 2;
+        case TextEncoding::Utf8: return 3;
+    }
+    return 0;
+}
+
+std::string byteOrderMark(TextEncoding encoding)
+{
+    switch (encoding) {
+        case TextEncoding::Utf16: return "\xFF\xFE";
+        case TextEncoding::Utf16BigBom: return "\xFE\xFF";
+        default: return "";
+    }
+}
+
+std::string terminator(TextEncoding encoding)
+{
+    return std::string(encodingByte(encoding) == 1 || encodingByte(encoding) == 2 ? 2 : 1, '\0');
+}
+
 }  // namespace
+
+std::string encodeText(const std::string& utf8, TextEncoding encoding)
+{
+    switch (encoding) {
+        case TextEncoding::Latin1: {
+            std::string bytes;
+            for (uint32_t point : codePoints(utf8))
+                bytes += point < 256 ? static_cast<char>(point) : '?';
+            return bytes;
+        }
+        case TextEncoding::Utf16:
+        case TextEncoding::Utf16NoBom: return utf16(utf8, false);
+        case TextEncoding::Utf16BigBom:
+        case TextEncoding::Utf16BE: return utf16(utf8, true);
+        case TextEncoding::Utf8: return utf8;
+    }
+    return utf8;
+}
+
+std::string textBody(const std::vector<std::string>& values, TextEncoding encoding)
+{
+    std::string body(1, static_cast<char>(encodingByte(encoding)));
+    for (size_t i = 0; i < values.size(); i++) {
+        if (i > 0)
+            body += terminator(encoding);
+        else
+            body += byteOrderMark(encoding);
+        body += encodeText(values[i], encoding);
+    }
+    return body;
+}
+
+std::string commentBody(const std::string& description, const std::string& text,
+                        TextEncoding encoding)
+{
+    return std::string(1, static_cast<char>(encodingByte(encoding))) + "eng"
+        + byteOrderMark(encoding) + encodeText(description, encoding) + terminator(encoding)
+        + byteOrderMark(encoding) + encodeText(text, encoding);
+}
+
+std::string pictureImage(size_t imageBytes)
+{
+    std::string image = "\xFF\xD8\xFF\xE0";
+    while (image.size() < imageBytes)
+        image += "cover art ";
+    return image.substr(0, imageBytes);
+}
+
+std::string pictureBody(size_t imageBytes)
+{
+    return std::string("\0image/jpeg\0\x03\0", 14) + pictureImage(imageBytes);
+}
+
+std::string pictureBody2_2(size_t imageBytes)
+{
+    return std::string("\0JPG\x03\0", 6) + pictureImage(imageBytes);
+}
 
 std::string textBody(const std::string& text, uint8_t encoding)
 {
     return std::string(1, static_cast<char>(encoding)) + text;
 }
 
-std::string id3v2FrameHeader(uint8_t major, const std::string& id, uint32_t bodySize)
+std::string id3v2FrameHeader(uint8_t major, const std::string& id, uint32_t bodySize,
+                             uint8_t formatFlags)
 {
     if (major <= 2)
         return id + bigEndian(bodySize, 3);
-    return id + bigEndian(bodySize, 4) + std::string(2, '\0');
+    std::string size = major == 3 ? bigEndian(bodySize, 4) : synchsafe(bodySize);
+    return id + size + '\0' + static_cast<char>(formatFlags);
 }
 
 std::string id3v2Frame(uint8_t major, const std::string& id, const std::string& body)
@@ -40,15 +169,33 @@ std::string id3v2Frame(uint8_t major, const std::string& id, const std::string& 
     return id3v2FrameHeader(major, id, static_cast<uint32_t>(body.size())) + body;
 }
 
-std::string id3v2Header(uint8_t major, uint32_t size, uint8_t revision)
+std::string id3v2Header(uint8_t major, uint32_t size, uint8_t revision, uint8_t flags)
 {
     std::string header = "ID3";
     header += static_cast<char>(major);
     header += static_cast<char>(revision);
-    header += '\0';
-    for (int shift : {21, 14, 7, 0})
-        header += static_cast<char>((size >> shift) & 0x7F);
-    return header;
+    header += static_cast<char>(flags);
+    return header + synchsafe(size);
+}
+
+std::string id3v2ExtendedHeader(uint8_t major)
+{
+    if (major == 3)
+        return bigEndian(6, 4) + std::string(6, '\0');
+    return synchsafe(6) + std::string("\x01\x00", 2);
+}
+
+std::string unsynchronised(const std::string& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        out += bytes[i];
+        bool isLast = i + 1 == bytes.size();
+        if (bytes[i] == '\xFF'
+            && (isLast || static_cast<uint8_t>(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == '\0'))
+            out += '\0';
+    }
+    return out;
 }
 
 std::string id3v2HeaderWithSizeBytes(uint8_t major, const std::array<uint8_t, 4>& sizeBytes)
@@ -61,8 +208,12 @@ std::string id3v2HeaderWithSizeBytes(uint8_t major, const std::array<uint8_t, 4>
 
 std::string id3v2Tag(uint8_t major, const std::string& frames, size_t padding)
 {
-    return id3v2Header(major, static_cast<uint32_t>(frames.size() + padding)) + frames
-        + std::string(padding, '\0');
+    return id3v2TagWithBody(major, 0, frames + std::string(padding, '\0'));
+}
+
+std::string id3v2TagWithBody(uint8_t major, uint8_t flags, const std::string& body)
+{
+    return id3v2Header(major, static_cast<uint32_t>(body.size()), 0, flags) + body;
 }
 
 std::string id3v1Trailer(const ID3v1Fields& fields)

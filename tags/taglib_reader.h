@@ -1,0 +1,29 @@
+// The reader of --all-tags: every tag a file holds, read through TagLib in
+// place of the classic ID3v2 and ID3v1 readers. ID3v2.2 to 2.4 of any size
+// (unsynchronised, with an extended header, in every text encoding), then
+// APEv2, then ID3v1, field by field: each field comes from the first of
+// them that has it.
+#pragma once
+
+#include <vector>
+
+#include "platform/storage/file.h"
+#include "tags/audio_attrs.h"
+#include "tags/taglib_stream.h"
+
+// Stores in `attrs` the title, artist, album, comment, year, genre and
+// track that the tags in `stream` hold: the ID3v2 tag at the start (not
+// with -2), the APEv2 tag and the ID3v1 trailer at the end. While TagLib
+// parses the ID3v2 tag, the ranges `unusedID3v2` (of unusedID3v2Bytes)
+// are left unread. Texts are valid UTF-8, their values joined by " / ",
+// trimmed of trailing white space and cut on a character boundary to 255
+// bytes; an empty text is not stored. Returns false when the stream holds
+// a tag that TagLib cannot read (what the other tags hold is stored all
+// the same).
+bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
+                 audio_attrs& attrs);
+
+// Reads the tags of the open `file` into `attrs` as readAllTags does,
+// leaving unread the bytes of a large ID3v2 tag that hold only pictures
+// or padding.
+bool retrieveAllTags(const BFile& file, audio_attrs& attrs);

@@ -1,0 +1,27 @@
+// The tag readers' hostile inputs: the seed corpora of their fuzz targets,
+// and the damaged files that no well-formed tag makes. The fuzz seed
+// programs write them; the end-to-end tests run them through the tool.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The ID3v2 reader's seeds, each what a read of a file's first 8192 bytes
+// may deliver: tags of both classic frame layouts with each frame of the
+// frame table, traced frames, and tags the reader refuses or stops in.
+std::vector<std::string> id3v2Seeds();
+
+// The ID3v1 reader's seeds: 128-byte trailers of both forms.
+std::vector<std::string> id3v1Seeds();
+
+// The TagLib reader's seeds, whole files: ID3v2.2 to 2.4 in every text
+// encoding, unsynchronised, with extended headers, pictures in tags large
+// enough to be walked, APEv2 tags and ID3v1 trailers, alone and together.
+std::vector<std::string> allTagsSeeds();
+
+// Files that no well-formed tag makes, as (leaf name, content): a tag cut
+// inside a frame, a frame that claims more than its tag holds, a file
+// shorter than a trailer that begins like one, an empty file, a lone tag
+// header.
+std::vector<std::pair<std::string, std::string>> damagedTagFiles();
