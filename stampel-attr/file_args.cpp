@@ -14,9 +14,18 @@ std::string shownText(const std::string& text)
     return escapeText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + a
+// std::string when it optimises.
+std::string quotedText(const std::string& text)
+{
+    std::string quoted("'");
+    quoted.append(shownText(text)).append("'");
+    return quoted;
+}
+
 std::string checkMimeType(const std::string& type)
 {
-    return isValidMimeType(type) ? "" : "'" + shownText(type) + "' is not a valid MIME type";
+    return isValidMimeType(type) ? "" : quotedText(type) + " is not a valid MIME type";
 }
 
 bool findEntry(const std::string& path, BEntry* entry)

@@ -265,7 +265,8 @@ bool countAndOffset(const std::string& line, std::string* count, std::string* of
 // each as its name, the byte count asked for and the offset.
 std::vector<std::string> readsOf(const std::string& path, const std::string& log)
 {
-    std::string tracedPath = "<" + std::filesystem::canonical(path).string() + ">, ";
+    std::string tracedPath("<");
+    tracedPath.append(std::filesystem::canonical(path).string()).append(">, ");
     std::vector<std::string> reads;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
