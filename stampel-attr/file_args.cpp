@@ -7,6 +7,7 @@
 
 #include "platform/mime/mime_type.h"
 #include "stampel-attr/commands.h"
+#include "stampel-attr/progress_line.h"
 #include "stampel-attr/value_text.h"
 
 std::string shownText(const std::string& text)
@@ -33,6 +34,7 @@ bool findEntry(const std::string& path, BEntry* entry)
     status_t status = entry->SetTo(path.c_str());
     if (status == B_OK)
         return true;
+    eraseProgressLine();
     fprintf(stderr, "stampel-attr: could not find '%s': %s\n", shownText(path).c_str(),
             platform::strerror(status));
     return false;
@@ -68,6 +70,7 @@ status_t readAttribute(const BNode& node, const std::string& name, attribute_val
 
 void reportMissingAttribute(const std::string& path, const std::string& name)
 {
+    eraseProgressLine();
     fprintf(stderr, "stampel-attr: '%s' has no attribute '%s'\n", shownText(path).c_str(),
             shownText(name).c_str());
 }
@@ -75,6 +78,7 @@ void reportMissingAttribute(const std::string& path, const std::string& name)
 void reportAttributeFailure(const char* action, const std::string& path,
                             const std::string& name, status_t status)
 {
+    eraseProgressLine();
     fprintf(stderr, "stampel-attr: could not %s attribute '%s' of '%s': %s\n", action,
             shownText(name).c_str(), shownText(path).c_str(), platform::strerror(status));
 }
