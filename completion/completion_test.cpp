@@ -132,7 +132,7 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
 {
     const std::vector<std::pair<std::string, replies>> cases = {
         {"stampel-attr ", {"list", "get", "set", "remove", "settype", "mimeset", "mimeinfo",
-                           "indices", "-h", "--help", "--version"}},
+                           "indices", "query", "-h", "--help", "--version"}},
         {"stampel-attr mi", {"mimeset", "mimeinfo"}},
         {"stampel-attr list -", {"-l", "--long", "--json", "-h", "--help"}},
         {"stampel-attr list --j", {"--json"}},
@@ -151,6 +151,10 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
         {"stampel-attr settype audio/x-mpeg so", {"song.mp3"}},
         {"stampel-attr mimeinfo ", {"audio/x-mpeg"}},
         {"stampel-attr mimeinfo audio/x-mpeg ", {}},
+        {"stampel-attr query --a", {"--all-volumes", "--attributes"}},
+        {"stampel-attr query -v so", {"song.mp3"}},
+        {"stampel-attr query -p sub -s ", {}},
+        {"stampel-attr query --path s", {"song.mp3", "sleep.txt", "sub"}},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(attr(line), expected) << line;

@@ -11,23 +11,25 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh build package test
 jobs=$(nproc)
 werror=-DSTAMPEL_WERROR=ON
+# Named every time: the demo shares build/ and builds it without the tests.
+tests=-DSTAMPEL_TESTS=ON
 
 bash scripts/check-includes.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" "$tests"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-scripts/package.sh "$werror" -DSTAMPEL_TESTS=ON
+scripts/package.sh "$werror" "$tests"
 ctest --test-dir build-package --output-on-failure -j "$jobs"
 bash scripts/check-package.sh
 
-CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release "$werror"
+CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release "$werror" "$tests"
 cmake --build build-clang -j "$jobs"
 ctest --test-dir build-clang --output-on-failure -j "$jobs"
 
 scripts/fuzz.sh "$werror"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTAMPEL_SANITIZE=ON "$werror"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTAMPEL_SANITIZE=ON "$werror" "$tests"
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

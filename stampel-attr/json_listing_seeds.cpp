@@ -1,12 +1,13 @@
 // Writes the seed corpus of json_listing_fuzz into the folder given: a type
 // code, then path, name and value separated by NUL bytes.
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/storage/attribute_layout.h"
+#include "testing/seed_corpus.h"
 
 namespace {
 
@@ -18,30 +19,24 @@ std::string seed(type_code type, const std::string& path, const std::string& nam
     return bytes + path + '\0' + name + '\0' + value;
 }
 
+std::vector<std::pair<std::string, std::string>> seeds()
+{
+    int32_t year = 1999;
+    return {
+        {"text", seed(B_STRING_TYPE, "Band - Song.mp3", "Audio:Title", std::string("Song\0", 5))},
+        {"type", seed(B_MIME_STRING_TYPE, "song.mp3", "BEOS:TYPE",
+                      std::string("audio/x-mpeg\0", 13))},
+        {"int32", seed(B_INT32_TYPE, "song.mp3", "Audio:Year",
+                       std::string(reinterpret_cast<const char*>(&year), sizeof(year)))},
+        {"hostile", seed(B_STRING_TYPE, "evil\x1b[2J\xff.mp3", "n\\x41\xc2\x9b",
+                         "\xc0\xaf\x7f\xe2\x82")},
+        {"raw", seed(0x52415754, "dir/\xe9.mp3", "raw", std::string("\x00\x10\xff", 3))},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s DIR\n", argv[0]);
-        return 2;
-    }
-    int32_t year = 1999;
-    const std::vector<std::string> seeds = {
-        seed(B_STRING_TYPE, "Band - Song.mp3", "Audio:Title", std::string("Song\0", 5)),
-        seed(B_MIME_STRING_TYPE, "song.mp3", "BEOS:TYPE", std::string("audio/x-mpeg\0", 13)),
-        seed(B_INT32_TYPE, "song.mp3", "Audio:Year",
-             std::string(reinterpret_cast<const char*>(&year), sizeof(year))),
-        seed(B_STRING_TYPE, "evil\x1b[2J\xff.mp3", "n\\x41\xc2\x9b", "\xc0\xaf\x7f\xe2\x82"),
-        seed(0x52415754, "dir/\xe9.mp3", "raw", std::string("\x00\x10\xff", 3)),
-    };
-    for (size_t i = 0; i < seeds.size(); i++) {
-        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(i), std::ios::binary);
-        out << seeds[i];
-        if (!out) {
-            fprintf(stderr, "%s: cannot write seeds into %s\n", argv[0], argv[1]);
-            return 1;
-        }
-    }
-    return 0;
+    return writeSeedCorpus(argc, argv, seeds());
 }
