@@ -7,8 +7,9 @@
 # the indices that resulted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/install-deps.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEL_TESTS=OFF -DSTAMPEL_WERROR=OFF \
+  >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 PATH=$PWD/build/stampel:$PWD/build/stampel-attr:$PATH
 

@@ -9,6 +9,7 @@
 #include "platform/mime/mime_type.h"
 #include "platform/support/path.h"
 #include "stampel-attr/commands.h"
+#include "stampel-attr/progress_line.h"
 #include "stampel-attr/value_text.h"
 
 std::string shownText(const std::string& text)
@@ -16,9 +17,18 @@ std::string shownText(const std::string& text)
     return escapeText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + a
+// std::string when it optimises.
+std::string quotedText(const std::string& text)
+{
+    std::string quoted("'");
+    quoted.append(shownText(text)).append("'");
+    return quoted;
+}
+
 std::string checkMimeType(const std::string& type)
 {
-    return isValidMimeType(type) ? "" : "'" + shownText(type) + "' is not a valid MIME type";
+    return isValidMimeType(type) ? "" : quotedText(type) + " is not a valid MIME type";
 }
 
 bool findEntry(const std::string& path, BEntry* entry)
@@ -26,6 +36,7 @@ bool findEntry(const std::string& path, BEntry* entry)
     status_t status = entry->SetTo(path.c_str());
     if (status == B_OK)
         return true;
+    eraseProgressLine();
     fprintf(stderr, "stampel-attr: could not find '%s': %s\n", shownText(path).c_str(),
             platform::strerror(status));
     return false;
@@ -67,6 +78,7 @@ status_t readAttribute(const BNode& node, const std::string& name, attribute_val
 
 void reportMissingAttribute(const std::string& path, const std::string& name)
 {
+    eraseProgressLine();
     fprintf(stderr, "stampel-attr: '%s' has no attribute '%s'\n", shownText(path).c_str(),
             shownText(name).c_str());
 }
@@ -74,6 +86,7 @@ void reportMissingAttribute(const std::string& path, const std::string& name)
 void reportAttributeFailure(const char* action, const std::string& path,
                             const std::string& name, status_t status)
 {
+    eraseProgressLine();
     fprintf(stderr, "stampel-attr: could not %s attribute '%s' of '%s': %s\n", action,
             shownText(name).c_str(), shownText(path).c_str(), platform::strerror(status));
 }

@@ -22,6 +22,10 @@ struct attribute_value {
 // output or of a message.
 std::string shownText(const std::string& text);
 
+// Returns shownText(`text`) between single quotes, as messages name files,
+// attributes and values.
+std::string quotedText(const std::string& text);
+
 // The CLI11 check of a TYPE argument: empty for a valid MIME type, else
 // the message. A type that could not be read back as one would leave a
 // file looking untyped, so it is refused before any file is touched.

@@ -1,8 +1,9 @@
 // stampel-attr list: every typed attribute of each file, one a line.
 //
 // A line is the name, the type and the value, separated by tabs, with the
-// file first when several files are given. Names come sorted by their
-// bytes, so that the output of two runs can be compared line by line.
+// file first when several files are given; with --json each file is one
+// line of JSON instead. Names come sorted by their bytes, so that the
+// output of two runs can be compared line by line.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -11,12 +12,14 @@
 
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
+#include "stampel-attr/json_listing.h"
 #include "stampel-attr/value_text.h"
 
 namespace {
 
 struct list_options {
     bool full = false;
+    bool json = false;
     std::vector<std::string> files;
 };
 
@@ -39,9 +42,34 @@ void printAttributeLine(const std::string& prefix, const std::string& name,
            formatValue(value.type, value.data.data(), value.data.size(), !full).c_str());
 }
 
-// Lists the attributes of `entry`, each line after `prefix`; false when
-// something could not be read (the rest is listed still).
-bool listFile(BEntry* entry, const std::string& path, const std::string& prefix, bool full)
+// Reads the attributes `names` of `node` into `attributes`; false when
+// one could not be read (and has been reported), with the rest read still.
+bool readAttributes(const BNode& node, const std::string& path,
+                    const std::vector<std::string>& names,
+                    std::vector<named_attribute>* attributes)
+{
+    bool complete = true;
+    for (const std::string& name : names) {
+        named_attribute attribute{name, {}};
+        status_t status = readAttribute(node, name, &attribute.value);
+        // One removed since the names were read is simply no longer there.
+        if (status == B_ENTRY_NOT_FOUND)
+            continue;
+        if (status != B_OK) {
+            reportAttributeFailure("read", path, name, status);
+            complete = false;
+            continue;
+        }
+        attributes->push_back(std::move(attribute));
+    }
+    return complete;
+}
+
+// Lists the attributes of `entry`: as lines after `prefix`, or as one line
+// of JSON; false when something could not be read (the rest is listed
+// still). A file whose attribute names cannot be read is not listed.
+bool listFile(BEntry* entry, const std::string& path, const std::string& prefix,
+              const list_options& options)
 {
     BNode node(entry);
     std::vector<std::string> names;
@@ -51,20 +79,14 @@ bool listFile(BEntry* entry, const std::string& path, const std::string& prefix,
                 shownText(path).c_str(), platform::strerror(status));
         return false;
     }
-    bool complete = true;
-    for (const std::string& name : names) {
-        attribute_value value;
-        status = readAttribute(node, name, &value);
-        // One removed since the names were read is simply no longer there.
-        if (status == B_ENTRY_NOT_FOUND)
-            continue;
-        if (status != B_OK) {
-            reportAttributeFailure("read", path, name, status);
-            complete = false;
-            continue;
-        }
-        printAttributeLine(prefix, name, value, full);
+    std::vector<named_attribute> attributes;
+    bool complete = readAttributes(node, path, names, &attributes);
+    if (options.json) {
+        printf("%s\n", jsonListing(path, attributes).c_str());
+        return complete;
     }
+    for (const named_attribute& attribute : attributes)
+        printAttributeLine(prefix, attribute.name, attribute.value, options.full);
     return complete;
 }
 
@@ -72,7 +94,7 @@ int runList(const list_options& options)
 {
     bool several = options.files.size() > 1;
     return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
-        return listFile(entry, path, several ? shownText(path) + "\t" : "", options.full);
+        return listFile(entry, path, several ? shownText(path) + "\t" : "", options);
     });
 }
 
@@ -86,8 +108,11 @@ subcommand addListCommand(CLI::App* parent)
     parser->footer("Each line is the name, the type and the value, separated by tabs, sorted\n"
                    "by name; with several files the file comes first. Control characters are\n"
                    "escaped, types other than CSTR, MIMS and LONG are shown as hex, and long\n"
-                   "values are cut with \"...\" unless -l is given.");
+                   "values are cut with \"...\" unless -l is given. With --json each file is\n"
+                   "one line: {\"path\": ..., \"attributes\": [{\"name\": ..., \"type\": ...,\n"
+                   "\"value\": ...}]}, values whole; see stampel-attr(1) for the escapes.");
     parser->add_flag("-l,--long", options->full, "Show long values whole instead of cut");
+    parser->add_flag("--json", options->json, "Print each file as one line of JSON");
     parser->add_option("FILE", options->files, "Files to list")->required();
     return {parser, [options] { return runList(*options); }};
 }

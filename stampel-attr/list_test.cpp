@@ -1,7 +1,15 @@
-// stampel-attr list, run end to end.
+// stampel-attr list, run end to end, as lines and as JSON.
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/attribute_layout.h"
 #include "stampel-attr/tool_fixture.h"
+#include "testing/lossless_text.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 
@@ -147,4 +155,79 @@ TEST_F(ListCommand, ShowsWhatStampelWrote)
               "Audio:Title\tCSTR\tSong\n"
               "Audio:Year\tLONG\t0\n"
               "BEOS:TYPE\tMIMS\taudio/x-mpeg\n");
+}
+
+TEST_F(ListCommand, JsonIsOneLinePerFileWholeValues)
+{
+    std::string song = addFile("song.mp3");
+    rawSetXattr(song, "user.haiku.Audio:Year", int32Value(1999));
+    rawSetXattr(song, "user.haiku.Audio:Comment", stringValue(std::string(100, 'c')));
+    rawSetXattr(song, "user.haiku.BEOS:TYPE", typedValue(0x4D494D53, std::string("audio/x-mpeg\0", 13)));
+    addFile("empty.mp3");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--json", "song.mp3", "empty.mp3"},
+          std::vector<std::string>{"list", "song.mp3", "-l", "empty.mp3", "--json"}}) {
+        ToolResult result = attr(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out,
+                  R"({"path":"song.mp3","attributes":[)"
+                  R"({"name":"Audio:Comment","type":"CSTR","value":")" + std::string(100, 'c') + R"("},)"
+                  R"({"name":"Audio:Year","type":"LONG","value":1999},)"
+                  R"({"name":"BEOS:TYPE","type":"MIMS","value":"audio/x-mpeg"}]})" "\n"
+                  R"({"path":"empty.mp3","attributes":[]})" "\n");
+    }
+}
+
+TEST_F(ListCommand, JsonReportsFailuresLikeTheLines)
+{
+    std::string path = addFile("song.mp3");
+    rawSetXattr(path, "user.haiku.Audio:Album", stringValue("Album"));
+    rawSetXattr(path, "user.haiku.Short", std::string("ab"));
+    ASSERT_EQ(symlink("song.mp3", fDir.file("link.mp3").c_str()), 0);
+    ToolResult result = attr({"list", "--json", "missing.mp3", "song.mp3", "link.mp3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              R"({"path":"song.mp3","attributes":[{"name":"Audio:Album","type":"CSTR","value":"Album"}]})"
+              "\n"
+              R"({"path":"link.mp3","attributes":[]})" "\n");
+    EXPECT_EQ(result.err,
+              "stampel-attr: could not find 'missing.mp3': No such file or directory\n"
+              "stampel-attr: could not read attribute 'Short' of 'song.mp3': Bad message\n");
+}
+
+// File names take every byte but NUL and '/', attribute names every byte
+// but NUL, values every byte: all of them come back from the JSON whole.
+TEST_F(ListCommand, JsonGivesBackEveryByteOfPathsNamesAndValues)
+{
+    std::string fileName;
+    for (int value = 1; value < 256; value++) {
+        if (value != '/')
+            fileName += static_cast<char>(value);
+    }
+    std::string firstName = fileName.substr(0, 120);
+    std::string secondName = fileName.substr(120) + "/";
+    std::string everyByte(1, '\0');
+    everyByte += fileName + "/";
+    std::string path = addFile(fileName);
+    rawSetXattr(path, encodeAttributeName(firstName), stringValue(everyByte));
+    rawSetXattr(path, encodeAttributeName(secondName),
+                typedValue(0x4D494D53, everyByte + '\0'));
+
+    ToolResult result = attr({"list", "--json", "--", fileName});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    nlohmann::json parsed = nlohmann::json::parse(result.out);
+    EXPECT_EQ(fromLosslessText(parsed["path"].get<std::string>()), fileName);
+    ASSERT_EQ(parsed["attributes"].size(), 2u) << result.out;
+    std::map<std::string, std::string> values;
+    for (const nlohmann::json& attribute : parsed["attributes"]) {
+        std::optional<std::string> name = fromLosslessText(attribute["name"].get<std::string>());
+        std::optional<std::string> value = fromLosslessText(attribute["value"].get<std::string>());
+        ASSERT_TRUE(name && value) << attribute.dump(-1, ' ', true);
+        values[*name] = *value;
+    }
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{firstName, everyByte},
+                                                          {secondName, everyByte}}));
 }

@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     CLI::App app("Show and set the typed file attributes that stampel reads and writes.",
                  "stampel-attr");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("stampel-attr ") + STAMPEL_VERSION,
+                         "Print the version and exit");
     app.footer("Give '--' before arguments that begin with '-'. See stampel-attr(1).");
     std::vector<subcommand> subcommands;
     for (auto add : kSubcommands)

@@ -38,6 +38,17 @@ TEST_F(StampelAttrCommand, EverySubcommandHasItsHelp)
         EXPECT_NE(top.out.find("\n  " + name + " "), std::string::npos) << name;
 }
 
+TEST_F(StampelAttrCommand, VersionIsOneLineAndSuccess)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--version", "list", "missing.mp3"}}) {
+        ToolResult result = attr(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "stampel-attr " STAMPEL_VERSION "\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 TEST_F(StampelAttrCommand, UsageErrorsExitWithTwoAndDoNothing)
 {
     std::string path = addFile("song.mp3");

@@ -1,6 +1,9 @@
 // stampel-attr mimeset: gives files whose content is MPEG audio the stored
 // type audio/x-mpeg, so that stampel picks them out. The content decides,
 // with the same recognition as stampel's stream analysis; names do not.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "platform/storage/file.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
+#include "stampel-attr/progress_line.h"
 
 namespace {
 
@@ -22,51 +26,104 @@ struct mimeset_options {
     std::vector<std::string> paths;
 };
 
-// Whether a file already has a stored type that -f is needed to replace.
-bool hasStoredType(BEntry* entry)
+// One run: its options, and the counts its progress line shows.
+struct mimeset_run {
+    explicit mimeset_run(const mimeset_options& runOptions)
+        : options(runOptions)
+    {
+    }
+
+    const mimeset_options& options;
+    ProgressLine progress{STDERR_FILENO};
+    size_t seen = 0;   // files met, directories not counted
+    size_t typed = 0;  // files given the type
+};
+
+// The stored type of a file, empty when it has none (or it cannot be read).
+std::string storedType(BEntry* entry)
 {
     BNode node(entry);
     BNodeInfo info(&node);
     char type[B_MIME_TYPE_LENGTH];
-    return info.GetType(type) == B_OK && type[0] != '\0';
+    return info.GetType(type) == B_OK ? type : "";
+}
+
+// With -v, says why the file at `path` was left alone.
+void traceSkip(const mimeset_run& run, const std::string& path, const std::string& reason)
+{
+    if (!run.options.verbose)
+        return;
+    eraseProgressLine();
+    printf("'%s': %s\n", shownText(path).c_str(), reason.c_str());
+}
+
+// What a member that is neither a file nor a directory is, for -v.
+const char* kindOfNonFile(const struct stat& status)
+{
+    static const struct {
+        mode_t type;
+        const char* kind;
+    } kKinds[] = {
+        {S_IFLNK, "a symbolic link"},  {S_IFIFO, "a FIFO"},
+        {S_IFCHR, "a character device"}, {S_IFBLK, "a block device"},
+        {S_IFSOCK, "a socket"},
+    };
+    for (const auto& kind : kKinds) {
+        if ((status.st_mode & S_IFMT) == kind.type)
+            return kind.kind;
+    }
+    return "of an unknown kind";
 }
 
 // Types one regular file; false when it could not be read or typed.
-bool typeFile(BEntry* entry, const mimeset_options& options)
+bool typeFile(BEntry* entry, mimeset_run& run)
 {
     const std::string& path = entry->Path();
-    if (!options.force && hasStoredType(entry))
-        return true;
+    if (!run.options.force) {
+        std::string type = storedType(entry);
+        if (!type.empty()) {
+            traceSkip(run, path, "already typed as " + shownText(type));
+            return true;
+        }
+    }
     BFile file;
     status_t status = file.SetTo(entry, B_READ_ONLY);
     if (status != B_OK) {
+        eraseProgressLine();
         fprintf(stderr, "stampel-attr: could not open '%s': %s\n", shownText(path).c_str(),
                 platform::strerror(status));
         return false;
     }
-    if (!isMpegAudio(file))
+    if (!isMpegAudio(file)) {
+        traceSkip(run, path, "not MPEG audio");
         return true;
+    }
     BNode node(entry);
     BNodeInfo info(&node);
     status = info.SetType(kAudioType);
     if (status != B_OK) {
+        eraseProgressLine();
         fprintf(stderr, "stampel-attr: could not set the type of '%s': %s\n",
                 shownText(path).c_str(), platform::strerror(status));
         return false;
     }
-    if (options.verbose)
+    run.typed++;
+    if (run.options.verbose) {
+        eraseProgressLine();
         printf("%s\n", shownText(path).c_str());
+    }
     return true;
 }
 
-bool typeEntry(BEntry* entry, const mimeset_options& options);
+bool typeEntry(BEntry* entry, mimeset_run& run);
 
 // Depth first, one open directory per level; links are members like any
 // other and are left alone.
-bool typeDirectory(BEntry* directoryEntry, const mimeset_options& options)
+bool typeDirectory(BEntry* directoryEntry, mimeset_run& run)
 {
     BDirectory directory(directoryEntry);
     if (directory.InitCheck() != B_OK) {
+        eraseProgressLine();
         fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
                 shownText(directoryEntry->Path()).c_str(),
                 platform::strerror(directory.InitCheck()));
@@ -76,8 +133,9 @@ bool typeDirectory(BEntry* directoryEntry, const mimeset_options& options)
     BEntry child;
     status_t status;
     while ((status = directory.GetNextEntry(&child)) == B_OK)
-        done = typeEntry(&child, options) && done;
+        done = typeEntry(&child, run) && done;
     if (status != B_ENTRY_NOT_FOUND) {
+        eraseProgressLine();
         fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
                 shownText(directoryEntry->Path()).c_str(), platform::strerror(status));
         return false;
@@ -85,23 +143,35 @@ bool typeDirectory(BEntry* directoryEntry, const mimeset_options& options)
     return done;
 }
 
-bool typeEntry(BEntry* entry, const mimeset_options& options)
+bool typeEntry(BEntry* entry, mimeset_run& run)
 {
     if (entry->IsDirectory()) {
-        if (options.recursive)
-            return typeDirectory(entry, options);
+        if (run.options.recursive)
+            return typeDirectory(entry, run);
+        eraseProgressLine();
         fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
                 shownText(entry->Path()).c_str());
         return true;
     }
+    run.seen++;
     // Links, devices, FIFOs and sockets have no content to sniff.
-    return entry->IsFile() ? typeFile(entry, options) : true;
+    bool done = true;
+    if (entry->IsFile())
+        done = typeFile(entry, run);
+    else
+        traceSkip(run, entry->Path(),
+                  std::string("not a regular file (") + kindOfNonFile(entry->Stat()) + ")");
+    if (run.options.recursive)
+        run.progress.update(std::to_string(run.seen) + " files seen, "
+                            + std::to_string(run.typed) + " typed");
+    return done;
 }
 
 int runMimeset(const mimeset_options& options)
 {
+    mimeset_run run(options);
     return forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
-        return typeEntry(entry, options);
+        return typeEntry(entry, run);
     });
 }
 
@@ -114,7 +184,7 @@ subcommand addMimesetCommand(CLI::App* parent)
         "mimeset", "Give each PATH whose content is MPEG audio the type audio/x-mpeg");
     parser->add_flag("-r,--recursive", options->recursive, "Walk directories, recursively");
     parser->add_flag("-f,--force", options->force, "Replace a type a file already has");
-    parser->add_flag("-v,--verbose", options->verbose, "Name each file that was typed");
+    parser->add_flag("-v,--verbose", options->verbose, "Name each file, typed or left alone and why");
     parser->add_option("PATH", options->paths, "Files and directories")->required();
     return {parser, [options] { return runMimeset(*options); }};
 }

@@ -1,9 +1,15 @@
 // stampel-attr mimeset, run end to end over the project's stream test set
-// and its files that are not audio.
+// and its files that are not audio, with what -v says and what a terminal
+// shows.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <sstream>
 
 #include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
@@ -11,6 +17,7 @@
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
+#include "testing/run_tool.h"
 #include "testing/stream_test_set.h"
 
 namespace {
@@ -24,6 +31,21 @@ protected:
     }
 
     static std::string audioType() { return std::string("audio/x-mpeg", 13); }
+
+    // The lines of `text` in byte order: a walk meets members in the
+    // order the directory gives them.
+    static std::string sortedLines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line + "\n");
+        std::sort(lines.begin(), lines.end());
+        std::string sorted;
+        for (const std::string& line : lines)
+            sorted += line;
+        return sorted;
+    }
 };
 
 }  // namespace
@@ -60,10 +82,12 @@ TEST_F(MimesetCommand, TypesEveryAudioFileOfTheTestSetAndNoOtherFile)
         EXPECT_EQ(storedType(name), audioType()) << name;
         EXPECT_NE(result.out.find(name + "\n"), std::string::npos) << name;
     }
-    for (const std::string& name : other)
+    for (const std::string& name : other) {
         EXPECT_EQ(storedType(name), "") << name;
+        EXPECT_NE(result.out.find("'" + name + "': not MPEG audio\n"), std::string::npos) << name;
+    }
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
-              static_cast<long>(audio.size()));
+              static_cast<long>(audio.size() + other.size()));
 }
 
 TEST_F(MimesetCommand, TypedFilesAreTaggedByStampelAfterwards)
@@ -85,12 +109,13 @@ TEST_F(MimesetCommand, ExistingTypesStayUnlessForced)
 
     ToolResult result = attr({"mimeset", "-v", "typed.mp3", "typed-text.mp3"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, "'typed.mp3': already typed as audio/mpeg\n"
+                          "'typed-text.mp3': already typed as text/plain\n");
     EXPECT_EQ(storedType("typed.mp3"), std::string("audio/mpeg", 11));
 
     result = attr({"mimeset", "-f", "-v", "typed.mp3", "typed-text.mp3"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "typed.mp3\n");
+    EXPECT_EQ(result.out, "typed.mp3\n'typed-text.mp3': not MPEG audio\n");
     EXPECT_EQ(storedType("typed.mp3"), audioType());
     EXPECT_EQ(storedType("typed-text.mp3"), std::string("text/plain", 11));
 }
@@ -111,8 +136,56 @@ TEST_F(MimesetCommand, LinksAndFoldersWithoutRecursionAreLeftAlone)
 
     result = attr({"mimeset", "-r", "-v", "music", "music/link.mp3"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "music/inside.mp3\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(sortedLines(result.out),
+              "'music/folder-link': not a regular file (a symbolic link)\n"
+              "'music/link.mp3': not a regular file (a symbolic link)\n"
+              "'music/link.mp3': not a regular file (a symbolic link)\n"
+              "music/inside.mp3\n");
     EXPECT_EQ(storedType("outside/song.mp3"), "");
+}
+
+TEST_F(MimesetCommand, VerboseNamesEveryFileLeftAloneAndWhy)
+{
+    addFile("typed.mp3", mpegFrames(FrameSpec{}, 40));
+    setStoredType(fDir.file("typed.mp3"), "audio/mpeg");
+    addFile("fallback.mp3", mpegFrames(FrameSpec{}, 40));
+    rawSetXattr(fDir.file("fallback.mp3"), "user.mime_type", "audio/mpeg");
+    addFile("hostile.mp3", mpegFrames(FrameSpec{}, 40));
+    setStoredType(fDir.file("hostile.mp3"), "x/\x1b[2J");
+    addFile("text\n.mp3", "just text");
+    ASSERT_EQ(symlink("typed.mp3", fDir.file("link.mp3").c_str()), 0);
+    ASSERT_EQ(mkfifo(fDir.file("fifo.mp3").c_str(), 0600), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = fDir.file("socket.mp3");
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path)) << socketPath;
+    memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(sock);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"typed.mp3", "'typed.mp3': already typed as audio/mpeg\n"},
+        {"fallback.mp3", "'fallback.mp3': already typed as audio/mpeg\n"},
+        {"hostile.mp3", "'hostile.mp3': already typed as x/\\x1b[2J\n"},
+        {"text\n.mp3", "'text\\n.mp3': not MPEG audio\n"},
+        {"link.mp3", "'link.mp3': not a regular file (a symbolic link)\n"},
+        {"fifo.mp3", "'fifo.mp3': not a regular file (a FIFO)\n"},
+        {"socket.mp3", "'socket.mp3': not a regular file (a socket)\n"},
+        {"/dev/null", "'/dev/null': not a regular file (a character device)\n"},
+    };
+    for (const auto& [path, line] : cases) {
+        ToolResult quiet = attr({"mimeset", path});
+        EXPECT_EQ(quiet.status, 0) << path;
+        EXPECT_EQ(quiet.out, "") << path;
+        ToolResult verbose = attr({"mimeset", "-v", path});
+        EXPECT_EQ(verbose.status, 0) << path;
+        EXPECT_EQ(verbose.out, line);
+        EXPECT_EQ(verbose.err, "") << path;
+    }
+    EXPECT_EQ(storedType("typed.mp3"), std::string("audio/mpeg", 11));
 }
 
 TEST_F(MimesetCommand, FailuresNameTheFileAndGiveStatusOne)
@@ -130,4 +203,62 @@ TEST_F(MimesetCommand, FailuresNameTheFileAndGiveStatusOne)
                   + std::string(platform::strerror(geteuid() == 0 ? -EPERM : -EACCES)) + "\n");
     EXPECT_EQ(storedType("open.mp3"), audioType());
     EXPECT_EQ(readFile(locked), content);
+}
+
+// On a terminal every line drawn is taken away again, before each message
+// and at the end, so that no message shares a line with it.
+TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
+{
+    makeDirectories(fDir.file("music/sub"));
+    addFile("music/a.mp3", mpegFrames(FrameSpec{}, 40));
+    addFile("music/sub/b.mp3", mpegFrames(FrameSpec{}, 40));
+    addFile("music/sub/c.txt", "text");
+    std::string locked = addFile("music/locked.mp3", mpegFrames(FrameSpec{}, 40));
+    ASSERT_TRUE(makeUnchangeable(locked));
+    std::string lockedMessage = "stampel-attr: could not set the type of 'music/locked.mp3': "
+                                + std::string(platform::strerror(geteuid() == 0 ? -EPERM : -EACCES))
+                                + "\n";
+    std::vector<std::string> args = {"mimeset", "-r", "-v", "missing", "music"};
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"XDG_DATA_HOME", fDir.file(".data")}};
+
+    ToolResult both = runToolOnTerminal(STAMPEL_ATTR_BINARY, args, {1, 2}, fDir.path(),
+                                        environment);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_NE(both.terminal.find(" files seen, "), std::string::npos) << both.terminal;
+    // Each drawn line ends in a clear-to-end and is followed by a return:
+    // an erase or the next drawing; the terminal never ends on one.
+    std::string lines;
+    for (size_t at = 0; at < both.terminal.size();) {
+        size_t next = both.terminal.find('\r', at);
+        if (next == std::string::npos)
+            next = both.terminal.size();
+        std::string part = both.terminal.substr(at, next - at);
+        if (at > 0 && part.starts_with("\x1b[K"))
+            part.erase(0, 3);
+        size_t drawnEnd = part.find("\x1b[K");
+        if (drawnEnd != std::string::npos) {
+            EXPECT_NE(part.find(" files seen, "), std::string::npos) << part;
+            EXPECT_EQ(drawnEnd + 3, part.size()) << part;
+            EXPECT_LT(next, both.terminal.size()) << both.terminal;
+        } else {
+            lines += part;
+        }
+        at = next + 1;
+    }
+    EXPECT_EQ(sortedLines(lines),
+              sortedLines("stampel-attr: could not find 'missing': No such file or directory\n"
+                          + lockedMessage
+                          + "music/a.mp3\nmusic/sub/b.mp3\n'music/sub/c.txt': not MPEG audio\n"));
+
+    ToolResult outputOnly = runToolOnTerminal(STAMPEL_ATTR_BINARY, args, {1}, fDir.path(),
+                                              environment);
+    EXPECT_EQ(sortedLines(outputOnly.terminal),
+              sortedLines("'music/a.mp3': already typed as audio/x-mpeg\n"
+                          "'music/sub/b.mp3': already typed as audio/x-mpeg\n"
+                          "'music/sub/c.txt': not MPEG audio\n"));
+    EXPECT_EQ(outputOnly.terminal.find('\r'), std::string::npos) << outputOnly.terminal;
+    EXPECT_EQ(outputOnly.err,
+              "stampel-attr: could not find 'missing': No such file or directory\n"
+                  + lockedMessage);
 }

@@ -70,8 +70,8 @@ void checkValue(const set_options& options)
 {
     int32_t number;
     if (options.type == kInt32Type && !parseInt32(options.value, &number))
-        throw CLI::ValidationError("VALUE", "'" + shownText(options.value)
-                                   + "' is not a decimal int32 number");
+        throw CLI::ValidationError("VALUE",
+                                   quotedText(options.value) + " is not a decimal int32 number");
 }
 
 std::string checkName(const std::string& name)

@@ -95,6 +95,29 @@ void appendEscapedBytes(const uint8_t* bytes, size_t count, std::string* out)
     }
 }
 
+// Returns `length` bytes of `text` with every byte outside valid UTF-8
+// written as \xHH and every valid character handed, as its code point and
+// its `count` bytes, to `appendCharacter`, which appends it to `out` as it
+// will be shown.
+template <typename AppendCharacter>
+std::string rewriteText(const uint8_t* text, size_t length, AppendCharacter appendCharacter)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t position = 0; position < length;) {
+        uint32_t codePoint = 0;
+        size_t step = decodeUtf8(text + position, length - position, &codePoint);
+        if (step == 0) {
+            appendEscapedBytes(text + position, 1, &out);
+            position++;
+            continue;
+        }
+        appendCharacter(codePoint, text + position, step, &out);
+        position += step;
+    }
+    return out;
+}
+
 // Returns the longest prefix length of `text`, at most `limit`, that ends
 // on a character boundary; a byte outside valid UTF-8 is one character.
 size_t characterBoundary(const uint8_t* text, size_t length, size_t limit)
@@ -112,48 +135,12 @@ size_t characterBoundary(const uint8_t* text, size_t length, size_t limit)
     return position;
 }
 
-std::string hexText(const uint8_t* data, size_t length)
-{
-    std::string out;
-    out.reserve(2 * length);
-    for (size_t i = 0; i < length; i++)
-        appendHexByte(data[i], &out);
-    return out;
-}
-
-enum class value_kind { text, int32, bytes };
-
-value_kind kindOfType(type_code type)
-{
-    static const struct {
-        type_code type;
-        value_kind kind;
-    } kShownTypes[] = {
-        {B_STRING_TYPE, value_kind::text},
-        {B_MIME_STRING_TYPE, value_kind::text},
-        {B_INT32_TYPE, value_kind::int32},
-    };
-    for (const auto& shown : kShownTypes) {
-        if (shown.type == type)
-            return shown.kind;
-    }
-    return value_kind::bytes;
-}
-
 std::string formatText(const uint8_t* data, size_t length, bool cut)
 {
-    if (length > 0 && data[length - 1] == '\0')
-        length--;
+    length = textLength(data, length);
     if (!cut || length <= kShortTextLength)
         return escapeText(data, length);
     return escapeText(data, characterBoundary(data, length, kShortTextLength)) + "...";
-}
-
-std::string formatInt32(const uint8_t* data)
-{
-    int32_t value;
-    memcpy(&value, data, sizeof(value));
-    return std::to_string(value);
 }
 
 std::string formatBytes(const uint8_t* data, size_t length, bool cut)
@@ -182,38 +169,75 @@ std::string typeCodeText(type_code type)
 
 std::string escapeText(const uint8_t* text, size_t length)
 {
-    std::string out;
-    out.reserve(length);
-    for (size_t position = 0; position < length;) {
-        uint32_t codePoint = 0;
-        size_t step = decodeUtf8(text + position, length - position, &codePoint);
-        if (step == 0) {
-            appendEscapedBytes(text + position, 1, &out);
-            position++;
-            continue;
-        }
+    return rewriteText(text, length, [](uint32_t codePoint, const uint8_t* bytes, size_t count,
+                                        std::string* out) {
         if (const char* escape = namedEscape(codePoint))
-            out += escape;
+            *out += escape;
         else if (isControlCharacter(codePoint))
-            appendEscapedBytes(text + position, step, &out);
+            appendEscapedBytes(bytes, count, out);
         else
-            out.append(reinterpret_cast<const char*>(text + position), step);
-        position += step;
-    }
+            out->append(reinterpret_cast<const char*>(bytes), count);
+    });
+}
+
+std::string losslessText(const uint8_t* text, size_t length)
+{
+    return rewriteText(text, length, [](uint32_t codePoint, const uint8_t* bytes, size_t count,
+                                        std::string* out) {
+        if (codePoint == '\\')
+            *out += "\\\\";
+        else
+            out->append(reinterpret_cast<const char*>(bytes), count);
+    });
+}
+
+std::string hexText(const uint8_t* data, size_t length)
+{
+    std::string out;
+    out.reserve(2 * length);
+    for (size_t i = 0; i < length; i++)
+        appendHexByte(data[i], &out);
     return out;
+}
+
+value_kind kindOfValue(type_code type, size_t length)
+{
+    static const struct {
+        type_code type;
+        value_kind kind;
+    } kShownTypes[] = {
+        {B_STRING_TYPE, value_kind::text},
+        {B_MIME_STRING_TYPE, value_kind::text},
+        {B_INT32_TYPE, value_kind::int32},
+    };
+    for (const auto& shown : kShownTypes) {
+        // A LONG of another size was not written as one; its bytes are
+        // all there is to show.
+        if (shown.type == type && (shown.kind != value_kind::int32 || length == sizeof(int32_t)))
+            return shown.kind;
+    }
+    return value_kind::bytes;
+}
+
+size_t textLength(const uint8_t* data, size_t length)
+{
+    return length > 0 && data[length - 1] == '\0' ? length - 1 : length;
+}
+
+int32_t int32Value(const uint8_t* data)
+{
+    int32_t value;
+    memcpy(&value, data, sizeof(value));
+    return value;
 }
 
 std::string formatValue(type_code type, const uint8_t* data, size_t length, bool cut)
 {
-    switch (kindOfType(type)) {
+    switch (kindOfValue(type, length)) {
         case value_kind::text:
             return formatText(data, length, cut);
         case value_kind::int32:
-            // A LONG of another size was not written as one; its bytes are
-            // all there is to show.
-            if (length == sizeof(int32_t))
-                return formatInt32(data);
-            break;
+            return std::to_string(int32Value(data));
         case value_kind::bytes:
             break;
     }

@@ -30,6 +30,30 @@ std::string typeCodeText(type_code type);
 // every byte that is not part of a valid UTF-8 sequence.
 std::string escapeText(const uint8_t* text, size_t length);
 
+// Returns `length` bytes of `text` as valid UTF-8 from which the bytes can
+// be had back exactly: valid UTF-8 stays as it is but for a backslash,
+// which is doubled ("\\"), and every byte that is not part of a valid
+// UTF-8 sequence becomes "\x" and two lowercase hex digits. Control
+// characters are left for the caller (the JSON writer escapes them).
+std::string losslessText(const uint8_t* text, size_t length);
+
+// How a value is shown: as text (CSTR, MIMS), as a number (a LONG of
+// exactly 4 bytes) or as its bytes (anything else).
+enum class value_kind { text, int32, bytes };
+
+// Returns the kind of a value of type `type` and `length` data bytes.
+value_kind kindOfValue(type_code type, size_t length);
+
+// Returns `length` bytes of `data` as lowercase hex, two digits a byte.
+std::string hexText(const uint8_t* data, size_t length);
+
+// Returns the length of a text value of `length` bytes without its
+// terminating NUL: one less when its last byte is a NUL.
+size_t textLength(const uint8_t* data, size_t length);
+
+// Returns the 4 bytes at `data` as an int32 in host byte order.
+int32_t int32Value(const uint8_t* data);
+
 // Returns `length` data bytes of an attribute of type `type` as text:
 // texts (CSTR, MIMS) escaped, without their one terminating NUL; a LONG of
 // 4 bytes as a signed decimal number; anything else as hex. With `cut`, a

@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/lossless_text.h"
+
 namespace {
 
 std::string escape(const std::string& text)
 {
     return escapeText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::string lossless(const std::string& text)
+{
+    return losslessText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 std::string format(type_code type, const std::string& data, bool cut = true)
@@ -68,6 +75,45 @@ TEST(EscapeText, ValidUtf8StaysWhatATerminalMightActOnIsEscaped)
     };
     for (const auto& [text, shown] : cases)
         EXPECT_EQ(escape(text), shown) << text;
+}
+
+TEST(LosslessText, ValidUtf8StaysButBackslashesBrokenBytesAreEscaped)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Plain Song", "Plain Song"},
+        {"", ""},
+        {"Mot\xc3\xb6rhead \xf0\x9f\x8e\xb5", "Mot\xc3\xb6rhead \xf0\x9f\x8e\xb5"},
+        {"back\\slash \\x41", "back\\\\slash \\\\x41"},
+        // Controls are valid UTF-8: the JSON writer escapes them.
+        {std::string("a\tb\n\x1b\0\x7f\xc2\x9b", 9), std::string("a\tb\n\x1b\0\x7f\xc2\x9b", 9)},
+        {"\xe9t\xe9", "\\xe9t\\xe9"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"cut \xe2\x80", "cut \\xe2\\x80"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(lossless(text), shown) << text;
+}
+
+TEST(LosslessText, EveryByteValueComesBackWhole)
+{
+    // Each byte alone, between ASCII, after a lead byte and before a
+    // continuation byte, so that it is met valid and broken.
+    std::vector<std::string> texts;
+    for (int value = 0; value < 256; value++) {
+        char byte = static_cast<char>(value);
+        texts.push_back(std::string(1, byte));
+        texts.push_back(std::string("a") + byte + "\\x41");
+        texts.push_back(std::string("\xc3") + byte);
+        texts.push_back(std::string(1, byte) + "\xa9");
+        texts.push_back(std::string("\xe2\x82") + byte);
+    }
+    for (const std::string& text : texts) {
+        std::optional<std::string> back = fromLosslessText(lossless(text));
+        ASSERT_TRUE(back.has_value()) << lossless(text);
+        EXPECT_EQ(*back, text) << lossless(text);
+    }
 }
 
 TEST(FormatValue, TextsLoseTheirTerminatingNulOnly)

@@ -26,9 +26,11 @@ std::string cacheName(const Encoding& encoding)
 {
     std::string name = encoding.encoder;
     for (const std::string& option : encoding.options)
-        name += "_" + option;
-    name += "_" + std::to_string(encoding.sampleRate) + "_" + std::to_string(encoding.channels) + "_"
-            + std::to_string(encoding.seconds) + "_" + encoding.tone;
+        name.append("_").append(option);
+    for (const std::string& part : {std::to_string(encoding.sampleRate),
+                                    std::to_string(encoding.channels),
+                                    std::to_string(encoding.seconds), encoding.tone})
+        name.append("_").append(part);
     for (char& c : name) {
         if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             c = '_';

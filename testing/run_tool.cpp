@@ -1,11 +1,15 @@
-// Running a program with its output in temporary files.
+// Running a program with its output in temporary files, or on a
+// pseudo-terminal where a test needs to see what a user would.
 #include "testing/run_tool.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,19 +18,34 @@
 
 namespace {
 
+// Where the child's standard streams go: files, and the terminal's fd
+// (-1 for none) for the streams in onTerminal.
+struct child_streams {
+    std::string outPath;
+    std::string errPath;
+    int terminal = -1;
+    std::vector<int> onTerminal;
+};
+
 [[noreturn]] void execInChild(const std::string& program, const std::vector<std::string>& args,
                               const std::string& workingDirectory,
                               const std::vector<std::pair<std::string, std::string>>& environment,
-                              const std::string& outPath, const std::string& errPath)
+                              const child_streams& streams)
 {
     int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = open(streams.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(streams.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0)
         _exit(126);
+    auto onTerminal = [&](int fd) {
+        return std::find(streams.onTerminal.begin(), streams.onTerminal.end(), fd)
+               != streams.onTerminal.end();
+    };
     dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    dup2(onTerminal(1) ? streams.terminal : out, 1);
+    dup2(onTerminal(2) ? streams.terminal : err, 2);
+    if (streams.terminal > 2)
+        close(streams.terminal);
     if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
         _exit(126);
     for (const auto& [name, value] : environment)
@@ -40,21 +59,9 @@ namespace {
     _exit(127);
 }
 
-}  // namespace
-
-ToolResult runTool(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& workingDirectory,
-                   const std::vector<std::pair<std::string, std::string>>& environment)
+// Waits for `child` and fills the status, the memory and the two files.
+ToolResult waitForChild(pid_t child, const child_streams& streams, ToolResult result)
 {
-    TempDir capture("run");
-    std::string outPath = capture.file("out");
-    std::string errPath = capture.file("err");
-    ToolResult result;
-    pid_t child = fork();
-    if (child < 0)
-        return result;
-    if (child == 0)
-        execInChild(program, args, workingDirectory, environment, outPath, errPath);
     int status = 0;
     struct rusage usage {};
     while (wait4(child, &status, 0, &usage) < 0) {
@@ -63,7 +70,67 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.maxResidentKb = usage.ru_maxrss;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
+    result.out = readFile(streams.outPath);
+    result.err = readFile(streams.errPath);
     return result;
+}
+
+// Reads the terminal's side until every writer has closed it (EIO).
+std::string readTerminal(int master)
+{
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        ssize_t count = read(master, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return received;
+        received.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+}  // namespace
+
+ToolResult runTool(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDirectory,
+                   const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    TempDir capture("run");
+    child_streams streams{capture.file("out"), capture.file("err"), -1, {}};
+    pid_t child = fork();
+    if (child < 0)
+        return {};
+    if (child == 0)
+        execInChild(program, args, workingDirectory, environment, streams);
+    return waitForChild(child, streams, {});
+}
+
+ToolResult runToolOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<int>& onTerminal,
+                             const std::string& workingDirectory,
+                             const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    TempDir capture("run");
+    child_streams streams{capture.file("out"), capture.file("err"), -1, onTerminal};
+    int master = -1;
+    struct termios raw {};
+    cfmakeraw(&raw);
+    if (openpty(&master, &streams.terminal, nullptr, &raw, nullptr) != 0)
+        return {};
+    pid_t child = fork();
+    if (child < 0) {
+        close(master);
+        close(streams.terminal);
+        return {};
+    }
+    if (child == 0) {
+        close(master);
+        execInChild(program, args, workingDirectory, environment, streams);
+    }
+    close(streams.terminal);
+    ToolResult result;
+    result.terminal = readTerminal(master);
+    close(master);
+    return waitForChild(child, streams, std::move(result));
 }

@@ -62,7 +62,8 @@ ToolResult runTraced(const std::string& log, const std::string& program,
 
 std::vector<FileRead> fileReads(const std::string& path, const std::string& log)
 {
-    std::string tracedPath = "<" + std::filesystem::canonical(path).string() + ">, ";
+    std::string tracedPath("<");
+    tracedPath.append(std::filesystem::canonical(path).string()).append(">, ");
     std::vector<FileRead> reads;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {

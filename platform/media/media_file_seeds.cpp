@@ -1,14 +1,13 @@
 // Writes the seed corpus of media_file_fuzz into the folder argv[1]:
 // streams of every version and layer, with their header frames, tags in
 // front and trailers behind, built by the test fixture builders.
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testing/mpeg_frames.h"
 #include "testing/stream_fixtures.h"
-#include "testing/temp_dir.h"
+#include "testing/seed_corpus.h"
 
 namespace {
 
@@ -57,11 +56,5 @@ std::vector<std::pair<std::string, std::string>> seeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    for (const auto& [name, bytes] : seeds())
-        writeFile(std::string(argv[1]) + "/" + name, bytes);
-    return 0;
+    return writeSeedCorpus(argc, argv, seeds());
 }

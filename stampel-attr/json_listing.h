@@ -1,0 +1,25 @@
+// The JSON form of list: one object per file, on one line of its own (JSON
+// Lines), so that a listing of many files is read a line at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stampel-attr/file_args.h"
+
+// One attribute of a file, read whole.
+struct named_attribute {
+    std::string name;
+    attribute_value value;
+};
+
+// Returns the JSON object for the file at `path` and its `attributes`, in
+// their order, without a line feed:
+//   {"path":P,"attributes":[{"name":N,"type":T,"value":V},...]}
+// P, N and the value of a text (CSTR, MIMS; without its terminating NUL)
+// are losslessText; T is typeCodeText; V is a number for a LONG of 4
+// bytes and hex text for any other value. Never throws on any bytes: the
+// strings handed to the JSON writer are valid UTF-8 by construction.
+// Control characters (C0, DEL, C1) come out as JSON escapes, so that the
+// line is safe to show on a terminal.
+std::string jsonListing(const std::string& path, const std::vector<named_attribute>& attributes);

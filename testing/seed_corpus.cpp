@@ -1,0 +1,18 @@
+// Writing a seed corpus.
+#include "testing/seed_corpus.h"
+
+#include <cstdio>
+
+#include "testing/temp_dir.h"
+
+int writeSeedCorpus(int argc, char** argv,
+                    const std::vector<std::pair<std::string, std::string>>& seeds)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s FOLDER\n", argc > 0 ? argv[0] : "seeds");
+        return 2;
+    }
+    for (const auto& [name, bytes] : seeds)
+        writeFile(std::string(argv[1]) + "/" + name, bytes);
+    return 0;
+}
