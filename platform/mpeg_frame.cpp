@@ -74,8 +74,9 @@ int frameLength(mpeg_version version, int layer, int bitrate, int sampleRate, bo
     return (slots + (padded ? 1 : 0)) * slotBytes;
 }
 
-// The fields of a valid header. Its length is left to the caller: a
-// free-format header has none of its own.
+// The fields of a valid header, written into `frame` as they are read.
+// Its length is left to the caller: a free-format header has none of its
+// own.
 bool parseFields(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
     static const mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
@@ -83,18 +84,17 @@ bool parseFields(const uint8_t* data, size_t size, mpeg_frame* frame)
     if (size < 4 || !hasSync(data) || versionBits(data) == 1 || layerBits(data) == 0
         || bitrateIndex(data) == 15 || sampleRateIndex(data) == 3)
         return false;
-    mpeg_frame result{};
-    result.version = kVersions[versionBits(data)];
-    result.layer = 4 - layerBits(data);
-    result.freeFormat = bitrateIndex(data) == 0;
-    result.bitrate =
-        result.freeFormat ? 0 : bitrateKbps(result.version, result.layer, bitrateIndex(data));
-    result.sampleRate = sampleRateHz(result.version, sampleRateIndex(data));
-    result.channelMode = channelModeBits(data);
-    result.crc = hasCrc(data);
-    result.padded = isPadded(data);
-    result.samples = samplesPerFrame(result.version, result.layer);
-    *frame = result;
+    frame->version = kVersions[versionBits(data)];
+    frame->layer = 4 - layerBits(data);
+    frame->freeFormat = bitrateIndex(data) == 0;
+    frame->bitrate =
+        frame->freeFormat ? 0 : bitrateKbps(frame->version, frame->layer, bitrateIndex(data));
+    frame->sampleRate = sampleRateHz(frame->version, sampleRateIndex(data));
+    frame->channelMode = channelModeBits(data);
+    frame->crc = hasCrc(data);
+    frame->padded = isPadded(data);
+    frame->samples = samplesPerFrame(frame->version, frame->layer);
+    frame->length = 0;
     return true;
 }
 
@@ -249,34 +249,27 @@ uint64_t lyrics3v1Length(const uint8_t* tail, size_t size)
 
 bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
-    mpeg_frame result;
-    if (!parseFields(data, size, &result))
+    if (!parseFields(data, size, frame))
         return false;
-    if (result.freeFormat) {
-        if (!measureFreeFormatFrame(data, size, &result))
-            return false;
-    } else {
-        result.length = frameLength(result.version, result.layer, result.bitrate,
-                                    result.sampleRate, result.padded);
-    }
-    *frame = result;
+    if (frame->freeFormat)
+        return measureFreeFormatFrame(data, size, frame);
+    frame->length = frameLength(frame->version, frame->layer, frame->bitrate, frame->sampleRate,
+                                frame->padded);
     return true;
 }
 
 bool parseStreamFrame(const uint8_t* data, size_t size, const mpeg_frame& stream,
                       mpeg_frame* frame)
 {
-    mpeg_frame result;
-    if (!parseFields(data, size, &result) || !isSameStream(stream, result))
+    if (!parseFields(data, size, frame) || !isSameStream(stream, *frame))
         return false;
-    if (result.freeFormat) {
-        result.bitrate = stream.bitrate;
-        result.length = unpaddedLength(stream) + (result.padded ? slotLength(stream) : 0);
+    if (frame->freeFormat) {
+        frame->bitrate = stream.bitrate;
+        frame->length = unpaddedLength(stream) + (frame->padded ? slotLength(stream) : 0);
     } else {
-        result.length = frameLength(result.version, result.layer, result.bitrate,
-                                    result.sampleRate, result.padded);
+        frame->length = frameLength(frame->version, frame->layer, frame->bitrate,
+                                    frame->sampleRate, frame->padded);
     }
-    *frame = result;
     return true;
 }
 

@@ -43,12 +43,14 @@ int sampleRateHz(mpeg_version version, int index);
 // `size` bytes, as decoders find it, and false when that is not between
 // the shortest frame of the format's lowest rate and kLongestFrameBytes,
 // or when that length fits no single whole kbit/s rate (never in Layer I).
+// After false, `frame` may hold part of the header.
 bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame);
 
 // Decodes the header in the first 4 bytes as a frame of the stream of
-// `stream`; false when parseFrameHeader would be, or isSameStream is not.
-// A free-format header takes the stream's frame length, padded as its own
-// header says, so 4 bytes are enough.
+// `stream`; false when there are fewer, a field is invalid as for
+// parseFrameHeader, or isSameStream does not hold. A free-format header
+// takes the stream's frame length, padded as its own header says, so 4
+// bytes are enough. After false, `frame` may hold part of the header.
 bool parseStreamFrame(const uint8_t* data, size_t size, const mpeg_frame& stream,
                       mpeg_frame* frame);
 

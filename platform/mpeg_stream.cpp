@@ -140,31 +140,6 @@ void readHeaderFrame(const uint8_t* frame, size_t size, stream_layout* layout)
     }
 }
 
-// The bytes from `at` that hold the first frames there: within the file's
-// first bytes `start` when it has them, else read into `more`. A short
-// read serves streams of common rates; the run check then tells whether
-// the longest frames of the format need more.
-std::span<const uint8_t> headBytes(const BFile& file, off_t at, off_t end,
-                                   const file_bytes& start, file_bytes* more)
-{
-    std::span<const uint8_t> bytes = start.from(static_cast<size_t>(at));
-    if (at >= static_cast<off_t>(start.size)) {
-        *more = readBytes(file, at, end, kStartBytes);
-        bytes = more->from(0);
-    }
-    mpeg_frame frame;
-    frame_run run;
-    if (!parseFrameHeader(bytes.data(), bytes.size(), &frame)
-        || isFrameRun(bytes.data(), bytes.size(), kHeadFrames + 1, false, nullptr, &run))
-        return bytes;
-    size_t window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
-    if (bytes.size() < window && at + static_cast<off_t>(bytes.size()) < end) {
-        *more = readBytes(file, at, end, window);
-        bytes = more->from(0);
-    }
-    return bytes;
-}
-
 // True when a stream starts at the start of `bytes`, which hold the rest of
 // the stream when `toEnd`: five gap-free frames, or frames that fill the
 // rest exactly (two at least, or one `behindTag`). Sets the layout's head,
@@ -182,9 +157,32 @@ bool startsStream(std::span<const uint8_t> bytes, bool toEnd, bool behindTag,
     return isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head);
 }
 
-bool reachesEnd(const stream_layout& layout, std::span<const uint8_t> bytes)
+// True when a stream starts at the layout's begin (startsStream). Its
+// bytes, in `bytes`, are the file's first bytes `start` when they reach
+// it, else a read into `more`. A short read serves streams of common
+// rates; when no stream starts in it, a frame there tells whether the
+// longest frames of its format need more.
+bool startsStreamAt(const BFile& file, const file_bytes& start, bool behindTag,
+                    stream_layout* layout, file_bytes* more, std::span<const uint8_t>* bytes)
 {
-    return layout.begin + static_cast<off_t>(bytes.size()) == layout.end;
+    off_t at = layout->begin;
+    auto toEnd = [&] { return at + static_cast<off_t>(bytes->size()) == layout->end; };
+    *bytes = start.from(static_cast<size_t>(at));
+    if (at >= static_cast<off_t>(start.size)) {
+        *more = readBytes(file, at, layout->end, kStartBytes);
+        *bytes = more->from(0);
+    }
+    if (startsStream(*bytes, toEnd(), behindTag, layout))
+        return true;
+    mpeg_frame frame;
+    if (!parseFrameHeader(bytes->data(), bytes->size(), &frame))
+        return false;
+    size_t window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
+    if (bytes->size() >= window || toEnd())
+        return false;
+    *more = readBytes(file, at, layout->end, window);
+    *bytes = more->from(0);
+    return startsStream(*bytes, toEnd(), behindTag, layout);
 }
 
 // Finds the first run of frames after junk: at the candidate of
@@ -195,8 +193,7 @@ bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout*
 {
     if (!firstFrameCandidate(file, layout->end, &layout->begin))
         return false;
-    *bytes = headBytes(file, layout->begin, layout->end, start, more);
-    if (startsStream(*bytes, reachesEnd(*layout, *bytes), false, layout))
+    if (startsStreamAt(file, start, false, layout, more, bytes))
         return true;
     size_t window = kJunkSearchBytes + (kHeadFrames + 1) * static_cast<size_t>(kLongestFrameBytes);
     *more = readBytes(file, layout->begin, layout->end, window);
@@ -228,8 +225,8 @@ bool findHead(const BFile& file, stream_layout* layout)
     uint64_t tagLength = id3v2TagLength(start.data.get(), start.size);
     layout->begin = static_cast<off_t>(std::min<uint64_t>(tagLength, INT64_MAX));
     file_bytes more;
-    std::span<const uint8_t> bytes = headBytes(file, layout->begin, layout->end, start, &more);
-    if (!startsStream(bytes, reachesEnd(*layout, bytes), tagLength > 0, layout)
+    std::span<const uint8_t> bytes;
+    if (!startsStreamAt(file, start, tagLength > 0, layout, &more, &bytes)
         && !findRunAfterJunk(file, start, layout, &more, &bytes))
         return false;
     readHeaderFrame(bytes.data(), bytes.size(), layout);
@@ -288,11 +285,13 @@ bool probesAgree(const BFile& file, const stream_layout& layout, probe_result* r
 
 // True when frames of the stream run up to its end, the last one whole or
 // cut short: what lies before the trailers is audio, not a tail of zeros
-// or garbage that the stream size would count as frames.
+// or garbage that the stream size would count as frames. Asked only of a
+// constant rate, whose frames are as long as the first, padded or not.
 bool framesReachEnd(const BFile& file, const stream_layout& layout)
 {
     const mpeg_frame& stream = layout.head.first;
-    size_t window = (kProbeFrames + 1) * static_cast<size_t>(longestFrameLength(stream));
+    int longest = unpaddedLength(stream) + slotLength(stream);
+    size_t window = (kProbeFrames + 1) * static_cast<size_t>(longest);
     off_t at = std::max(layout.begin, layout.end - static_cast<off_t>(window));
     file_bytes bytes = readBytes(file, at, layout.end, window);
     frame_run run;
