@@ -50,6 +50,19 @@ double averageBitRate(size_t bytes, int64_t samples, int sampleRate)
     return static_cast<double>(bytes) * 8 * sampleRate / static_cast<double>(samples);
 }
 
+// The Info header that lame writes before a constant-rate stream: its
+// frame and byte counts, its encoder delay of 576 samples and `padding`.
+XingFields lameInfo(uint32_t frames, size_t bytes, int padding)
+{
+    XingFields fields;
+    fields.info = true;
+    fields.frames = frames;
+    fields.bytes = static_cast<uint32_t>(bytes);
+    fields.encoderDelay = 576;
+    fields.encoderPadding = padding;
+    return fields;
+}
+
 const FrameSpec kCd{MpegVersion::Mpeg1, 3, 128, 44100, false};
 const std::vector<int> kVariableRates = {128, 160, 96, 192, 256, 112};
 
@@ -359,12 +372,7 @@ TEST_F(MpegStreamTest, StreamThatFillsTheFileIsRecognisedHoweverShort)
 TEST_F(MpegStreamTest, ShortStreamBehindAHeaderFrameLosesTheEncoderGap)
 {
     std::string audio = mpegFrames(kCd, 3);
-    XingFields fields;
-    fields.info = true;
-    fields.frames = 3;
-    fields.bytes = static_cast<uint32_t>(417 + audio.size());
-    fields.encoderDelay = 576;
-    fields.encoderPadding = 1500;
+    XingFields fields = lameInfo(3, 417 + audio.size(), 1500);
     auto facts = measure(xingFrame(kCd, fields) + audio);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->duration, microseconds(3 * 1152 - 2076, 44100));
@@ -435,12 +443,8 @@ TEST_F(MpegStreamTest, HeaderFrameInsideGarbageIsCountedNotRejected)
     // in the garbage.
     const int count = 18;
     std::string audio = mpegFrames(kCd, count);
-    XingFields fields;
-    fields.info = true;
-    fields.frames = 31 * 60 * 44100 / 1152;
-    fields.bytes = *fields.frames * 418;
-    fields.encoderDelay = 576;
-    fields.encoderPadding = 1000;
+    const uint32_t claimed = 31 * 60 * 44100 / 1152;
+    XingFields fields = lameInfo(claimed, claimed * 418, 1000);
     std::string stream = xingFrame(kCd, fields) + audio;
     auto facts = measure(noiseWithoutSync(4000, 11) + stream + noiseWithoutSync(4000, 12));
     ASSERT_TRUE(facts);
@@ -487,13 +491,7 @@ TEST_F(MpegStreamTest, FreeFormatIsMeasuredByTheRateOfItsFrameLength)
 
     FrameSpec lame{MpegVersion::Mpeg1, 3, 400, 44100, false, true};
     std::string audio = mpegFrames(lame, 500);
-    XingFields fields;
-    fields.info = true;
-    fields.frames = 500;
-    fields.bytes = static_cast<uint32_t>(1306 + audio.size());
-    fields.encoderDelay = 576;
-    fields.encoderPadding = 1000;
-    std::string header = xingFrame(lame, fields);
+    std::string header = xingFrame(lame, lameInfo(500, 1306 + audio.size(), 1000));
     ASSERT_EQ(header.size(), 1306u);
     auto facts = measure(id3v2Tag(1000) + header + audio);
     ASSERT_TRUE(facts);
