@@ -217,6 +217,9 @@ void reportBytesRead(const std::vector<std::string>& sources)
     std::string junk = dir.file("junk.mp3");
     writeFile(junk,
               randomBytes(3000, 1) + readFile(encodedAudio(typical({"-V", "2"}, "pinknoise"))));
+    std::string freeFormat = encodedAudio(typical({"--freeformat", "-b", "400", "-t"}, "pinknoise"));
+    std::string zeroTail = dir.file("zero-tail.mp3");
+    writeFile(zeroTail, readFile(cbrNoHeader) + std::string(100000, '\0'));
     const std::pair<const char*, std::string> kinds[] = {
         {"CBR, Info header, ID3v2 and ID3v1", sources[0]},
         {"VBR, Xing header, ID3v2 and ID3v1", sources[2]},
@@ -224,6 +227,8 @@ void reportBytesRead(const std::vector<std::string>& sources)
         {"VBR Xing after 3000 bytes of junk", junk},
         {"CBR without header", cbrNoHeader},
         {"Layer II CBR (twolame)", layer2},
+        {"free format without header", freeFormat},
+        {"CBR without header, zeros behind (count)", zeroTail},
         {"VBR without header (full count)", noHeader},
     };
     printf("bytes read by the analysis per file, warm cache (target at most 65536\n"

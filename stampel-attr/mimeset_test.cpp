@@ -57,7 +57,7 @@ TEST_F(MimesetCommand, TypesEveryAudioFileOfTheTestSetAndNoOtherFile)
     std::vector<std::string> audio;
     for (const AccuracyCase& c : streamTestSet()) {
         std::string name = std::string("music/audio/") + c.name + ".mp3";
-        writeFile(fDir.file(name), shape(c.shape, readFile(encodedAudio(c.encoding))).bytes);
+        writeFile(fDir.file(name), shapedFile(c).bytes);
         audio.push_back(name);
     }
     // Hand-made frames: each layer, and a file of a few frames only.

@@ -1,6 +1,7 @@
 // The stream attributes that the built tool writes, against what a decoder
 // plays: files from real encoders (lame, twolame) in the shapes that real
-// collections hold, and files that are not audio at all.
+// collections hold, joined, cut short to a few frames or lost in garbage,
+// and files that are not audio at all.
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -61,7 +62,7 @@ std::string caseName(const testing::TestParamInfo<AccuracyCase>& info)
 TEST_P(StreamAccuracyTest, AttributesMatchWhatADecoderPlays)
 {
     const AccuracyCase& c = GetParam();
-    ShapedFile file = shape(c.shape, readFile(encodedAudio(c.encoding)));
+    ShapedFile file = shapedFile(c);
     std::string path = fDir.file("song.mp3");
     writeFile(path, file.bytes);
     setStoredType(path);
@@ -124,6 +125,27 @@ TEST(StreamAccuracy, VbriHeaderFromAFraunhoferEncoderGivesTheLength)
     double average = static_cast<double>(bytes.size()) * 8 * 44100 / (frames * 1152.0) / 1000;
     EXPECT_EQ(stringAttribute(path, "Audio:Bitrate"),
               std::to_string(static_cast<int>(average)) + " kbit");
+    EXPECT_EQ(stringAttribute(path, "Audio:Framerate"), "44100 Hz");
+}
+
+TEST(StreamAccuracy, OneFrameBehindAnId3v2TagIsAStream)
+{
+    // libmpg123 plays nothing of a stream of one frame: it waits for a
+    // second header to trust the first. The frame's own 26 ms and the
+    // nothing both round to 0:00.
+    std::string audio = readFile(encodedAudio(lame({"-b", "128", "-t"}, 44100, 2, 0.01)));
+    mpeg_frame frame;
+    ASSERT_TRUE(parseFrameHeader(reinterpret_cast<const uint8_t*>(audio.data()), audio.size(),
+                                 &frame));
+    TempDir dir("one-frame");
+    std::string path = dir.file("blip.mp3");
+    writeFile(path, paddingID3v2Tag(1000) + audio.substr(0, static_cast<size_t>(frame.length)));
+    setStoredType(path);
+
+    ToolResult result = runTool(STAMPEL_BINARY, {"-F", path});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(stringAttribute(path, "Audio:Length"), " 0:00");
+    EXPECT_EQ(stringAttribute(path, "Audio:Bitrate"), "128 kbit");
     EXPECT_EQ(stringAttribute(path, "Audio:Framerate"), "44100 Hz");
 }
 

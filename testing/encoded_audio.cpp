@@ -113,14 +113,17 @@ DecodedAudio decodeAudio(const std::string& path, bool gapless)
     if (mpg123_open(handle, path.c_str()) == MPG123_OK
         && mpg123_getformat(handle, &decoded.sampleRate, &channels, &encoding) == MPG123_OK) {
         std::vector<unsigned char> buffer(1 << 16);
-        int64_t bytes = 0;
+        decoded.samples = 0;
         size_t done = 0;
         int result;
+        // A joined file changes the channel count: each read is of the
+        // format announced before it.
         do {
             result = mpg123_read(handle, buffer.data(), buffer.size(), &done);
-            bytes += static_cast<int64_t>(done);
+            decoded.samples += static_cast<int64_t>(done / static_cast<size_t>(mpg123_encsize(encoding) * channels));
+            if (result == MPG123_NEW_FORMAT)
+                mpg123_getformat(handle, &decoded.sampleRate, &channels, &encoding);
         } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
-        decoded.samples = bytes / (mpg123_encsize(encoding) * channels);
         mpg123_close(handle);
     }
     mpg123_delete(handle);

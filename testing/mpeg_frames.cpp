@@ -10,6 +10,8 @@ int bitrateIndex(const FrameSpec& frameSpec)
 {
     if (frameSpec.layer < 1 || frameSpec.layer > 3)
         return -1;
+    if (frameSpec.freeFormat)
+        return frameSpec.bitrateKbps > 0 ? 0 : -1;
     for (int i = 1; i < 15; i++) {
         if (bitrateKbps(frameSpec.version, frameSpec.layer, i) == frameSpec.bitrateKbps)
             return i;

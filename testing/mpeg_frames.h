@@ -14,6 +14,8 @@ struct FrameSpec {
     int bitrateKbps = 128;      // one of the rates of the version and layer
     int sampleRate = 44100;     // one of the rates of the version
     bool mono = false;
+    bool freeFormat = false;    // bit-rate index 0, the frames as long as
+                                // bitrateKbps (any whole rate) makes them
 };
 
 // Samples per frame of `frameSpec`: 384, 1152, or 576 for Layer III of MPEG 2
@@ -21,7 +23,7 @@ struct FrameSpec {
 int samplesPerFrame(const FrameSpec& frameSpec);
 
 // The 4 header bytes of a frame of `frameSpec`, with or without padding; empty
-// when it names a rate the format does not have.
+// when it names a rate the format does not have (any rate of free format).
 std::string frameHeader(const FrameSpec& frameSpec, bool padded);
 
 // The byte length of a frame of `frameSpec`.

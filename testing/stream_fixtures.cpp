@@ -159,3 +159,13 @@ std::string randomBytes(size_t size, uint32_t seed)
         byte = static_cast<char>(generator() & 0xFF);
     return bytes;
 }
+
+std::string noiseWithoutSync(size_t size, uint32_t seed)
+{
+    std::string bytes = randomBytes(size, seed);
+    for (char& byte : bytes) {
+        if (byte == '\xFF')
+            byte = '\xFE';
+    }
+    return bytes;
+}

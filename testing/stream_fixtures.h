@@ -48,3 +48,7 @@ std::string lyrics3v1Tag(const std::string& lyrics);
 
 // `size` bytes of noise, the same for each `seed`.
 std::string randomBytes(size_t size, uint32_t seed);
+
+// Noise as randomBytes makes it, but with no 0xFF byte: garbage in which
+// no frame header can start, so that decoders find nothing to play in it.
+std::string noiseWithoutSync(size_t size, uint32_t seed);

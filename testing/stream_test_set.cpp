@@ -1,8 +1,10 @@
 // The stream test set: encodings, shapes and files that are not audio.
 #include "testing/stream_test_set.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/mpeg/mpeg_frame.h"
@@ -20,11 +22,36 @@ Encoding longFile()
     return encoding;
 }
 
-size_t firstFrameLength(const std::string& audio)
+mpeg_frame firstFrame(const std::string& audio)
 {
     mpeg_frame frame{};
     parseFrameHeader(reinterpret_cast<const uint8_t*>(audio.data()), audio.size(), &frame);
-    return static_cast<size_t>(frame.length);
+    return frame;
+}
+
+void putBigEndian32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// The audio with the frame and byte counts of lame's header frame (the
+// first two fields after the 4 flag bytes of "Xing" or "Info") made to
+// claim 31 minutes.
+std::string withForgedHeader(const std::string& audio)
+{
+    mpeg_frame frame = firstFrame(audio);
+    size_t at = std::min(audio.find("Xing"), audio.find("Info"));
+    if (at >= static_cast<size_t>(frame.length)) {
+        fprintf(stderr, "no header frame to forge\n");
+        abort();
+    }
+    uint32_t frames = 31 * 60 * static_cast<uint32_t>(frame.sampleRate)
+                      / static_cast<uint32_t>(frame.samples);
+    std::string forged = audio;
+    putBigEndian32(forged, at + 8, frames);
+    putBigEndian32(forged, at + 12, frames * static_cast<uint32_t>(frame.length));
+    return forged;
 }
 
 }  // namespace
@@ -96,13 +123,49 @@ const std::vector<AccuracyCase>& streamTestSet()
     {"trailers_vbr_xing", lame({"-V", "4"}, 44100), Shape::Trailers},
     {"extended_vbr_xing", lame({"-V", "2"}, 44100), Shape::Extended},
     {"long_8kbit", longFile(), Shape::AsEncoded, 8},
+    // Joined files change the channel mode inside the stream.
+    {"mono_then_stereo", lame({"-b", "128", "-t"}, 44100, 1, 3.0), Shape::AsEncoded, 128,
+     {lame({"-b", "128", "-t"}, 44100, 2, 3.0)}},
+    {"mono_dual_mono", lame({"-b", "128", "-t"}, 44100, 1, 3.0), Shape::AsEncoded, 128,
+     {lame({"-b", "128", "-t", "-m", "d"}, 44100, 2, 3.0), lame({"-b", "128", "-t"}, 44100, 1, 3.0)}},
+    {"stereo_then_mono_vbr", lame({"-V", "4", "-t"}, 44100, 2, 3.0), Shape::AsEncoded, 0,
+     {lame({"-V", "4", "-t"}, 44100, 1, 3.0)}},
+    {"joined_with_info_headers", lame({"-b", "128"}, 44100, 1, 3.0), Shape::AsEncoded, 128,
+     {lame({"-b", "128"}, 44100, 2, 3.0)}},
+    // What follows the last frame is not audio.
+    {"cbr64_zero_tail", lame({"-b", "64", "-t"}, 44100, 2, 40.0), Shape::ZeroTail, 64},
+    {"cbr64_noise_tail", lame({"-b", "64", "-t"}, 44100, 2, 40.0), Shape::NoiseTail, 64},
+    {"cbr64_info_zero_tail", lame({"-b", "64"}, 44100, 2, 40.0), Shape::ZeroTail, 64},
+    {"vbr_zero_tail", lame({"-V", "2", "-t"}, 44100, 2, 40.0), Shape::ZeroTail},
+    // Streams of a few frames: two to four, with and without a header.
+    {"two_frames", lame({"-b", "128", "-t"}, 44100, 2, 0.01), Shape::AsEncoded, 128},
+    {"three_frames", lame({"-b", "128", "-t"}, 44100, 2, 0.03), Shape::AsEncoded, 128},
+    {"four_frames", lame({"-b", "128", "-t"}, 44100, 2, 0.06), Shape::AsEncoded, 128},
+    {"info_and_two_frames", lame({"-b", "128"}, 44100, 2, 0.01), Shape::AsEncoded, 128},
+    {"xing_and_three_frames", lame({"-V", "2"}, 44100, 2, 0.03)},
+    {"two_frames_and_trailers", lame({"-b", "128", "-t"}, 44100, 2, 0.01), Shape::Trailers, 128},
+    // A header frame that the stream contradicts, inside garbage.
+    {"info_in_noise_18_frames", lame({"-b", "128"}, 44100, 2, 0.4), Shape::ForgedHeaderInNoise, 128},
+    {"info_in_noise", lame({"-b", "128"}, 44100), Shape::ForgedHeaderInNoise, 128},
+    {"xing_in_noise", lame({"-V", "2"}, 44100), Shape::ForgedHeaderInNoise},
+    // Free format, beyond the table's rates.
+    {"free_format_400", lame({"--freeformat", "-b", "400"}, 44100), Shape::AsEncoded, 400},
+    {"free_format_400_no_header", lame({"--freeformat", "-b", "400", "-t"}, 44100, 2, 40.0),
+     Shape::AsEncoded, 400},
+    {"free_format_mpeg2_mono", lame({"--freeformat", "-b", "100", "-t"}, 22050, 1),
+     Shape::AsEncoded, 100},
+    {"free_format_trailers", lame({"--freeformat", "-b", "450", "-t"}, 48000), Shape::Trailers,
+     450},
     };
     return cases;
 }
 
-ShapedFile shape(Shape shape, const std::string& audio)
+ShapedFile shapedFile(const AccuracyCase& c)
 {
-    switch (shape) {
+    std::string audio = readFile(encodedAudio(c.encoding));
+    for (const Encoding& encoding : c.joined)
+        audio += readFile(encodedAudio(encoding));
+    switch (c.shape) {
         case Shape::AsEncoded:
             return {audio, audio.size()};
         case Shape::JunkBefore:
@@ -117,9 +180,17 @@ ShapedFile shape(Shape shape, const std::string& audio)
             return {audio + apeTag(4000, true) + lyrics3v2Tag("la la la") + id3v1Tag(),
                     audio.size()};
         case Shape::Extended: {
-            std::string extended = audio + audio.substr(firstFrameLength(audio));
+            std::string extended = audio + audio.substr(static_cast<size_t>(firstFrame(audio).length));
             return {extended, extended.size()};
         }
+        case Shape::ZeroTail:
+            return {audio + std::string(100000, '\0'), audio.size()};
+        case Shape::NoiseTail:
+            return {audio + noiseWithoutSync(100000, 22), audio.size()};
+        case Shape::ForgedHeaderInNoise:
+            return {noiseWithoutSync(4000, 23) + withForgedHeader(audio)
+                        + noiseWithoutSync(2 * audio.size() + 4000, 24),
+                    audio.size()};
     }
     return {};
 }

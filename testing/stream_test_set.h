@@ -18,6 +18,10 @@ enum class Shape {
     Truncated,      // cut inside a frame at about three fifths
     Trailers,       // APEv2, Lyrics3 v2 and ID3v1 behind the audio
     Extended,       // the frames again behind the end that a header counted
+    ZeroTail,       // 100,000 zero bytes behind: a download cut and padded
+    NoiseTail,      // 100,000 bytes of garbage behind
+    ForgedHeaderInNoise,  // the header frame claims 31 minutes, and garbage
+                          // surrounds the stream, twice its size behind it
 };
 
 struct AccuracyCase {
@@ -25,6 +29,8 @@ struct AccuracyCase {
     Encoding encoding;
     Shape shape = Shape::AsEncoded;
     int nominalKbps = 0;   // of a constant-rate stream; 0 for a variable one
+    std::vector<Encoding> joined = {};   // encoded apart and appended, as
+                                         // joined files are
 };
 
 // Names the case in test output.
@@ -43,11 +49,15 @@ Encoding twolame(std::vector<std::string> options, int sampleRate, int channels 
                  double seconds = 7.3);
 
 // Every encoded case: constant and variable rates of MPEG 1, 2 and 2.5,
-// Layers II and III, with and without headers, in every shape.
+// Layers II and III, with and without headers, in every shape; free
+// format, streams of a few frames, and files joined from other channel
+// modes.
 const std::vector<AccuracyCase>& streamTestSet();
 
-// `audio` put in `shape`.
-ShapedFile shape(Shape shape, const std::string& audio);
+// The file of case `c`: its encodings one after the other, in its shape.
+// The garbage of the shapes holds no 0xFF byte, so that decoders find no
+// frame in it, and what they play is the case's own audio.
+ShapedFile shapedFile(const AccuracyCase& c);
 
 // Files that are not MPEG audio, as (name, content): the executable
 // `program`, the running one, a WAV file that sox makes in

@@ -20,6 +20,7 @@ void parseBytes(const uint8_t* data, size_t size)
     frame_run run;
     isFrameRun(data, size, 5, size % 2 == 0, nullptr, &run);
     findFrameRun(data, size, size, 4, true, nullptr, &run);
+    isRunToEnd(data, size, size % 2 == 0, nullptr, &run);
     trailerLength(data, size);
     if (parseFrameHeader(data, size, &frame)) {
         info_frame info;
@@ -27,6 +28,10 @@ void parseBytes(const uint8_t* data, size_t size)
         parseXingFrame(data, frameBytes, frame, &info);
         parseVbriFrame(data, frameBytes, frame, &info);
         findFrameRun(data, size, size, 4, false, &frame, &run);
+        findRunToEnd(data, size, 2, frame, &run);
+        mpeg_frame next;
+        if (size > 4)
+            parseStreamFrame(data + size - 4, 4, frame, &next);
     }
 }
 

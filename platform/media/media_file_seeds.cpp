@@ -1,6 +1,8 @@
 // Writes the seed corpus of media_file_fuzz into the folder argv[1]:
-// streams of every version and layer, with their header frames, tags in
-// front and trailers behind, built by the test fixture builders.
+// streams of every version and layer, free format, a few frames only or
+// with a tail of zeros, with their header frames, tags in front and
+// trailers behind, built by the test fixture builders.
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,11 @@ std::vector<std::pair<std::string, std::string>> seeds()
         {"trailers", mpegFrames(kCd, 10) + apeTag(40, true) + lyrics3v2Tag("la") + id3v1Tag()},
         {"lyrics3v1", mpegFrames(kCd, 10) + lyrics3v1Tag("old") + id3v1Tag()},
         {"truncated", xingStream(false).substr(0, 3000)},
+        {"free-format", mpegFrames({MpegVersion::Mpeg1, 3, 400, 44100, false, true}, 10)},
+        {"two-frames", paddingID3v2Tag(100) + mpegFrames(kCd, 2)},
+        {"joined-modes", mpegFrames({MpegVersion::Mpeg1, 3, 128, 44100, true}, 6)
+                             + mpegFrames(kCd, 6)},
+        {"zero-tail", mpegFrames(kCd, 12) + std::string(3000, '\0')},
     };
 }
 

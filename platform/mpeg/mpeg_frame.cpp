@@ -4,6 +4,7 @@
 // checked against the length first: malformed bytes give "not found".
 #include "platform/mpeg/mpeg_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 int bitrateKbps(mpeg_version version, int layer, int index)
@@ -73,9 +74,88 @@ int frameLength(mpeg_version version, int layer, int bitrate, int sampleRate, bo
     return (slots + (padded ? 1 : 0)) * slotBytes;
 }
 
-int channelCount(const mpeg_frame& frame)
+// The fields of a valid header, written into `frame` as they are read.
+// Its length is left to the caller: a free-format header has none of its
+// own.
+bool parseFields(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
-    return frame.channelMode == 3 ? 1 : 2;
+    static const mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
+                                              mpeg_version::Mpeg2, mpeg_version::Mpeg1};
+    if (size < 4 || !hasSync(data) || versionBits(data) == 1 || layerBits(data) == 0
+        || bitrateIndex(data) == 15 || sampleRateIndex(data) == 3)
+        return false;
+    frame->version = kVersions[versionBits(data)];
+    frame->layer = 4 - layerBits(data);
+    frame->freeFormat = bitrateIndex(data) == 0;
+    frame->bitrate =
+        frame->freeFormat ? 0 : bitrateKbps(frame->version, frame->layer, bitrateIndex(data));
+    frame->sampleRate = sampleRateHz(frame->version, sampleRateIndex(data));
+    frame->channelMode = channelModeBits(data);
+    frame->crc = hasCrc(data);
+    frame->padded = isPadded(data);
+    frame->samples = samplesPerFrame(frame->version, frame->layer);
+    frame->length = 0;
+    return true;
+}
+
+int lowestRateLength(const mpeg_frame& frame)
+{
+    return frameLength(frame.version, frame.layer, bitrateKbps(frame.version, frame.layer, 1),
+                       frame.sampleRate, false);
+}
+
+// The next header of a free-format stream has the same version, layer,
+// protection, bit-rate and sample-rate fields, and channel mode; only its
+// padding and private bits are its own.
+bool isNextFreeFormatHeader(const uint8_t* header, const uint8_t* next)
+{
+    return next[0] == 0xFF && next[1] == header[1] && (next[2] & 0xFC) == (header[2] & 0xFC)
+           && channelModeBits(next) == channelModeBits(header);
+}
+
+// The distance from the free-format header at `data` to the next header
+// of its stream, the first one after it as decoders take it; 0 when there
+// is none within kLongestFrameBytes.
+size_t distanceToNextHeader(const uint8_t* data, size_t size)
+{
+    for (size_t at = 4; at + 4 <= size && at <= static_cast<size_t>(kLongestFrameBytes); at++) {
+        if (isNextFreeFormatHeader(data, data + at))
+            return at;
+    }
+    return 0;
+}
+
+// The whole kbit/s rate whose frames of the format of `frame` are
+// `unpadded` bytes long without padding, when exactly one is, else 0.
+int freeFormatKbps(const mpeg_frame& frame, int unpadded)
+{
+    int64_t bitsPerKbps = int64_t{frame.samples} * 1000;
+    int64_t bits = int64_t{unpadded} * 8 * frame.sampleRate;
+    int lowest = static_cast<int>((bits + bitsPerKbps - 1) / bitsPerKbps);
+    auto fits = [&](int kbps) {
+        return frameLength(frame.version, frame.layer, kbps, frame.sampleRate, false) == unpadded;
+    };
+    return fits(lowest) && !fits(lowest + 1) ? lowest : 0;
+}
+
+// Sets the length and bit rate of the free-format frame at `data` from
+// where its next header starts; false when no next header lies at a
+// length the format allows, or the length fits no single whole kbit/s
+// rate. Encoders write free format at whole rates (and pad to keep them,
+// so the rate measures the stream as a table rate does), while records of
+// a fixed size in binary files fit one rarely: two in three lengths of
+// Layer II and III fit none, and no length of Layer I, whose 4-byte slots
+// span several rates, fits exactly one.
+bool measureFreeFormatFrame(const uint8_t* data, size_t size, mpeg_frame* frame)
+{
+    size_t distance = distanceToNextHeader(data, size);
+    int slot = frame->layer == 1 ? 4 : 1;
+    int unpadded = static_cast<int>(distance) - (frame->padded ? slot : 0);
+    if (distance == 0 || unpadded % slot != 0 || unpadded < lowestRateLength(*frame))
+        return false;
+    frame->length = static_cast<int>(distance);
+    frame->bitrate = freeFormatKbps(*frame, unpadded);
+    return frame->bitrate > 0;
 }
 
 // Where a Xing header starts in a Layer III frame: after the header, the
@@ -169,34 +249,40 @@ uint64_t lyrics3v1Length(const uint8_t* tail, size_t size)
 
 bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
-    static const mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
-                                              mpeg_version::Mpeg2, mpeg_version::Mpeg1};
-    if (size < 4 || !hasSync(data) || versionBits(data) == 1 || layerBits(data) == 0
-        || bitrateIndex(data) == 0 || bitrateIndex(data) == 15 || sampleRateIndex(data) == 3)
+    if (!parseFields(data, size, frame))
         return false;
-    mpeg_frame result;
-    result.version = kVersions[versionBits(data)];
-    result.layer = 4 - layerBits(data);
-    result.bitrate = bitrateKbps(result.version, result.layer, bitrateIndex(data));
-    result.sampleRate = sampleRateHz(result.version, sampleRateIndex(data));
-    result.channelMode = channelModeBits(data);
-    result.crc = hasCrc(data);
-    result.padded = isPadded(data);
-    result.length = frameLength(result.version, result.layer, result.bitrate,
-                                result.sampleRate, isPadded(data));
-    result.samples = samplesPerFrame(result.version, result.layer);
-    *frame = result;
+    if (frame->freeFormat)
+        return measureFreeFormatFrame(data, size, frame);
+    frame->length = frameLength(frame->version, frame->layer, frame->bitrate, frame->sampleRate,
+                                frame->padded);
+    return true;
+}
+
+bool parseStreamFrame(const uint8_t* data, size_t size, const mpeg_frame& stream,
+                      mpeg_frame* frame)
+{
+    if (!parseFields(data, size, frame) || !isSameStream(stream, *frame))
+        return false;
+    if (frame->freeFormat) {
+        frame->bitrate = stream.bitrate;
+        frame->length = unpaddedLength(stream) + (frame->padded ? slotLength(stream) : 0);
+    } else {
+        frame->length = frameLength(frame->version, frame->layer, frame->bitrate,
+                                    frame->sampleRate, frame->padded);
+    }
     return true;
 }
 
 bool isSameStream(const mpeg_frame& frame, const mpeg_frame& next)
 {
     return frame.version == next.version && frame.layer == next.layer
-           && frame.sampleRate == next.sampleRate && channelCount(frame) == channelCount(next);
+           && frame.sampleRate == next.sampleRate && frame.freeFormat == next.freeFormat;
 }
 
 int longestFrameLength(const mpeg_frame& frame)
 {
+    if (frame.freeFormat)
+        return unpaddedLength(frame) + slotLength(frame);
     return frameLength(frame.version, frame.layer, bitrateKbps(frame.version, frame.layer, 14),
                        frame.sampleRate, true);
 }
@@ -213,9 +299,33 @@ int slotLength(const mpeg_frame& frame)
 
 int shortestFrameLength(const mpeg_frame& frame)
 {
-    return frameLength(frame.version, frame.layer, bitrateKbps(frame.version, frame.layer, 1),
-                       frame.sampleRate, false);
+    return frame.freeFormat ? unpaddedLength(frame) : lowestRateLength(frame);
 }
+
+namespace {
+
+// Adds the frame at `data` to `run` as its next frame, of the stream of
+// `like` or else of the run's first frame; false when it is not one.
+bool extendRun(const uint8_t* data, size_t size, const mpeg_frame* like, frame_run* run,
+               size_t* length)
+{
+    mpeg_frame frame;
+    const mpeg_frame* stream = like != nullptr ? like : run->frames > 0 ? &run->first : nullptr;
+    if (stream != nullptr ? !parseStreamFrame(data, size, *stream, &frame)
+                          : !parseFrameHeader(data, size, &frame))
+        return false;
+    if (run->frames == 0) {
+        run->first = frame;
+        run->constantBitrate = true;
+    }
+    run->constantBitrate = run->constantBitrate && frame.bitrate == run->first.bitrate;
+    run->anyPadded = run->anyPadded || frame.padded;
+    run->frames++;
+    *length = static_cast<size_t>(frame.length);
+    return true;
+}
+
+}  // namespace
 
 bool isFrameRun(const uint8_t* data, size_t size, int wanted, bool endsStream,
                 const mpeg_frame* like, frame_run* run)
@@ -225,24 +335,15 @@ bool isFrameRun(const uint8_t* data, size_t size, int wanted, bool endsStream,
     while (result.frames < wanted) {
         if (endsStream && result.frames > 0 && size - offset < 4)
             break;
-        mpeg_frame frame;
-        if (!parseFrameHeader(data + offset, size - offset, &frame))
+        size_t length;
+        if (!extendRun(data + offset, size - offset, like, &result, &length))
             return false;
-        if (result.frames == 0) {
-            result.first = frame;
-            result.constantBitrate = true;
-        }
-        if (!isSameStream(like != nullptr ? *like : result.first, frame))
-            return false;
-        result.constantBitrate = result.constantBitrate && frame.bitrate == result.first.bitrate;
-        result.anyPadded = result.anyPadded || frame.padded;
-        result.frames++;
-        if (static_cast<size_t>(frame.length) >= size - offset) {
+        if (length >= size - offset) {
             if (!endsStream && result.frames < wanted)
                 return false;
             break;
         }
-        offset += static_cast<size_t>(frame.length);
+        offset += length;
     }
     *run = result;
     return true;
@@ -254,6 +355,37 @@ ptrdiff_t findFrameRun(const uint8_t* data, size_t size, size_t searchLimit, int
     for (size_t offset = 0; offset < searchLimit && offset < size; offset++) {
         if (data[offset] == 0xFF
             && isFrameRun(data + offset, size - offset, wanted, endsStream, like, run))
+            return static_cast<ptrdiff_t>(offset);
+    }
+    return -1;
+}
+
+bool isRunToEnd(const uint8_t* data, size_t size, bool lastMayBeCut, const mpeg_frame* like,
+                frame_run* run)
+{
+    frame_run result{};
+    size_t offset = 0;
+    while (offset < size) {
+        if (lastMayBeCut && result.frames > 0 && size - offset < 4)
+            break;
+        size_t length;
+        if (!extendRun(data + offset, size - offset, like, &result, &length)
+            || (length > size - offset && !lastMayBeCut))
+            return false;
+        offset += std::min(length, size - offset);
+    }
+    if (result.frames == 0)
+        return false;
+    *run = result;
+    return true;
+}
+
+ptrdiff_t findRunToEnd(const uint8_t* data, size_t size, int wanted, const mpeg_frame& like,
+                       frame_run* run)
+{
+    for (size_t offset = 0; offset < size; offset++) {
+        if (data[offset] == 0xFF && isRunToEnd(data + offset, size - offset, true, &like, run)
+            && run->frames >= wanted)
             return static_cast<ptrdiff_t>(offset);
     }
     return -1;

@@ -81,7 +81,7 @@ TEST(MpegFrame, ReservedFieldsFreeFormatAndShortInputAreRefused)
     EXPECT_FALSE(parses({0xFE, 0xFB, 0x90, 0x64}));
     EXPECT_FALSE(parses({0xFF, 0xEB, 0x90, 0x64}));         // reserved version
     EXPECT_FALSE(parses({0xFF, 0xF9, 0x90, 0x64}));         // reserved layer
-    EXPECT_FALSE(parses({0xFF, 0xFB, 0x00, 0x64}));         // free format
+    EXPECT_FALSE(parses({0xFF, 0xFB, 0x00, 0x64}));         // free format, no next header
     EXPECT_FALSE(parses({0xFF, 0xFB, 0xF0, 0x64}));         // bit rate index 15
     EXPECT_FALSE(parses({0xFF, 0xFB, 0x9C, 0x64}));         // reserved sample rate
 }
@@ -95,7 +95,7 @@ TEST(MpegFrame, CrcBitAndChannelModeAreRead)
     EXPECT_EQ(frame.channelMode, 3);
 }
 
-TEST(MpegFrame, StreamKeepsVersionLayerRateAndChannelCount)
+TEST(MpegFrame, StreamKeepsVersionLayerAndRateWhateverItsChannels)
 {
     FrameSpec frameSpec;
     mpeg_frame stereo = parsed(frameSpec);
@@ -105,17 +105,96 @@ TEST(MpegFrame, StreamKeepsVersionLayerRateAndChannelCount)
 
     const uint8_t jointStereo[] = {0xFF, 0xFB, 0x90, 0x40};
     const uint8_t dualChannel[] = {0xFF, 0xFB, 0x90, 0x80};
+    const uint8_t mono[] = {0xFF, 0xFB, 0x90, 0xC0};
     mpeg_frame frame;
-    ASSERT_TRUE(parseFrameHeader(jointStereo, 4, &frame));
-    EXPECT_TRUE(isSameStream(stereo, frame));
-    ASSERT_TRUE(parseFrameHeader(dualChannel, 4, &frame));
-    EXPECT_TRUE(isSameStream(stereo, frame));
+    for (const uint8_t* header : {jointStereo, dualChannel, mono}) {
+        ASSERT_TRUE(parseFrameHeader(header, 4, &frame));
+        EXPECT_TRUE(isSameStream(stereo, frame));
+    }
 
-    for (FrameSpec changed : {FrameSpec{MpegVersion::Mpeg1, 3, 128, 44100, true},
-                              FrameSpec{MpegVersion::Mpeg1, 3, 128, 48000, false},
+    FrameSpec freeFormat = frameSpec;
+    freeFormat.freeFormat = true;
+    std::string freeFrames = mpegFrames(freeFormat, 2);
+    ASSERT_TRUE(parseFrameHeader(bytesOf(freeFrames), freeFrames.size(), &frame));
+    EXPECT_FALSE(isSameStream(stereo, frame));
+
+    for (FrameSpec changed : {FrameSpec{MpegVersion::Mpeg1, 3, 128, 48000, false},
                               FrameSpec{MpegVersion::Mpeg1, 2, 128, 44100, false},
                               FrameSpec{MpegVersion::Mpeg2, 3, 128, 22050, false}})
         EXPECT_FALSE(isSameStream(stereo, parsed(changed)));
+}
+
+TEST(MpegFrame, FreeFormatFrameEndsWhereTheNextHeaderStarts)
+{
+    struct Case {
+        FrameSpec frameSpec;
+        int length;     // of the first, unpadded frame
+    };
+    const Case cases[] = {
+        {{MpegVersion::Mpeg1, 3, 400, 44100, false, true}, 1306},   // lame --freeformat
+        {{MpegVersion::Mpeg1, 3, 640, 32000, false, true}, 2880},
+        {{MpegVersion::Mpeg1, 2, 448, 48000, false, true}, 1344},
+        {{MpegVersion::Mpeg2, 3, 96, 22050, true, true}, 313},
+        {{MpegVersion::Mpeg25, 3, 40, 8000, true, true}, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameSpec.bitrateKbps << " kbit/s, " << c.frameSpec.sampleRate);
+        std::string frames = mpegFrames(c.frameSpec, 3);
+        mpeg_frame frame;
+        ASSERT_TRUE(parseFrameHeader(bytesOf(frames), frames.size(), &frame));
+        EXPECT_TRUE(frame.freeFormat);
+        EXPECT_EQ(frame.length, c.length);
+        EXPECT_EQ(frame.bitrate, c.frameSpec.bitrateKbps);
+        EXPECT_EQ(shortestFrameLength(frame), c.length);
+        EXPECT_EQ(longestFrameLength(frame), c.length + 1);
+
+        // Frames after the first take its length, padded as they say.
+        std::string padded = frameHeader(c.frameSpec, true);
+        mpeg_frame next;
+        ASSERT_TRUE(parseStreamFrame(bytesOf(padded), 4, frame, &next));
+        EXPECT_EQ(next.length, c.length + 1);
+        EXPECT_EQ(next.bitrate, c.frameSpec.bitrateKbps);
+        std::string tableRate = frameHeader(FrameSpec{c.frameSpec.version, c.frameSpec.layer,
+                                                      c.frameSpec.version == MpegVersion::Mpeg1
+                                                          ? 128 : 64,
+                                                      c.frameSpec.sampleRate, c.frameSpec.mono},
+                                            false);
+        EXPECT_FALSE(parseStreamFrame(bytesOf(tableRate), 4, frame, &next));
+    }
+}
+
+TEST(MpegFrame, FreeFormatNeedsANextHeaderAtALengthOfOneWholeRate)
+{
+    FrameSpec freeFormat{MpegVersion::Mpeg1, 3, 400, 44100, false, true};
+    std::string header = frameHeader(freeFormat, false);
+    auto spaced = [&](size_t distance) {
+        std::string bytes = header;
+        bytes.resize(distance, '\0');
+        return bytes + header + std::string(1500, '\0');
+    };
+    FrameSpec otherRate = freeFormat;
+    otherRate.sampleRate = 48000;
+    FrameSpec mono = freeFormat;
+    mono.mono = true;
+    const std::pair<const char*, std::string> cases[] = {
+        {"no next header", header + std::string(3000, '\0')},
+        {"shorter than the lowest rate", spaced(100)},
+        {"longer than any frame", spaced(2900)},
+        {"a length of no whole rate", spaced(1305)},
+        {"next header of another sample rate", header + std::string(1302, '\0')
+                                                   + frameHeader(otherRate, false)},
+        {"next header of another channel mode", header + std::string(1302, '\0')
+                                                    + frameHeader(mono, false)},
+        // The 4-byte slots of Layer I fit several whole rates.
+        {"Layer I", mpegFrames({MpegVersion::Mpeg1, 1, 384, 48000, false, true}, 3)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        mpeg_frame frame;
+        EXPECT_FALSE(parseFrameHeader(bytesOf(bytes), bytes.size(), &frame)) << name;
+    }
+    mpeg_frame frame;
+    ASSERT_TRUE(parseFrameHeader(bytesOf(spaced(1306)), spaced(1306).size(), &frame));
+    EXPECT_EQ(frame.bitrate, 400);
 }
 
 TEST(MpegFrame, LongestAndShortestFramesOfAFormat)
@@ -177,6 +256,56 @@ TEST(MpegFrame, RunMayStopAtTheEndOfTheStream)
     std::string headerCut = mpegFrames(frameSpec, 2) + frameHeader(frameSpec, false).substr(0, 2);
     EXPECT_TRUE(isFrameRun(bytesOf(headerCut), headerCut.size(), 5, true, nullptr, &run));
     EXPECT_FALSE(isFrameRun(bytesOf(""), 0, 5, true, nullptr, &run));
+}
+
+TEST(MpegFrame, RunToTheEndEndsExactlyOrCutShort)
+{
+    FrameSpec frameSpec;
+    FrameSpec mono = frameSpec;
+    mono.mono = true;
+    std::string three = mpegFrames(frameSpec, 2) + mpegFrames(mono, 1);
+    frame_run run;
+    ASSERT_TRUE(isRunToEnd(bytesOf(three), three.size(), false, nullptr, &run));
+    EXPECT_EQ(run.frames, 3);
+    EXPECT_TRUE(run.constantBitrate);
+
+    std::string cut = three.substr(0, three.size() - 100);
+    EXPECT_FALSE(isRunToEnd(bytesOf(cut), cut.size(), false, nullptr, &run));
+    ASSERT_TRUE(isRunToEnd(bytesOf(cut), cut.size(), true, nullptr, &run));
+    EXPECT_EQ(run.frames, 3);
+
+    std::string longer = three + "x";
+    EXPECT_FALSE(isRunToEnd(bytesOf(longer), longer.size(), false, nullptr, &run));
+    EXPECT_TRUE(isRunToEnd(bytesOf(longer), longer.size(), true, nullptr, &run));
+    std::string tail = three + std::string(10, 'x');
+    EXPECT_FALSE(isRunToEnd(bytesOf(tail), tail.size(), true, nullptr, &run));
+    EXPECT_FALSE(isRunToEnd(bytesOf(""), 0, true, nullptr, &run));
+
+    FrameSpec otherRate = frameSpec;
+    otherRate.sampleRate = 48000;
+    mpeg_frame like = parsed(otherRate);
+    EXPECT_FALSE(isRunToEnd(bytesOf(three), three.size(), false, &like, &run));
+}
+
+TEST(MpegFrame, RunToTheEndIsFoundBehindWhateverPrecedesIt)
+{
+    FrameSpec frameSpec;
+    mpeg_frame like = parsed(frameSpec);
+    // The bytes start inside a frame, which holds a stray header.
+    std::string frames = mpegFrames(frameSpec, 6);
+    std::string inside = "\xFF\xFB\x90" + frames.substr(700);
+    frame_run run;
+    ptrdiff_t found = findRunToEnd(bytesOf(inside), inside.size(), 4, like, &run);
+    EXPECT_EQ(found, static_cast<ptrdiff_t>(3 + 835 - 700));
+    EXPECT_EQ(run.frames, 4);
+    EXPECT_EQ(findRunToEnd(bytesOf(inside), inside.size(), 5, like, &run), -1);
+
+    std::string cut = frames.substr(0, frames.size() - 200);
+    EXPECT_EQ(findRunToEnd(bytesOf(cut), cut.size(), 6, like, &run), 0);
+    for (const std::string& tail : {std::string(5000, '\0'), randomBytes(5000, 3)}) {
+        std::string bytes = frames + tail;
+        EXPECT_EQ(findRunToEnd(bytesOf(bytes), bytes.size(), 4, like, &run), -1);
+    }
 }
 
 TEST(MpegFrame, RunIsFoundAfterJunkWithinTheSearchLimit)

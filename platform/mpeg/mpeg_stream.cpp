@@ -2,21 +2,31 @@
 //
 // libmpg123 alone takes one plausible header and one follow-up for MPEG
 // audio, which about a third of ordinary binary files pass. So a stream is
-// recognised only when its first frame starts five gap-free frames of one
-// stream without free format, and either a header frame (Xing, Info,
-// VBRI) gives a byte count that agrees with the stream, or frames of the
-// same stream are found at one and two thirds of it. The first frame is
-// looked for right after the ID3v2 tag, as nearly every file has it; only
-// when it is not there does libmpg123 search the junk (opening it and
-// parsing a frame costs more than the rest of the analysis), and the first
-// run is then taken at its candidate or within 64 KiB after it.
+// recognised only when its first frame starts
+// - five gap-free frames of one stream (version, layer and sample rate
+//   agree; the channel mode may change, as in joined files), and either a
+//   header frame (Xing, Info, VBRI) or frames of the same stream found at
+//   one and two thirds of it; or
+// - frames that run gap-free exactly to the end of the stream, however
+//   few: two at least, or one that fills the file behind an ID3v2 tag.
+//   Noise does not end exactly on a frame boundary.
+// A free-format frame (no bit rate in its header) ends where the next
+// header of its stream starts, as decoders find it, and its stream is
+// checked over the run like any other. The first frame is looked for right
+// after the ID3v2 tag, as nearly every file has it; only when it is not
+// there does libmpg123 search the junk (opening it and parsing a frame
+// costs more than the rest of the analysis), and the first run is then
+// taken at its candidate or within 64 KiB after it.
 //
 // The length then comes from the cheapest source that can be trusted:
 // 1. a header frame whose byte count agrees within 1%: its frame count;
-// 2. no header frame and constant bit rate at the start and at both
-//    probes: the stream size over the bit rate;
-// 3. anything else (variable rate without a header, a truncated or
-//    extended file): every frame, counted by libmpg123.
+// 2. frames that were seen to the end of the stream: their count;
+// 3. no header frame, a constant bit rate at the start and at both probes,
+//    and frames that reach the end of the stream (not a tail of zeros or
+//    garbage): the stream size over the bit rate;
+// 4. anything else (variable rate without a header, a header that the
+//    stream contradicts: truncated, extended, or inside garbage): every
+//    frame, counted by libmpg123.
 // A LAME tag's encoder delay and padding are taken off, as decoders do.
 #include "platform/mpeg/mpeg_stream.h"
 
@@ -33,16 +43,16 @@ namespace {
 constexpr int kHeadFrames = 5;            // the first frame and four follow-ups
 constexpr int kProbeFrames = 4;
 constexpr size_t kJunkSearchBytes = 65536;  // as far as libmpg123 resyncs
-constexpr size_t kLongestFrameBytes = 2881; // MPEG 2.5 Layer II, 160 kbit/s, 8 kHz
 constexpr size_t kStartBytes = 4096;        // a small ID3v2 tag and the first frames
 
-enum class length_source { HeaderFrame, StreamSize, FrameCount };
+enum class length_source { HeaderFrame, WholeRun, StreamSize, FrameCount };
 
 // Where the audio lies and what its first frames say.
 struct stream_layout {
     off_t begin;            // the first frame, a header frame when there is one
     off_t end;              // the end of the file less its trailers
     frame_run head;         // the first audio frames
+    bool wholeStream;       // they are all the audio frames there are
     bool hasInfo;
     info_frame info;        // the header frame, when hasInfo
     int infoLength;         // its bytes
@@ -130,29 +140,49 @@ void readHeaderFrame(const uint8_t* frame, size_t size, stream_layout* layout)
     }
 }
 
-// The bytes from `at` that hold the first frames there: within the file's
-// first bytes `start` when it has them, else read into `more`. A short
-// read serves streams of common rates; the run check then tells whether
-// the longest frames of the format need more.
-std::span<const uint8_t> headBytes(const BFile& file, off_t at, off_t end,
-                                   const file_bytes& start, file_bytes* more)
+// True when a stream starts at the start of `bytes`, which hold the rest of
+// the stream when `toEnd`: five gap-free frames, or frames that fill the
+// rest exactly (two at least, or one `behindTag`). Sets the layout's head,
+// and whether it is the whole stream.
+bool startsStream(std::span<const uint8_t> bytes, bool toEnd, bool behindTag,
+                  stream_layout* layout)
 {
-    std::span<const uint8_t> bytes = start.from(static_cast<size_t>(at));
-    if (at >= static_cast<off_t>(start.size)) {
-        *more = readBytes(file, at, end, kStartBytes);
-        bytes = more->from(0);
-    }
-    mpeg_frame frame;
     frame_run run;
-    if (!parseFrameHeader(bytes.data(), bytes.size(), &frame)
-        || isFrameRun(bytes.data(), bytes.size(), kHeadFrames + 1, false, nullptr, &run))
-        return bytes;
-    size_t window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
-    if (bytes.size() < window && at + static_cast<off_t>(bytes.size()) < end) {
-        *more = readBytes(file, at, end, window);
-        bytes = more->from(0);
+    if (toEnd && isRunToEnd(bytes.data(), bytes.size(), false, nullptr, &run)
+        && (run.frames >= 2 || behindTag)) {
+        layout->head = run;
+        layout->wholeStream = true;
+        return true;
     }
-    return bytes;
+    return isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head);
+}
+
+// True when a stream starts at the layout's begin (startsStream). Its
+// bytes, in `bytes`, are the file's first bytes `start` when they reach
+// it, else a read into `more`. A short read serves streams of common
+// rates; when no stream starts in it, a frame there tells whether the
+// longest frames of its format need more.
+bool startsStreamAt(const BFile& file, const file_bytes& start, bool behindTag,
+                    stream_layout* layout, file_bytes* more, std::span<const uint8_t>* bytes)
+{
+    off_t at = layout->begin;
+    auto toEnd = [&] { return at + static_cast<off_t>(bytes->size()) == layout->end; };
+    *bytes = start.from(static_cast<size_t>(at));
+    if (at >= static_cast<off_t>(start.size)) {
+        *more = readBytes(file, at, layout->end, kStartBytes);
+        *bytes = more->from(0);
+    }
+    if (startsStream(*bytes, toEnd(), behindTag, layout))
+        return true;
+    mpeg_frame frame;
+    if (!parseFrameHeader(bytes->data(), bytes->size(), &frame))
+        return false;
+    size_t window = (kHeadFrames + 1) * static_cast<size_t>(longestFrameLength(frame));
+    if (bytes->size() >= window || toEnd())
+        return false;
+    *more = readBytes(file, at, layout->end, window);
+    *bytes = more->from(0);
+    return startsStream(*bytes, toEnd(), behindTag, layout);
 }
 
 // Finds the first run of frames after junk: at the candidate of
@@ -163,10 +193,9 @@ bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout*
 {
     if (!firstFrameCandidate(file, layout->end, &layout->begin))
         return false;
-    *bytes = headBytes(file, layout->begin, layout->end, start, more);
-    if (isFrameRun(bytes->data(), bytes->size(), kHeadFrames, false, nullptr, &layout->head))
+    if (startsStreamAt(file, start, false, layout, more, bytes))
         return true;
-    size_t window = kJunkSearchBytes + (kHeadFrames + 1) * kLongestFrameBytes;
+    size_t window = kJunkSearchBytes + (kHeadFrames + 1) * static_cast<size_t>(kLongestFrameBytes);
     *more = readBytes(file, layout->begin, layout->end, window);
     ptrdiff_t found = findFrameRun(more->data.get(), more->size, kJunkSearchBytes, kHeadFrames,
                                    false, nullptr, &layout->head);
@@ -177,6 +206,17 @@ bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout*
     return true;
 }
 
+// The audio frames after the header frame at the start of `bytes`: the
+// rest of the whole stream, or four frames at least.
+bool findAudioAfterHeader(std::span<const uint8_t> bytes, stream_layout* layout)
+{
+    std::span<const uint8_t> audio = bytes.subspan(static_cast<size_t>(layout->infoLength));
+    mpeg_frame header = layout->head.first;
+    if (layout->wholeStream)
+        return isRunToEnd(audio.data(), audio.size(), false, &header, &layout->head);
+    return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr, &layout->head);
+}
+
 // Finds the first run of frames, right after the ID3v2 tag or past junk,
 // and reads what its first frame says.
 bool findHead(const BFile& file, stream_layout* layout)
@@ -185,17 +225,12 @@ bool findHead(const BFile& file, stream_layout* layout)
     uint64_t tagLength = id3v2TagLength(start.data.get(), start.size);
     layout->begin = static_cast<off_t>(std::min<uint64_t>(tagLength, INT64_MAX));
     file_bytes more;
-    std::span<const uint8_t> bytes = headBytes(file, layout->begin, layout->end, start, &more);
-    if (!isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head)
+    std::span<const uint8_t> bytes;
+    if (!startsStreamAt(file, start, tagLength > 0, layout, &more, &bytes)
         && !findRunAfterJunk(file, start, layout, &more, &bytes))
         return false;
     readHeaderFrame(bytes.data(), bytes.size(), layout);
-    if (layout->hasInfo) {
-        std::span<const uint8_t> audio = bytes.subspan(static_cast<size_t>(layout->infoLength));
-        return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr,
-                          &layout->head);
-    }
-    return true;
+    return !layout->hasInfo || findAudioAfterHeader(bytes, layout);
 }
 
 // True when the header frame's counts describe this stream: its byte count
@@ -248,6 +283,22 @@ bool probesAgree(const BFile& file, const stream_layout& layout, probe_result* r
     return true;
 }
 
+// True when frames of the stream run up to its end, the last one whole or
+// cut short: what lies before the trailers is audio, not a tail of zeros
+// or garbage that the stream size would count as frames. Asked only of a
+// constant rate, whose frames are as long as the first, padded or not.
+bool framesReachEnd(const BFile& file, const stream_layout& layout)
+{
+    const mpeg_frame& stream = layout.head.first;
+    int longest = unpaddedLength(stream) + slotLength(stream);
+    size_t window = (kProbeFrames + 1) * static_cast<size_t>(longest);
+    off_t at = std::max(layout.begin, layout.end - static_cast<off_t>(window));
+    file_bytes bytes = readBytes(file, at, layout.end, window);
+    frame_run run;
+    return at + static_cast<off_t>(bytes.size) == layout.end
+           && findRunToEnd(bytes.data.get(), bytes.size, kProbeFrames, stream, &run) >= 0;
+}
+
 bool locateStream(const BFile& file, stream_layout* layout)
 {
     *layout = stream_layout{};
@@ -258,19 +309,29 @@ bool locateStream(const BFile& file, stream_layout* layout)
         layout->source = length_source::HeaderFrame;
         return true;
     }
+    if (layout->wholeStream) {
+        layout->source = length_source::WholeRun;
+        return true;
+    }
+    // A header frame and the frames after it vouch for the stream even
+    // where its counts do not: what the file holds is counted.
+    if (layout->hasInfo) {
+        layout->source = length_source::FrameCount;
+        return true;
+    }
     probe_result probes;
     if (!probesAgree(file, *layout, &probes))
         return false;
-    layout->source = !layout->hasInfo && probes.constantBitrate ? length_source::StreamSize
-                                                                : length_source::FrameCount;
+    bool bySize = probes.constantBitrate && framesReachEnd(file, *layout);
+    layout->source = bySize ? length_source::StreamSize : length_source::FrameCount;
     layout->neverPadded = !probes.anyPadded && probes.onUnpaddedGrid;
     return true;
 }
 
 // What the length and bit rate are computed from. The bytes are those
-// from the first frame to the trailers, a header frame and a frame cut
-// short at the end included: the average is that of the stream as it lies
-// in the file.
+// from the first frame to the end of the last, a header frame and a frame
+// cut short at the end included: the average is that of the stream as it
+// lies in the file.
 struct frame_tally {
     uint64_t frames;         // audio frames
     uint64_t bytes;          // stream bytes
@@ -281,6 +342,12 @@ frame_tally tallyFromHeaderFrame(const stream_layout& layout)
 {
     bool constant = layout.info.kind == info_kind::Info && layout.head.constantBitrate;
     return {layout.info.frames, static_cast<uint64_t>(layout.end - layout.begin), constant};
+}
+
+frame_tally tallyFromWholeRun(const stream_layout& layout)
+{
+    return {static_cast<uint64_t>(layout.head.frames),
+            static_cast<uint64_t>(layout.end - layout.begin), layout.head.constantBitrate};
 }
 
 // A constant-rate stream holds its bytes over the average frame length
@@ -299,20 +366,27 @@ frame_tally tallyFromStreamSize(const stream_layout& layout)
     return {static_cast<uint64_t>(frames), bytes, true};
 }
 
+// The stream ends with its last frame, unless less than a frame follows
+// it: a frame cut short, which is part of the stream as it lies. Zeros or
+// garbage behind the audio are not.
 frame_tally tallyByCounting(const BFile& file, const stream_layout& layout)
 {
-    frame_tally tally{0, static_cast<uint64_t>(layout.end - layout.begin), true};
+    frame_tally tally{0, 0, true};
+    off_t lastEnd = layout.begin;
     Mpg123FrameWalk walk(file, layout.begin, layout.end);
     found_frame found;
     while (walk.Next(&found)) {
         mpeg_frame frame;
-        if ((layout.hasInfo && found.offset == layout.begin)
-            || !parseFrameHeader(found.header, 4, &frame)
-            || !isSameStream(layout.head.first, frame))
+        if (!parseStreamFrame(found.header, 4, layout.head.first, &frame))
+            continue;
+        lastEnd = found.offset + static_cast<off_t>(found.length);
+        if (layout.hasInfo && found.offset == layout.begin)
             continue;
         tally.frames++;
         tally.constantBitrate = tally.constantBitrate && frame.bitrate == layout.head.first.bitrate;
     }
+    bool cutFrameFollows = layout.end - lastEnd < longestFrameLength(layout.head.first);
+    tally.bytes = static_cast<uint64_t>((cutFrameFollows ? layout.end : lastEnd) - layout.begin);
     return tally;
 }
 
@@ -369,6 +443,9 @@ bool measureMpegStream(BFile& file, mpeg_stream_facts* facts)
     switch (layout.source) {
         case length_source::HeaderFrame:
             tally = tallyFromHeaderFrame(layout);
+            break;
+        case length_source::WholeRun:
+            tally = tallyFromWholeRun(layout);
             break;
         case length_source::StreamSize:
             tally = tallyFromStreamSize(layout);

@@ -52,6 +52,19 @@ double averageBitRate(size_t bytes, int64_t samples, int sampleRate)
     return static_cast<double>(bytes) * 8 * sampleRate / static_cast<double>(samples);
 }
 
+// The Info header that lame writes before a constant-rate stream: its
+// frame and byte counts, its encoder delay of 576 samples and `padding`.
+XingFields lameInfo(uint32_t frames, size_t bytes, int padding)
+{
+    XingFields fields;
+    fields.info = true;
+    fields.frames = frames;
+    fields.bytes = static_cast<uint32_t>(bytes);
+    fields.encoderDelay = 576;
+    fields.encoderPadding = padding;
+    return fields;
+}
+
 const FrameSpec kCd{MpegVersion::Mpeg1, 3, 128, 44100, false};
 const std::vector<int> kVariableRates = {128, 160, 96, 192, 256, 112};
 
@@ -292,12 +305,8 @@ TEST_F(MpegStreamTest, HeaderFrameIsFoundAfterJunk)
 
 TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
 {
-    std::string freeFrames;
-    for (int i = 0; i < 50; i++) {
-        std::string frame = mpegFrames(kCd, 1);
-        frame[2] = static_cast<char>(frame[2] & 0x0F);
-        freeFrames += frame;
-    }
+    FrameSpec freeFormat = kCd;
+    freeFormat.freeFormat = true;
     FrameSpec other = kCd;
     other.sampleRate = 48000;
     std::string alternating;
@@ -306,12 +315,17 @@ TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
     std::string gappy;
     for (int i = 0; i < 50; i++)
         gappy += mpegFrames(kCd, 2) + "gap";
+    std::string three = mpegFrames(kCd, 3);
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"three bytes", "\xFF\xFB\x90"},
         {"random", randomBytes(200000, 4)},
-        {"four frames", mpegFrames(kCd, 4)},
-        {"free format", freeFrames},
+        {"one frame", mpegFrames(kCd, 1)},
+        {"one frame and a byte behind an ID3v2 tag", paddingID3v2Tag(500) + mpegFrames(kCd, 1) + "x"},
+        {"three frames and a few bytes", three + "\x01\x02\x03\x04\x05"},
+        {"three frames, the last cut short", three.substr(0, three.size() - 100)},
+        {"free format at changing lengths", variableFrames(freeFormat, kVariableRates, 50)},
+        {"free format of Layer I", mpegFrames({MpegVersion::Mpeg1, 1, 384, 48000, false, true}, 50)},
         {"changing sample rate", alternating},
         {"gaps", gappy},
         {"frames, then random", mpegFrames(kCd, 20) + randomBytes(200000, 5)},
@@ -322,11 +336,169 @@ TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
         EXPECT_FALSE(measure(bytes)) << name;
 }
 
-TEST_F(MpegStreamTest, FiveFramesAreEnough)
+TEST_F(MpegStreamTest, StreamThatFillsTheFileIsRecognisedHoweverShort)
 {
-    auto facts = measure(mpegFrames(kCd, 5));
+    FrameSpec mono = kCd;
+    mono.mono = true;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string audio;
+        std::string after;
+        int frames;
+    };
+    const Case cases[] = {
+        {"two frames", "", mpegFrames(kCd, 2), "", 2},
+        {"three frames", "", mpegFrames(kCd, 3), "", 3},
+        {"four frames of two channel modes", "", mpegFrames(mono, 2) + mpegFrames(kCd, 2), "", 4},
+        {"five frames", "", mpegFrames(kCd, 5), "", 5},
+        {"one frame behind an ID3v2 tag", paddingID3v2Tag(2000), mpegFrames(kCd, 1), "", 1},
+        {"two frames and trailers", paddingID3v2Tag(300), mpegFrames(kCd, 2),
+         apeTag(200, true) + id3v1Tag(), 2},
+        {"two frames after junk", randomBytes(700, 9), mpegFrames(kCd, 2), "", 2},
+    };
+    for (const Case& c : cases) {
+        auto facts = measure(c.before + c.audio + c.after);
+        ASSERT_TRUE(facts) << c.name;
+        EXPECT_EQ(facts->duration, microseconds(c.frames * 1152, 44100)) << c.name;
+        EXPECT_EQ(facts->bitRate, 128000.0) << c.name;
+        EXPECT_EQ(facts->sampleRate, 44100) << c.name;
+    }
+
+    std::string variable = variableFrames(kCd, kVariableRates, 3);
+    auto facts = measure(variable);
     ASSERT_TRUE(facts);
-    EXPECT_EQ(facts->duration, microseconds(5 * 1152, 44100));
+    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(variable.size(), 3 * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, ShortStreamBehindAHeaderFrameLosesTheEncoderGap)
+{
+    std::string audio = mpegFrames(kCd, 3);
+    XingFields fields = lameInfo(3, 417 + audio.size(), 1500);
+    auto facts = measure(xingFrame(kCd, fields) + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(3 * 1152 - 2076, 44100));
+    EXPECT_EQ(facts->bitRate, 128000.0);
+
+    // Counts that the frames contradict give way to the frames.
+    fields.frames = 90000;
+    fields.bytes = 90000 * 418;
+    facts = measure(xingFrame(kCd, fields) + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(3 * 1152 - 576, 44100));
+}
+
+TEST_F(MpegStreamTest, ChannelModeMayChangeInsideTheStream)
+{
+    // Joined files: the probes at one and two thirds see other modes than
+    // the first frames. At 48 kHz the frames are a whole 384 bytes, so no
+    // padding is lost at the joins.
+    FrameSpec stereo{MpegVersion::Mpeg1, 3, 128, 48000, false};
+    FrameSpec mono = stereo;
+    mono.mono = true;
+    std::string joined = mpegFrames(mono, 200) + mpegFrames(stereo, 300) + mpegFrames(mono, 200);
+    auto facts = measure(joined);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(700 * 1152, 48000));
+    EXPECT_EQ(facts->bitRate, 128000.0);
+    mono = kCd;
+    mono.mono = true;
+
+    std::string variable = variableFrames(mono, kVariableRates, 300)
+                           + variableFrames(kCd, kVariableRates, 300);
+    facts = measure(variable);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(600 * 1152, 44100));
+    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(variable.size(), 600 * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, TailThatIsNotAudioIsNotTakenForFrames)
+{
+    // Measured from its size, a constant-rate stream would grow by the
+    // tail; its frames are counted instead.
+    const int count = 700;
+    std::string audio = mpegFrames(kCd, count);
+    std::string variable = variableFrames(kCd, kVariableRates, count);
+    const std::pair<const char*, std::string> tails[] = {
+        {"zeros", std::string(100000, '\0')},
+        {"garbage", noiseWithoutSync(60000, 10)},
+        {"zeros before a trailer", std::string(5000, '\0') + id3v1Tag()},
+    };
+    for (const auto& [name, tail] : tails) {
+        auto facts = measure(audio + tail);
+        ASSERT_TRUE(facts) << name;
+        EXPECT_EQ(facts->duration, microseconds(count * 1152, 44100)) << name;
+        EXPECT_EQ(facts->bitRate, 128000.0) << name;
+
+        // The average is that of the frames, not of the tail.
+        facts = measure(variable + tail);
+        ASSERT_TRUE(facts) << name;
+        EXPECT_EQ(facts->duration, microseconds(count * 1152, 44100)) << name;
+        EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(variable.size(), count * 1152, 44100))
+            << name;
+    }
+}
+
+TEST_F(MpegStreamTest, HeaderFrameInsideGarbageIsCountedNotRejected)
+{
+    // The header claims 31 minutes; the probes at one and two thirds land
+    // in the garbage.
+    const int count = 18;
+    std::string audio = mpegFrames(kCd, count);
+    const uint32_t claimed = 31 * 60 * 44100 / 1152;
+    XingFields fields = lameInfo(claimed, claimed * 418, 1000);
+    std::string stream = xingFrame(kCd, fields) + audio;
+    auto facts = measure(noiseWithoutSync(4000, 11) + stream + noiseWithoutSync(4000, 12));
+    ASSERT_TRUE(facts);
+    // The padding was lost with the end that the header counted to.
+    EXPECT_EQ(facts->duration, microseconds(count * 1152 - 576, 44100));
+    EXPECT_EQ(facts->bitRate, 128000.0);
+
+    std::string variable = variableFrames(kCd, kVariableRates, count);
+    fields.info = false;
+    std::string vbr = xingFrame(kCd, fields) + variable;
+    facts = measure(vbr + noiseWithoutSync(30000, 13));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(count * 1152 - 576, 44100));
+    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(vbr.size(), count * 1152, 44100));
+}
+
+TEST_F(MpegStreamTest, FreeFormatIsMeasuredByTheRateOfItsFrameLength)
+{
+    const FrameSpec specs[] = {
+        {MpegVersion::Mpeg1, 3, 400, 44100, false, true},
+        {MpegVersion::Mpeg1, 3, 640, 48000, false, true},
+        {MpegVersion::Mpeg1, 2, 450, 44100, false, true},
+        {MpegVersion::Mpeg2, 3, 96, 22050, true, true},
+    };
+    for (const FrameSpec& frameSpec : specs) {
+        SCOPED_TRACE(testing::Message() << "layer " << frameSpec.layer << ", "
+                                        << frameSpec.bitrateKbps << " kbit/s");
+        const int count = 3000;
+        int64_t duration = microseconds(int64_t{count} * samplesPerFrame(frameSpec),
+                                        frameSpec.sampleRate);
+        std::string audio = mpegFrames(frameSpec, count);
+        auto facts = measure(audio);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->duration, duration);
+        EXPECT_EQ(facts->bitRate, frameSpec.bitrateKbps * 1000.0);
+        EXPECT_EQ(facts->sampleRate, frameSpec.sampleRate);
+
+        // Counted by libmpg123, as a zero tail makes it.
+        facts = measure(audio + std::string(50000, '\0'));
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->duration, duration);
+        EXPECT_EQ(facts->bitRate, frameSpec.bitrateKbps * 1000.0);
+    }
+
+    FrameSpec lame{MpegVersion::Mpeg1, 3, 400, 44100, false, true};
+    std::string audio = mpegFrames(lame, 500);
+    std::string header = xingFrame(lame, lameInfo(500, 1306 + audio.size(), 1000));
+    ASSERT_EQ(header.size(), 1306u);
+    auto facts = measure(paddingID3v2Tag(1000) + header + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, microseconds(500 * 1152 - 1576, 44100));
+    EXPECT_EQ(facts->bitRate, 400000.0);
 }
 
 TEST_F(MpegStreamTest, AgreeingHeaderVouchesForTheStreamWithoutProbes)

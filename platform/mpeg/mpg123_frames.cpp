@@ -25,10 +25,12 @@ off_t seekCallback(void* walk, off_t offset, int whence)
 // Quiet, so that nothing of the library reaches the tool's output. The
 // Xing frame is handed over as a frame (IGNORE_INFOFRAME) and gapless
 // trimming is off: the analyser reads the header frame and does that
-// arithmetic itself. The end is not peeked at for an ID3v1 tag: the walk's
-// range already ends before the trailers. The resync limit lets a scan
-// pass junk of up to 64 KiB in mid-stream instead of stopping silently at
-// the default 1 KiB.
+// arithmetic itself. libmpg123 peeks at the end of the range for an ID3v1
+// tag, which is never there (the range ends before the trailers), at the
+// cost of one small read: told not to, it takes the reader for one that
+// cannot seek, and then finds no free-format frame. The resync limit lets
+// a scan pass junk of up to 64 KiB in mid-stream instead of stopping
+// silently at the default 1 KiB.
 mpg123_handle* makeHandle()
 {
     mpg123_init();
@@ -37,9 +39,8 @@ mpg123_handle* makeHandle()
         return nullptr;
     bool configured =
         mpg123_param(handle, MPG123_ADD_FLAGS,
-                     MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_IGNORE_INFOFRAME
-                         | MPG123_NO_PEEK_END,
-                     0) == MPG123_OK
+                     MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_IGNORE_INFOFRAME, 0)
+            == MPG123_OK
         && mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK
         && mpg123_param(handle, MPG123_RESYNC_LIMIT, 65536, 0) == MPG123_OK
         && mpg123_replace_reader_handle(handle, readCallback, seekCallback, nullptr) == MPG123_OK;
