@@ -72,7 +72,7 @@ std::string indexedNames(const query::indexed_attributes& indices)
 {
     std::string names;
     for (const auto& [name, type] : indices)
-        names += (names.empty() ? "" : ", ") + shownText(name);
+        names.append(names.empty() ? "" : ", ").append(shownText(name));
     return names;
 }
 

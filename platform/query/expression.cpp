@@ -151,7 +151,7 @@ std::string formatExpression(const node& expression)
     case node_kind::term:
         return termText(expression.term);
     case node_kind::negation:
-        return "!(" + formatExpression(expression.children[0]) + ")";
+        return std::string("!(").append(formatExpression(expression.children[0])).append(")");
     case node_kind::all_of:
     case node_kind::any_of:
         break;
@@ -161,7 +161,10 @@ std::string formatExpression(const node& expression)
         if (!text.empty())
             text += expression.kind == node_kind::all_of ? " && " : " || ";
         bool grouped = child.kind == node_kind::all_of || child.kind == node_kind::any_of;
-        text += grouped ? "(" + formatExpression(child) + ")" : formatExpression(child);
+        if (grouped)
+            text.append("(").append(formatExpression(child)).append(")");
+        else
+            text += formatExpression(child);
     }
     return text;
 }

@@ -15,7 +15,7 @@ std::string valueText(const query::value& value)
 {
     if (const int64_t* number = std::get_if<int64_t>(&value))
         return std::to_string(*number);
-    return "\"" + std::get<std::string>(value) + "\"";
+    return std::string("\"").append(std::get<std::string>(value)).append("\"");
 }
 
 // A scan as "attribute kind [lower, upper) | filter", an open end shown
@@ -24,12 +24,15 @@ std::string describe(const query::index_scan& scan)
 {
     static const char* const kKinds[] = {"exact", "range", "prefix", "full"};
     std::string text = scan.attribute + " " + kKinds[static_cast<int>(scan.kind)] + " ";
-    text += scan.lower ? (scan.lower->inclusive ? "[" : "(") + valueText(scan.lower->limit) : "(";
+    if (scan.lower)
+        text.append(scan.lower->inclusive ? "[" : "(").append(valueText(scan.lower->limit));
+    else
+        text += "(";
     text += ", ";
     text += scan.upper ? valueText(scan.upper->limit) + (scan.upper->inclusive ? "]" : ")") : ")";
     for (size_t i = 0; i < scan.filter.size(); i++) {
         query::node term{query::node_kind::term, scan.filter[i], {}};
-        text += (i == 0 ? " | " : " && ") + query::formatExpression(term);
+        text.append(i == 0 ? " | " : " && ").append(query::formatExpression(term));
     }
     return text;
 }
@@ -38,7 +41,7 @@ std::string planOf(const std::string& text)
 {
     std::string plan;
     for (const query::index_scan& scan : query::planQuery(normalFormOf(text), kSongIndices))
-        plan += (plan.empty() ? "" : " ; ") + describe(scan);
+        plan.append(plan.empty() ? "" : " ; ").append(describe(scan));
     return plan;
 }
 
