@@ -125,6 +125,11 @@ status_t SqliteDatabase::Configure()
         status = RunStatement("PRAGMA synchronous = NORMAL");
     if (status == B_OK)
         status = RunStatement("PRAGMA foreign_keys = ON");
+    // A query or a long run touches pages all over the store's B-trees; a
+    // cache that holds them all reads each page once. Memory is taken only
+    // as pages are read.
+    if (status == B_OK)
+        status = RunStatement("PRAGMA cache_size = -65536");
     return status;
 }
 
