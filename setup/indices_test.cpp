@@ -206,6 +206,8 @@ TEST_F(IndicesTest, AStoreThatCannotBeMadeGivesOneLinePerIndexAndTheRunGoesOn)
                 table.push_back(kFramerateIndex);
             for (const sqlite_row& index : table)
                 expected += "index creation failed for \"" + index[0] + "\": " + home.reason + "\n";
+            if (home.holdsDamagedStores)
+                expected += "could not update the attribute index: " + home.reason + "\n";
             EXPECT_EQ(result.status, 0) << name;
             EXPECT_EQ(result.err, expected) << name;
             EXPECT_TRUE(rawGetXattr(song, "user.haiku.Audio:Year").has_value()) << name;

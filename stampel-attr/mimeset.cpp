@@ -8,6 +8,8 @@
 
 #include "platform/mpeg/mpeg_stream.h"
 #include "platform/storage/file.h"
+#include "platform/storage/tree_walk.h"
+#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 
@@ -59,29 +61,27 @@ bool typeFile(BEntry* entry, const mimeset_options& options)
     return true;
 }
 
-bool typeEntry(BEntry* entry, const mimeset_options& options);
-
-// Depth first, one open directory per level; links are members like any
-// other and are left alone.
-bool typeDirectory(BEntry* directoryEntry, const mimeset_options& options)
+void reportUnreadable(const std::string& path, status_t status)
 {
-    BDirectory directory(directoryEntry);
-    if (directory.InitCheck() != B_OK) {
-        fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
-                shownText(directoryEntry->Path()).c_str(),
-                platform::strerror(directory.InitCheck()));
-        return false;
-    }
+    fprintf(stderr, "stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
+            platform::strerror(status));
+}
+
+// Depth first (walkTree); links are members like any other and are left
+// alone, as are devices, FIFOs and sockets, which have no content to sniff.
+bool typeTree(BEntry* root, const mimeset_options& options)
+{
     bool done = true;
-    BEntry child;
-    status_t status;
-    while ((status = directory.GetNextEntry(&child)) == B_OK)
-        done = typeEntry(&child, options) && done;
-    if (status != B_ENTRY_NOT_FOUND) {
-        fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
-                shownText(directoryEntry->Path()).c_str(), platform::strerror(status));
-        return false;
-    }
+    walkTree(root, {[&](BEntry* member) {
+        if (member->IsDirectory())
+            return walk_action::enter;
+        if (member->IsFile())
+            done = typeFile(member, options) && done;
+        return stopRequested() ? walk_action::stop : walk_action::next;
+    }, [&](const std::string& path, status_t status) {
+        reportUnreadable(path, status);
+        done = false;
+    }});
     return done;
 }
 
@@ -89,20 +89,20 @@ bool typeEntry(BEntry* entry, const mimeset_options& options)
 {
     if (entry->IsDirectory()) {
         if (options.recursive)
-            return typeDirectory(entry, options);
+            return typeTree(entry, options);
         fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
                 shownText(entry->Path()).c_str());
         return true;
     }
-    // Links, devices, FIFOs and sockets have no content to sniff.
     return entry->IsFile() ? typeFile(entry, options) : true;
 }
 
 int runMimeset(const mimeset_options& options)
 {
-    return forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
+    int status = forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
         return typeEntry(entry, options);
     });
+    return finishIndexedChanges(status);
 }
 
 }  // namespace
