@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
@@ -130,4 +132,36 @@ TEST_F(MimesetCommand, FailuresNameTheFileAndGiveStatusOne)
                   + std::string(platform::strerror(geteuid() == 0 ? -EPERM : -EACCES)) + "\n");
     EXPECT_EQ(storedType("open.mp3"), audioType());
     EXPECT_EQ(readFile(locked), content);
+}
+
+// The folder goes back and forth between being itself and being a link
+// to a folder of MPEG audio outside the tree, while the tree is typed.
+TEST_F(MimesetCommand, AWalkNeverLeavesItsTree)
+{
+    makeDirectories(fDir.file("tree/folder"));
+    makeDirectories(fDir.file("outside"));
+    for (int i = 0; i < 20; i++) {
+        for (const char* folder : {"tree/folder/", "tree/", "outside/"})
+            writeFile(fDir.file(folder + std::to_string(i) + ".mp3"), mpegFrames(FrameSpec{}, 20));
+    }
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        std::string folder = fDir.file("tree/folder");
+        std::string real = fDir.file("tree/folder.real");
+        for (int round = 0; round < 20000 && !done; round++) {
+            rename(folder.c_str(), real.c_str());
+            symlink("../outside", folder.c_str());
+            unlink(folder.c_str());
+            rename(real.c_str(), folder.c_str());
+        }
+    });
+    for (int run = 0; run < 20; run++)
+        attr({"mimeset", "-r", "-f", "tree"});
+    done = true;
+    swapper.join();
+
+    for (int i = 0; i < 20; i++) {
+        EXPECT_EQ(storedType("outside/" + std::to_string(i) + ".mp3"), "") << i;
+        EXPECT_EQ(storedType("tree/" + std::to_string(i) + ".mp3"), audioType()) << i;
+    }
 }

@@ -43,7 +43,17 @@ CREATE INDEX entries_by_value ON entries (index_id, value);
 PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* kSchema[] = {kSchemaVersion1};
+// Each group of records a process writes counts itself here: a group that
+// leaves every entry as it was changes no page but this one, and without
+// it the other processes could not see that it was written (PRAGMA
+// data_version) and check their own groups.
+constexpr const char* kSchemaVersion2 = R"sql(
+CREATE TABLE flushes (count INTEGER NOT NULL);
+INSERT INTO flushes (count) VALUES (0);
+PRAGMA user_version = 2;
+)sql";
+
+constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2};
 
 // A group is written when it holds this many records or its first record
 // is this old. Each commit rewrites every page it touches, so large groups
@@ -113,7 +123,10 @@ status_t IndexStore::Open(const std::string& path, bool create)
             " WHERE value IS NOT excluded.value");
         fErase = std::make_unique<SqliteStatement>(fDatabase,
             "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
-        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status()});
+        fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
+            "UPDATE flushes SET count = count + 1");
+        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status(),
+                               fCountFlush->Status()});
     }
     if (status == B_OK)
         status = LoadIndices();
@@ -132,6 +145,7 @@ void IndexStore::ForgetStatements()
     fUpsertFile.reset();
     fUpsert.reset();
     fErase.reset();
+    fCountFlush.reset();
 }
 
 bool IndexStore::IsOpen() const
@@ -389,6 +403,8 @@ status_t IndexStore::Flush()
         else
             status = WriteRecord(record.indexId, files[current].inode, record.value);
     }
+    if (status == B_OK)
+        status = fCountFlush->Run();
     if (status == B_OK)
         status = transaction.Commit();
     // Under the write lock nobody committed between the version read and

@@ -13,19 +13,20 @@
 //
 // Records wait in memory and are written in groups, each one transaction
 // under the store's write lock, at the latest when the store is closed.
-// When another process committed to the store since this one opened it or
-// last committed, each record is checked in that transaction against the
-// file: its attribute is read again, through the node's descriptor while
-// the node is still open, else through the recorded path when that still
-// leads to the recorded inode, and what the file holds then is stored; a
-// file that is gone, or whose path leads to another inode, gets the
-// record's entry erased. Without such a commit no other writer's change
-// can have come between a note and its group (each writer's own flush
-// comes after its change and checks then), and the values noted are
-// stored as they are. So no interleaving of writers leaves an entry that a
-// file contradicts. A process that is killed loses its last group and
-// leaves the store as the previous commit left it; the next run that
-// reads the attributes puts the entries back.
+// When another process wrote a group since this one opened the store or
+// wrote its last (each group counts itself in the store), each record is
+// checked in that transaction against the file: its attribute is read
+// again, through the node's descriptor while the node is still open, else
+// through the recorded path when that still leads to the recorded inode,
+// and what the file holds then is stored; a file that is gone, or whose
+// path leads to another inode, gets the record's entry erased. Without
+// such a group no other writer's change can have come between a note and
+// this group (a writer's own group comes after its change, and checks then
+// if this one came first), and the values noted are stored as they are. So
+// no interleaving of writers leaves an entry that a file contradicts. A
+// process that is killed loses its last group and leaves the store as the
+// previous commit left it; the next run that reads the attributes puts the
+// entries back.
 #pragma once
 
 #include <chrono>
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<SqliteStatement> fUpsertFile;
     std::unique_ptr<SqliteStatement> fUpsert;
     std::unique_ptr<SqliteStatement> fErase;
+    std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;
     std::vector<pending_file> fPendingFiles;
     std::vector<pending_record> fPending;

@@ -294,3 +294,42 @@ TEST_F(IndexStoreTest, ANodeStillHeldIsCheckedThroughItsDescriptor)
     std::string path = canonical(fDir.file("real")) + "/song.mp3";
     EXPECT_EQ(entries(), (std::vector<sqlite_row>{{"Audio:Title", inode, path, "Held", "text"}}));
 }
+
+// The other writer's group erases nothing (this store has not written
+// the title yet) and leaves the file's row as it was: it must be seen all
+// the same.
+TEST_F(IndexStoreTest, AGroupThatChangesNoEntryIsSeenByTheOtherWriters)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Artist", B_STRING_TYPE);
+    writeText("Audio:Artist", "Band");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    writeText("Audio:Title", "Noted");
+    {
+        IndexStore other;
+        ASSERT_EQ(other.Open(storePath(), false), B_OK);
+        removexattr(fSongPath.c_str(), "user.haiku.Audio:Title");
+        other.NoteAbsence(song(), "Audio:Title");
+        fSongHandle.reset();
+        ASSERT_EQ(other.Flush(), B_OK);
+    }
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::string path = canonical(fDir.file("real")) + "/song.mp3";
+    EXPECT_EQ(entries(), (std::vector<sqlite_row>{{"Audio:Artist", songInode(), path, "Band", "text"}}));
+}
+
+TEST_F(IndexStoreTest, AStoreOfTheFirstSchemaIsBroughtToTheCurrentOne)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "Kept");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    sqliteRows(storePath(), "DROP TABLE flushes");
+    sqliteRows(storePath(), "PRAGMA user_version = 1");
+
+    IndexStore reopened;
+    ASSERT_EQ(reopened.Open(storePath(), false), B_OK);
+    EXPECT_EQ(sqliteRows(storePath(), "PRAGMA user_version"), (std::vector<sqlite_row>{{"2"}}));
+    EXPECT_EQ(sqliteRows(storePath(), "SELECT count FROM flushes"),
+              (std::vector<sqlite_row>{{"0"}}));
+    EXPECT_EQ(entries().size(), 1u);
+}
