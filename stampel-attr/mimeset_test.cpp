@@ -1,9 +1,12 @@
 // stampel-attr mimeset, run end to end over the project's stream test set
 // and its files that are not audio.
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <thread>
 
@@ -146,13 +149,13 @@ TEST_F(MimesetCommand, AWalkNeverLeavesItsTree)
     }
     std::atomic<bool> done = false;
     std::thread swapper([&] {
+        // Each exchange swaps the two names in one step.
         std::string folder = fDir.file("tree/folder");
-        std::string real = fDir.file("tree/folder.real");
-        for (int round = 0; round < 20000 && !done; round++) {
-            rename(folder.c_str(), real.c_str());
-            symlink("../outside", folder.c_str());
-            unlink(folder.c_str());
-            rename(real.c_str(), folder.c_str());
+        std::string link = fDir.file("tree/link");
+        symlink("../outside", link.c_str());
+        for (int round = 0; round < 10000 && !done; round++) {
+            renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (int run = 0; run < 20; run++)

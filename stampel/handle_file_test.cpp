@@ -1,11 +1,14 @@
 // The walk and the per-file pipeline run end to end against a tree that
 // changes under them: files renamed over the one being read, a folder
 // swapped for a link out of the tree, and a tree deeper than any path.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <map>
 #include <thread>
@@ -124,13 +127,13 @@ TEST_F(HandleFileTest, AWalkNeverLeavesItsTree)
     }
     std::atomic<bool> done = false;
     std::thread swapper([&] {
+        // Each exchange swaps the two names in one step.
         std::string folder = fDir.file("tree/folder");
-        std::string real = fDir.file("tree/folder.real");
-        for (int round = 0; round < 20000 && !done; round++) {
-            rename(folder.c_str(), real.c_str());
-            symlink("../outside", folder.c_str());
-            unlink(folder.c_str());
-            rename(real.c_str(), folder.c_str());
+        std::string link = fDir.file("tree/link");
+        symlink("../outside", link.c_str());
+        for (int round = 0; round < 10000 && !done; round++) {
+            renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (int run = 0; run < 20; run++)
