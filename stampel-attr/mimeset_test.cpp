@@ -1,18 +1,14 @@
 // stampel-attr mimeset, run end to end over the project's stream test set
 // and its files that are not audio.
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cerrno>
-#include <thread>
 
 #include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
 #include "testing/encoded_audio.h"
+#include "testing/folder_swap.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
@@ -147,21 +143,11 @@ TEST_F(MimesetCommand, AWalkNeverLeavesItsTree)
         for (const char* folder : {"tree/folder/", "tree/", "outside/"})
             writeFile(fDir.file(folder + std::to_string(i) + ".mp3"), mpegFrames(FrameSpec{}, 20));
     }
-    std::atomic<bool> done = false;
-    std::thread swapper([&] {
-        // Each exchange swaps the two names in one step.
-        std::string folder = fDir.file("tree/folder");
-        std::string link = fDir.file("tree/link");
-        symlink("../outside", link.c_str());
-        for (int round = 0; round < 10000 && !done; round++) {
-            renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    for (int run = 0; run < 20; run++)
-        attr({"mimeset", "-r", "-f", "tree"});
-    done = true;
-    swapper.join();
+    {
+        FolderSwap swap(fDir.file("tree/folder"), "../outside");
+        for (int run = 0; run < 20; run++)
+            attr({"mimeset", "-r", "-f", "tree"});
+    }
 
     for (int i = 0; i < 20; i++) {
         EXPECT_EQ(storedType("outside/" + std::to_string(i) + ".mp3"), "") << i;

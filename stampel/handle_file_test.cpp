@@ -1,14 +1,11 @@
 // The walk and the per-file pipeline run end to end against a tree that
 // changes under them: files renamed over the one being read, a folder
 // swapped for a link out of the tree, and a tree deeper than any path.
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <map>
 #include <thread>
@@ -16,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/deep_tree.h"
+#include "testing/folder_swap.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
@@ -125,21 +123,11 @@ TEST_F(HandleFileTest, AWalkNeverLeavesItsTree)
         addSong("tree/" + std::to_string(i) + ".mp3", mpegFrames(FrameSpec{}, 20));
         addSong("outside/" + std::to_string(i) + ".mp3", mpegFrames(FrameSpec{}, 20));
     }
-    std::atomic<bool> done = false;
-    std::thread swapper([&] {
-        // Each exchange swaps the two names in one step.
-        std::string folder = fDir.file("tree/folder");
-        std::string link = fDir.file("tree/link");
-        symlink("../outside", link.c_str());
-        for (int round = 0; round < 10000 && !done; round++) {
-            renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    for (int run = 0; run < 20; run++)
-        stampel({"-f", "-r", "-m", "tree"});
-    done = true;
-    swapper.join();
+    {
+        FolderSwap swap(fDir.file("tree/folder"), "../outside");
+        for (int run = 0; run < 20; run++)
+            stampel({"-f", "-r", "-m", "tree"});
+    }
 
     for (int i = 0; i < 20; i++) {
         std::string outside = fDir.file("outside/" + std::to_string(i) + ".mp3");

@@ -1,9 +1,10 @@
 // The one way news of attribute values leaves the storage layer: whoever
 // keeps attribute indices (platform/index) sets two hooks, and BNode
 // calls them with every typed attribute value it writes or finds and
-// every attribute it removes or finds absent, so that an index learns
-// from reads too what the files hold. The storage layer itself knows
-// nothing of indices.
+// every attribute it removes or finds absent (GetAttrInfo, ReadAttr; the
+// raw reads of the type test are not told), so that an index learns from
+// reads too what the files hold. The storage layer itself knows nothing
+// of indices.
 #pragma once
 
 #include <cstddef>

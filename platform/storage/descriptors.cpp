@@ -68,6 +68,20 @@ int reopen(int fd)
     return open(descriptorPath(fd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+// The status of descriptor `fd` just opened (-1 with errno set when the
+// opening failed), with what fstat says of it in `info`; a descriptor that
+// cannot be told about is closed.
+status_t checkOpened(int fd, struct stat* info)
+{
+    if (fd < 0)
+        return statusFromErrno(errno);
+    if (fstat(fd, info) == 0)
+        return B_OK;
+    int error = errno;
+    close(fd);
+    return statusFromErrno(error);
+}
+
 }  // namespace
 
 std::string memberCanonicalPath(const std::string& folder, const std::string& name)
@@ -91,16 +105,11 @@ NodeHandle::~NodeHandle()
 
 status_t NodeHandle::Make(int fd, std::string canonicalPath, std::shared_ptr<NodeHandle>* handle)
 {
-    if (fd < 0)
-        return statusFromErrno(errno);
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-        int error = errno;
-        close(fd);
-        return statusFromErrno(error);
-    }
-    handle->reset(new NodeHandle(fd, info, std::move(canonicalPath)));
-    return B_OK;
+    status_t status = checkOpened(fd, &info);
+    if (status == B_OK)
+        handle->reset(new NodeHandle(fd, info, std::move(canonicalPath)));
+    return status;
 }
 
 status_t NodeHandle::OpenMember(int directoryFd, const std::string& name,
@@ -177,16 +186,11 @@ DirectoryHandle::~DirectoryHandle()
 status_t DirectoryHandle::Make(int fd, std::string canonicalPath,
                                std::shared_ptr<DirectoryHandle>* handle)
 {
-    if (fd < 0)
-        return statusFromErrno(errno);
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-        int error = errno;
-        close(fd);
-        return statusFromErrno(error);
-    }
-    handle->reset(new DirectoryHandle(fd, info, std::move(canonicalPath)));
-    return B_OK;
+    status_t status = checkOpened(fd, &info);
+    if (status == B_OK)
+        handle->reset(new DirectoryHandle(fd, info, std::move(canonicalPath)));
+    return status;
 }
 
 status_t DirectoryHandle::OpenMember(int directoryFd, const std::string& name,

@@ -81,6 +81,8 @@ public:
     // Opens `entry` as a directory (a member relative to its directory's
     // descriptor); a link or a non-directory fails.
     explicit BDirectory(const BEntry* entry);
+    BDirectory(const BDirectory&) = delete;
+    BDirectory& operator=(const BDirectory&) = delete;
 
     status_t InitCheck() const;
     // Sets `entry` to the next member; B_ENTRY_NOT_FOUND after the last,
