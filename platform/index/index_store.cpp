@@ -448,7 +448,8 @@ IndexStore::indexed_value IndexStore::LiveValue(const pending_record& record,
         return record.value;
     type_code type;
     std::string value;
-    status_t status = readTypedAttribute(node.AttributeNode(true), index->name.c_str(), &type,
+    // Checking opens nothing that is not open already.
+    status_t status = readTypedAttribute(node.AttributeNode(false), index->name.c_str(), &type,
                                          &value);
     if (status == B_OK) {
         return ValueFor(index->type, type, value.data() + kAttributeTypeHeaderSize,

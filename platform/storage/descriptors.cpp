@@ -143,7 +143,7 @@ xattr_node NodeHandle::AttributeNode(bool mayOpen) const
             fAttributeFd = reopen(fPathFd);
     }
     // A file that may not be read (only written) keeps the /proc calls.
-    if (mayOpen && fAttributeFd >= 0)
+    if (fAttributeFd >= 0)
         return {fAttributeFd, false};
     return {fPathFd, true};
 }

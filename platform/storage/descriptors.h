@@ -50,9 +50,9 @@ public:
     // that found it knows it; empty when unknown (a node opened by path).
     const std::string& CanonicalPath() const;
     // Where the node's attribute calls go: the file open on the node,
-    // while a BFile has one; else, when `mayOpen`, for a regular file or a
-    // directory, a read-only descriptor that the handle reopens through
-    // the path-only one on first need and keeps (each call through /proc
+    // while a BFile has one; else a read-only descriptor of a regular file
+    // or a directory that the handle reopens through the path-only one on
+    // the first call that `mayOpen` and keeps (each call through /proc
     // costs a path lookup, one on a descriptor does not); else the
     // path-only descriptor, which opens nothing: a file's type is read so,
     // and a file that is not audio is never opened.
