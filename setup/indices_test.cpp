@@ -12,12 +12,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/index/mount_table.h"
 #include "testing/data_home.h"
+#include "testing/full_disk.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
@@ -87,7 +90,10 @@ protected:
     }
 
     std::string dataHome() const { return fDir.file("data"); }
-    std::string store() const { return fDir.file("data/stampel/index.sqlite"); }
+    std::string store() const
+    {
+        return (fStoreHome.empty() ? dataHome() : fStoreHome) + "/stampel/index.sqlite";
+    }
 
     rows indices()
     {
@@ -102,61 +108,76 @@ protected:
         return path;
     }
 
-    // What the store holds for the file at `path`: name and value per
-    // entry, in index order, with the inode and path it was recorded under.
-    rows entriesOf(const std::string& path)
+    // What the store holds for each inode: name and value per entry, in
+    // index order, with the path it was recorded under.
+    std::map<std::string, rows> entriesByInode()
     {
-        struct stat info;
-        lstat(path.c_str(), &info);
-        rows entries;
+        std::map<std::string, rows> entries;
         for (const sqlite_row& entry : sqliteRows(store(),
                  "SELECT entries.inode, indices.name, entries.value, files.path FROM entries"
                  " JOIN indices ON indices.id = entries.index_id"
                  " JOIN files ON files.volume = indices.volume AND files.inode = entries.inode"
-                 " ORDER BY indices.id")) {
-            if (entry[0] == std::to_string(info.st_ino))
-                entries.push_back({entry[1], entry[2], entry[3]});
-        }
+                 " ORDER BY indices.id"))
+            entries[entry[0]].push_back({entry[1], entry[2], entry[3]});
         return entries;
     }
 
+    // What the store holds for the file at `path`.
+    rows entriesOf(const std::string& path)
+    {
+        struct stat info;
+        lstat(path.c_str(), &info);
+        return entriesByInode()[std::to_string(info.st_ino)];
+    }
+
     // What the store must hold for the file at `path`: an entry for each
-    // attribute the file has under an index's name and type.
-    rows expectedEntriesOf(const std::string& path)
+    // attribute the file has under the name and type of one of `indexRows`
+    // (of the store's, when not given).
+    rows expectedEntriesOf(const std::string& path, const rows& indexRows = {})
     {
         rows expected;
-        for (const sqlite_row& index : indices()) {
+        for (const sqlite_row& index : indexRows.empty() ? indices() : indexRows) {
             if (std::optional<std::string> value = indexedValue(path, index[0], index[1]))
                 expected.push_back({index[0], *value, canonical(path)});
         }
         return expected;
     }
 
-    TempDir fDir;
-};
+    // `count` songs in folder `folder` of the test folder, whose names
+    // give artist and title.
+    std::vector<std::string> addSongs(const std::string& folder, int count)
+    {
+        makeDirectories(fDir.file(folder));
+        std::vector<std::string> songs;
+        for (int i = 0; i < count; i++)
+            songs.push_back(addSong(folder + "/Band - Song " + std::to_string(i) + ".mp3"));
+        return songs;
+    }
 
-// Starts the tool in `folder` with its output discarded and returns its
-// process id at once, so that a test can kill it on the way.
-pid_t startTool(const std::vector<std::string>& args, const std::string& folder,
-                const std::string& home)
-{
-    pid_t child = fork();
-    if (child != 0)
-        return child;
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(folder.c_str()) != 0)
-        _exit(126);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(STAMPEL_BINARY)};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(STAMPEL_BINARY, argv.data());
-    _exit(127);
-}
+    // Checks that the store of data home `home` holds exactly the entries
+    // that the live attributes of `songs` give, and no others.
+    void expectIndexEqualToFiles(const std::vector<std::string>& songs, const std::string& home)
+    {
+        std::string saved = fStoreHome;
+        fStoreHome = home;
+        std::map<std::string, rows> entries = entriesByInode();
+        rows indexRows = indices();
+        size_t expectedCount = 0;
+        for (const std::string& song : songs) {
+            struct stat info;
+            lstat(song.c_str(), &info);
+            rows expected = expectedEntriesOf(song, indexRows);
+            expectedCount += expected.size();
+            EXPECT_EQ(entries[std::to_string(info.st_ino)], expected) << song;
+        }
+        EXPECT_EQ(sqliteRows(store(), "SELECT count(*) FROM entries"),
+                  (rows{{std::to_string(expectedCount)}}));
+        fStoreHome = saved;
+    }
+
+    TempDir fDir;
+    std::string fStoreHome;  // the data home store() reads, when not the test's
+};
 
 }  // namespace
 
@@ -206,6 +227,8 @@ TEST_F(IndicesTest, AStoreThatCannotBeMadeGivesOneLinePerIndexAndTheRunGoesOn)
                 table.push_back(kFramerateIndex);
             for (const sqlite_row& index : table)
                 expected += "index creation failed for \"" + index[0] + "\": " + home.reason + "\n";
+            if (home.holdsDamagedStores)
+                expected += "could not update the attribute index: " + home.reason + "\n";
             EXPECT_EQ(result.status, 0) << name;
             EXPECT_EQ(result.err, expected) << name;
             EXPECT_TRUE(rawGetXattr(song, "user.haiku.Audio:Year").has_value()) << name;
@@ -350,10 +373,10 @@ TEST_F(IndicesTest, AKilledRunLeavesStoresThatTheNextRunCompletes)
     const int rounds = 12;
     for (int round = 0; round < rounds; round++) {
         std::string home = fDir.file("data-" + std::to_string(round));
-        pid_t child = startTool(args, fDir.path(), home);
+        RunningTool tool(STAMPEL_BINARY, args, fDir.path(), {{"XDG_DATA_HOME", home}});
         std::this_thread::sleep_for(whole * round / rounds);
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        tool.Signal(SIGKILL);
+        tool.Wait();
 
         for (const char* name : {"/stampel/mime.sqlite", "/stampel/index.sqlite"}) {
             struct stat info;
@@ -370,5 +393,110 @@ TEST_F(IndicesTest, AKilledRunLeavesStoresThatTheNextRunCompletes)
                              "SELECT count(*) FROM entries JOIN indices"
                              " ON indices.id = index_id WHERE name = 'Audio:Year'"),
                   (rows{{std::to_string(songs.size())}})) << round;
+    }
+}
+
+TEST_F(IndicesTest, EachStoreFailureIsReportedOnceAfterTheLastPath)
+{
+    std::vector<std::string> songs = {addSong("a.mp3"), addSong("b.mp3")};
+    struct store_failure {
+        const char* label;
+        std::string reason;
+        std::function<ToolResult(const std::string& home)> run;
+    };
+    const std::vector<std::string> args = {"-m", "-f", "a.mp3", "missing.mp3", "b.mp3"};
+    std::string fullReason;
+    std::vector<store_failure> failures = {
+        {"newer schema", strerror(ENOTSUP), [&](const std::string& home) {
+            sqliteRows(home + "/stampel/index.sqlite", "PRAGMA user_version = 99");
+            return stampel(args, home);
+        }},
+        {"full disk", "", [&](const std::string& home) {
+            return runTool(STAMPEL_BINARY, args, fDir.path(), {{"XDG_DATA_HOME", home}},
+                           noRoomForStore(home + "/stampel/index.sqlite", &fullReason));
+        }},
+        // Held by another process for longer than the busy timeout.
+        {"locked", strerror(EBUSY), [&](const std::string& home) {
+            DatabaseWriteLock lock(home + "/stampel/index.sqlite");
+            EXPECT_TRUE(lock.Held());
+            return stampel(args, home);
+        }},
+    };
+    for (store_failure& failure : failures) {
+        std::string home = fDir.file(std::string("home-") + failure.label);
+        ASSERT_EQ(stampel({"-i"}, home).err, "");
+        ToolResult result = failure.run(home);
+        std::string reason = failure.reason.empty() ? fullReason : failure.reason;
+        EXPECT_EQ(result.status, 0) << failure.label;
+        EXPECT_EQ(result.err, "could not find 'missing.mp3'.\n"
+                              "could not update the attribute index: " + reason + "\n")
+            << failure.label;
+        for (const std::string& song : songs)
+            EXPECT_TRUE(rawGetXattr(song, "user.haiku.Audio:Year").has_value()) << failure.label;
+    }
+}
+
+// "stampel -r -v songs | head -1", and an interrupt or a termination:
+// the run ends between two files as the signal ends it, and every file
+// it tagged has its entries.
+TEST_F(IndicesTest, AStopSignalEndsTheRunWithTheEntriesOfEveryFileTagged)
+{
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM}) {
+        std::string name = "songs-" + std::to_string(signal);
+        std::vector<std::string> songs = addSongs(name, 3000);
+        std::string home = fDir.file("home-" + std::to_string(signal));
+        ASSERT_EQ(stampel({"-i"}, home).err, "");
+
+        RunningTool tool(STAMPEL_BINARY, {"-r", "-v", "-m", name}, fDir.path(),
+                         {{"XDG_DATA_HOME", home}});
+        ASSERT_FALSE(tool.ReadLine().empty()) << signal;
+        if (signal == SIGPIPE)
+            tool.CloseOutput();
+        else
+            tool.Signal(signal);
+        int status = tool.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        EXPECT_EQ(tool.Err(), "") << signal;
+        expectIndexEqualToFiles(songs, home);
+    }
+}
+
+TEST_F(IndicesTest, AfterAnyInterruptionACompleteRunLeavesTheIndexEqualToTheFiles)
+{
+    std::vector<std::string> songs = addSongs("songs", 600);
+    const std::vector<std::string> args = {"-m", "-f", "-r", "songs"};
+    ASSERT_EQ(stampel({"-i"}).err, "");
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(stampel(args).err, "");
+    auto whole = std::chrono::steady_clock::now() - start;
+    for (int round = 1; round <= 4; round++) {
+        RunningTool tool(STAMPEL_BINARY, args, fDir.path(), {{"XDG_DATA_HOME", dataHome()}});
+        std::this_thread::sleep_for(whole * round / 5);
+        tool.Signal(SIGKILL);
+        tool.Wait();
+        // What the killed run wrote last is on the files, not in the index;
+        // and entries go missing or go wrong in other ways, too.
+        sqliteRows(store(), "DELETE FROM entries WHERE inode % 7 = " + std::to_string(round));
+        sqliteRows(store(), "UPDATE entries SET value = 'wrong' WHERE inode % 11 = 0");
+        ToolResult next = stampel({"-m", "-r", "songs"});
+        EXPECT_EQ(next.err, "") << round;
+        expectIndexEqualToFiles(songs, dataHome());
+    }
+}
+
+TEST_F(IndicesTest, ARemovalRacingATaggingRunLeavesNoEntryThatAFileContradicts)
+{
+    std::vector<std::string> songs = addSongs("songs", 40);
+    ASSERT_EQ(stampel({"-i"}).err, "");
+    std::vector<std::string> removeArgs = {"remove", "Audio:Artist"};
+    removeArgs.insert(removeArgs.end(), songs.begin(), songs.end());
+    for (int round = 0; round < 8; round++) {
+        std::thread tagging([&] { stampel({"-m", "-f", "-r", "songs"}); });
+        for (int removal = 0; removal < 3; removal++) {
+            runTool(STAMPEL_ATTR_BINARY, removeArgs, fDir.path(),
+                    {{"XDG_DATA_HOME", dataHome()}});
+        }
+        tagging.join();
+        expectIndexEqualToFiles(songs, dataHome());
     }
 }

@@ -167,7 +167,9 @@ TEST_F(MimeRegistrationTest, ADatabaseThatCannotBeMadeIsReportedAndTheRunGoesOn)
         std::string song = addSong(home.label + ".mp3");
         ToolResult result = stampel({"-s", "-m", home.label + ".mp3"}, home.folder);
         EXPECT_EQ(result.status, 0) << home.label;
-        EXPECT_EQ(result.err, "could not init mime type.\n") << home.label;
+        std::string indexLine = "could not update the attribute index: " + home.reason + "\n";
+        EXPECT_EQ(result.err, "could not init mime type.\n"
+                                  + (home.holdsDamagedStores ? indexLine : "")) << home.label;
         EXPECT_TRUE(rawGetXattr(song, "user.haiku.Audio:Year").has_value()) << home.label;
     }
     EXPECT_EQ(readFile(fDir.file("damaged/stampel/mime.sqlite")), std::string(8192, '\x5a'));

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
+#include "platform/index/fs_index.h"
 #include "platform/index/volume.h"
 #include "platform/mime/mime_type.h"
 #include "platform/support/path.h"
+#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/progress_line.h"
 #include "stampel-attr/value_text.h"
@@ -60,11 +62,23 @@ int forEachEntry(const std::vector<std::string>& paths, const entry_action& acti
 {
     int result = kExitSuccess;
     for (const std::string& path : paths) {
+        if (stopRequested())
+            break;
         BEntry entry;
         if (!findEntry(path, &entry) || !action(&entry, path))
             result = kExitMissing;
     }
     return result;
+}
+
+int finishIndexedChanges(int status)
+{
+    status_t indexStatus = finishIndexUpdates();
+    if (indexStatus == B_OK)
+        return status;
+    fprintf(stderr, "stampel-attr: could not update the attribute index: %s"
+            " (the attributes themselves were changed)\n", platform::strerror(indexStatus));
+    return kExitMissing;
 }
 
 status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value)

@@ -47,9 +47,16 @@ int32_t findVolumeOf(const std::string& path);
 using entry_action = std::function<bool(BEntry* entry, const std::string& path)>;
 
 // Runs `action` on each of `paths` in turn, as findEntry finds it; a path
-// that names nothing is reported and skipped. Returns kExitSuccess when
+// that names nothing is reported and skipped. Stops before the next path
+// once a stop signal came (stop_signals.h). Returns kExitSuccess when
 // every path was found and every action succeeded, else kExitMissing.
 int forEachEntry(const std::vector<std::string>& paths, const entry_action& action);
+
+// For the subcommands that change attributes, once they are done: writes
+// the waiting index records (finishIndexUpdates); when the index could not
+// be kept, prints why, and that the attributes themselves were changed,
+// and returns kExitMissing; else returns `status`.
+int finishIndexedChanges(int status);
 
 // Reads attribute `name` of `node` whole into `value`: B_OK,
 // B_ENTRY_NOT_FOUND when it has none, or the error that stopped the read.

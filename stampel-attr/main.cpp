@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/index/fs_index.h"
+#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 
 namespace {
@@ -42,6 +43,19 @@ int checkOutputWritten(int status)
     return kExitMissing;
 }
 
+// The records that reads left waiting are written too, whatever becomes
+// of them: only the subcommands that change attributes answer for the
+// index. A stop signal then ends the run as it would have.
+int finishRun(int status)
+{
+    finishIndexUpdates();
+    if (stopRequested()) {
+        fflush(stdout);
+        endIfStopRequested();
+    }
+    return checkOutputWritten(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,9 +76,10 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return reportParseError(app, error);
     }
+    catchStopSignals();
     for (const subcommand& command : subcommands) {
         if (command.parser->parsed())
-            return checkOutputWritten(command.run());
+            return finishRun(command.run());
     }
     return kExitUsage;
 }

@@ -11,6 +11,8 @@
 
 #include "platform/mpeg/mpeg_stream.h"
 #include "platform/storage/file.h"
+#include "platform/storage/tree_walk.h"
+#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/progress_line.h"
@@ -58,7 +60,7 @@ void traceSkip(const mimeset_run& run, const std::string& path, const std::strin
 }
 
 // What a member that is neither a file nor a directory is, for -v.
-const char* kindOfNonFile(const struct stat& status)
+const char* kindOfNonFile(const BEntry& entry)
 {
     static const struct {
         mode_t type;
@@ -68,8 +70,9 @@ const char* kindOfNonFile(const struct stat& status)
         {S_IFCHR, "a character device"}, {S_IFBLK, "a block device"},
         {S_IFSOCK, "a socket"},
     };
+    mode_t type = entry.Mode() & S_IFMT;
     for (const auto& kind : kKinds) {
-        if ((status.st_mode & S_IFMT) == kind.type)
+        if (type == kind.type)
             return kind.kind;
     }
     return "of an unknown kind";
@@ -115,64 +118,65 @@ bool typeFile(BEntry* entry, mimeset_run& run)
     return true;
 }
 
-bool typeEntry(BEntry* entry, mimeset_run& run);
-
-// Depth first, one open directory per level; links are members like any
-// other and are left alone.
-bool typeDirectory(BEntry* directoryEntry, mimeset_run& run)
+void reportUnreadable(const std::string& path, status_t status)
 {
-    BDirectory directory(directoryEntry);
-    if (directory.InitCheck() != B_OK) {
-        eraseProgressLine();
-        fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
-                shownText(directoryEntry->Path()).c_str(),
-                platform::strerror(directory.InitCheck()));
-        return false;
-    }
-    bool done = true;
-    BEntry child;
-    status_t status;
-    while ((status = directory.GetNextEntry(&child)) == B_OK)
-        done = typeEntry(&child, run) && done;
-    if (status != B_ENTRY_NOT_FOUND) {
-        eraseProgressLine();
-        fprintf(stderr, "stampel-attr: could not read '%s': %s\n",
-                shownText(directoryEntry->Path()).c_str(), platform::strerror(status));
-        return false;
-    }
-    return done;
+    eraseProgressLine();
+    fprintf(stderr, "stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
+            platform::strerror(status));
 }
 
-bool typeEntry(BEntry* entry, mimeset_run& run)
+// A member that is not a directory: typed when it is a regular file; with
+// -v, a link, device, FIFO or socket is named, as it has no content to sniff.
+bool typeMember(BEntry* entry, mimeset_run& run)
 {
-    if (entry->IsDirectory()) {
-        if (run.options.recursive)
-            return typeDirectory(entry, run);
-        eraseProgressLine();
-        fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
-                shownText(entry->Path()).c_str());
-        return true;
-    }
     run.seen++;
-    // Links, devices, FIFOs and sockets have no content to sniff.
     bool done = true;
     if (entry->IsFile())
         done = typeFile(entry, run);
     else
-        traceSkip(run, entry->Path(),
-                  std::string("not a regular file (") + kindOfNonFile(entry->Stat()) + ")");
+        traceSkip(run, entry->Path(), std::string("not a regular file (") + kindOfNonFile(*entry) + ")");
     if (run.options.recursive)
         run.progress.update(std::to_string(run.seen) + " files seen, "
                             + std::to_string(run.typed) + " typed");
     return done;
 }
 
+// Depth first (walkTree); links are members like any other and are left
+// alone.
+bool typeTree(BEntry* root, mimeset_run& run)
+{
+    bool done = true;
+    walkTree(root, {[&](BEntry* member) {
+        if (member->IsDirectory())
+            return walk_action::enter;
+        done = typeMember(member, run) && done;
+        return stopRequested() ? walk_action::stop : walk_action::next;
+    }, [&](const std::string& path, status_t status) {
+        reportUnreadable(path, status);
+        done = false;
+    }});
+    return done;
+}
+
+bool typeEntry(BEntry* entry, mimeset_run& run)
+{
+    if (!entry->IsDirectory())
+        return typeMember(entry, run);
+    if (run.options.recursive)
+        return typeTree(entry, run);
+    eraseProgressLine();
+    fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
+            shownText(entry->Path()).c_str());
+    return true;
+}
+
 int runMimeset(const mimeset_options& options)
 {
     mimeset_run run(options);
-    return forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
+    int status = forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
         return typeEntry(entry, run);
     });
+    return finishIndexedChanges(status);
 }
 
 }  // namespace

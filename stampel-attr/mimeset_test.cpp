@@ -14,6 +14,7 @@
 #include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
 #include "testing/encoded_audio.h"
+#include "testing/folder_swap.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
@@ -261,4 +262,26 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
     EXPECT_EQ(outputOnly.err,
               "stampel-attr: could not find 'missing': No such file or directory\n"
                   + lockedMessage);
+}
+
+// The folder goes back and forth between being itself and being a link
+// to a folder of MPEG audio outside the tree, while the tree is typed.
+TEST_F(MimesetCommand, AWalkNeverLeavesItsTree)
+{
+    makeDirectories(fDir.file("tree/folder"));
+    makeDirectories(fDir.file("outside"));
+    for (int i = 0; i < 20; i++) {
+        for (const char* folder : {"tree/folder/", "tree/", "outside/"})
+            writeFile(fDir.file(folder + std::to_string(i) + ".mp3"), mpegFrames(FrameSpec{}, 20));
+    }
+    {
+        FolderSwap swap(fDir.file("tree/folder"), "../outside");
+        for (int run = 0; run < 20; run++)
+            attr({"mimeset", "-r", "-f", "tree"});
+    }
+
+    for (int i = 0; i < 20; i++) {
+        EXPECT_EQ(storedType("outside/" + std::to_string(i) + ".mp3"), "") << i;
+        EXPECT_EQ(storedType("tree/" + std::to_string(i) + ".mp3"), audioType()) << i;
+    }
 }

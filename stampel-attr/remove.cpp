@@ -28,9 +28,10 @@ bool removeAttribute(BEntry* entry, const std::string& path, const std::string& 
 
 int runRemove(const remove_options& options)
 {
-    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+    int status = forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
         return removeAttribute(entry, path, options.name);
     });
+    return finishIndexedChanges(status);
 }
 
 }  // namespace

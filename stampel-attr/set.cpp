@@ -59,9 +59,10 @@ bool writeValue(BEntry* entry, const std::string& path, const std::string& name,
 int runSet(const set_options& options)
 {
     attribute_value value = encodeValue(options.type, options.value);
-    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+    int status = forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
         return writeValue(entry, path, options.name, value);
     });
+    return finishIndexedChanges(status);
 }
 
 // Runs once the whole command line is read, since whether VALUE is right

@@ -31,9 +31,10 @@ bool storeType(BEntry* entry, const std::string& path, const std::string& type)
 
 int runSettype(const settype_options& options)
 {
-    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+    int status = forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
         return storeType(entry, path, options.type);
     });
+    return finishIndexedChanges(status);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "attributes/attribute_writer.h"
 #include "platform/storage/node.h"
+#include "platform/storage/tree_walk.h"
+#include "platform/support/stop_signals.h"
 #include "stampel/flags.h"
 #include "tags/audio_attrs.h"
 #include "tags/retrieve.h"
@@ -13,17 +15,6 @@
 namespace {
 
 constexpr const char* kAudioType = "audio/x-mpeg";
-
-void walkDirectory(BEntry* directoryEntry)
-{
-    BDirectory directory(directoryEntry);
-    BEntry child;
-    directory.Rewind();
-    while (directory.GetNextEntry(&child) == B_OK) {
-        BFile file;
-        handleFile(&child, &file);
-    }
-}
 
 void handleAudioFile(BEntry* entry, BFile* file, const char* name)
 {
@@ -38,6 +29,30 @@ void handleAudioFile(BEntry* entry, BFile* file, const char* name)
     retrieveFromFile(name, *file, attrs);
     writeAudioAttributes(entry, &attrs);
     freeAudioAttributes(&attrs);
+}
+
+// Anything but a directory to walk: the type test, then the pipeline.
+void handleMember(BEntry* entry, BFile* file)
+{
+    char name[B_FILE_NAME_LENGTH] = "";
+    entry->GetName(name);
+    if (!isValidMp3(entry)) {
+        fprintf(stderr, "'%s' is not an audio/x-mpeg file\n", name);
+        return;
+    }
+    handleAudioFile(entry, file, name);
+}
+
+// A directory that cannot be read has no members, without a message.
+void walkDirectory(BEntry* directory)
+{
+    walkTree(directory, {[](BEntry* member) {
+        if (member->IsDirectory())
+            return walk_action::enter;
+        BFile file;
+        handleMember(member, &file);
+        return stopRequested() ? walk_action::stop : walk_action::next;
+    }, nullptr});
 }
 
 }  // namespace
@@ -56,15 +71,8 @@ bool isValidMp3(BEntry* entry)
 
 void handleFile(BEntry* entry, BFile* file)
 {
-    if (recursive && entry->IsDirectory()) {
+    if (recursive && entry->IsDirectory())
         walkDirectory(entry);
-        return;
-    }
-    char name[B_FILE_NAME_LENGTH] = "";
-    entry->GetName(name);
-    if (!isValidMp3(entry)) {
-        fprintf(stderr, "'%s' is not an audio/x-mpeg file\n", name);
-        return;
-    }
-    handleAudioFile(entry, file, name);
+    else
+        handleMember(entry, file);
 }

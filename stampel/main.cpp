@@ -6,6 +6,7 @@
 #include "platform/index/fs_index.h"
 #include "platform/storage/entry.h"
 #include "platform/storage/file.h"
+#include "platform/support/stop_signals.h"
 #include "setup/indices.h"
 #include "setup/mime_registration.h"
 #include "stampel/flags.h"
@@ -114,6 +115,15 @@ next_step readOptions(argument_cursor& arguments, setup_switches* setup)
     return next_step::readOn;
 }
 
+// Once per run, after the last path: the attributes were written, but
+// queries of the index will miss some of them.
+void reportIndexFailure()
+{
+    status_t status = finishIndexUpdates();
+    if (status != B_OK)
+        fprintf(stderr, "could not update the attribute index: %s\n", platform::strerror(status));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,13 +151,14 @@ int main(int argc, char** argv)
             break;
     }
 
+    catchStopSignals();
     // After all letters, so that -F anywhere among them reaches both.
     if (setup.registerType)
         registerAttributes();
     if (setup.createIndices)
         makeIndices();
 
-    for (; arguments.next != arguments.end; arguments.next++) {
+    for (; arguments.next != arguments.end && !stopRequested(); arguments.next++) {
         const char* path = *arguments.next;
         BEntry entry(path);
         BFile file;
@@ -156,5 +167,11 @@ int main(int argc, char** argv)
         else
             handleFile(&entry, &file);
     }
+    reportIndexFailure();
+    // What was printed belongs to the files handled; then the signal ends
+    // the run as it would have.
+    if (stopRequested())
+        fflush(stdout);
+    endIfStopRequested();
     return 0;
 }

@@ -42,8 +42,8 @@ std::vector<broken_data_home> makeBrokenDataHomes(const TempDir& dir)
         chmod(dir.file("closed").c_str(), 0555);
 
     return {
-        {"below a file", dir.file("plain-file/data"), strerror(ENOTDIR)},
-        {"damaged databases", dir.file("damaged"), strerror(EUCLEAN)},
-        {"closed folder", dir.file("closed"), strerror(root ? EPERM : EACCES)},
+        {"below a file", dir.file("plain-file/data"), strerror(ENOTDIR), false},
+        {"damaged databases", dir.file("damaged"), strerror(EUCLEAN), true},
+        {"closed folder", dir.file("closed"), strerror(root ? EPERM : EACCES), false},
     };
 }

@@ -25,6 +25,9 @@ struct broken_data_home {
     std::string label;
     std::string folder;  // the value for XDG_DATA_HOME
     std::string reason;  // the system's text for why nothing can be stored
+    // Whether store files are there, damaged: a tagging run then also
+    // reports that the index could not be updated.
+    bool holdsDamagedStores;
 };
 
 // Makes, in `dir`, one data home for each way of refusing a database:

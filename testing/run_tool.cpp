@@ -1,5 +1,5 @@
-// Running a program with its output in temporary files, or on a
-// pseudo-terminal where a test needs to see what a user would.
+// Running a program with its output in temporary files, on a pipe, or on
+// a pseudo-terminal where a test needs to see what a user would.
 #include "testing/run_tool.h"
 
 #include <fcntl.h>
@@ -11,15 +11,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "testing/temp_dir.h"
 
 namespace {
 
-// Where the child's standard streams go: files, and the terminal's fd
-// (-1 for none) for the streams in onTerminal.
+// Where the child's standard streams go: files (an empty output path when
+// standard output is already set), and the terminal's fd (-1 for none)
+// for the streams in onTerminal.
 struct child_streams {
     std::string outPath;
     std::string errPath;
@@ -29,11 +32,12 @@ struct child_streams {
 
 [[noreturn]] void execInChild(const std::string& program, const std::vector<std::string>& args,
                               const std::string& workingDirectory,
-                              const std::vector<std::pair<std::string, std::string>>& environment,
-                              const child_streams& streams)
+                              const environment_list& environment, const child_streams& streams,
+                              const child_setup& setup)
 {
     int in = open("/dev/null", O_RDONLY);
-    int out = open(streams.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = streams.outPath.empty()
+        ? 1 : open(streams.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(streams.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0)
         _exit(126);
@@ -50,6 +54,8 @@ struct child_streams {
         _exit(126);
     for (const auto& [name, value] : environment)
         setenv(name.c_str(), value.c_str(), 1);
+    if (setup && !setup())
+        _exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args)
@@ -93,8 +99,8 @@ std::string readTerminal(int master)
 }  // namespace
 
 ToolResult runTool(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& workingDirectory,
-                   const std::vector<std::pair<std::string, std::string>>& environment)
+                   const std::string& workingDirectory, const environment_list& environment,
+                   const child_setup& setup)
 {
     TempDir capture("run");
     child_streams streams{capture.file("out"), capture.file("err"), -1, {}};
@@ -102,14 +108,14 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     if (child < 0)
         return {};
     if (child == 0)
-        execInChild(program, args, workingDirectory, environment, streams);
+        execInChild(program, args, workingDirectory, environment, streams, setup);
     return waitForChild(child, streams, {});
 }
 
 ToolResult runToolOnTerminal(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<int>& onTerminal,
                              const std::string& workingDirectory,
-                             const std::vector<std::pair<std::string, std::string>>& environment)
+                             const environment_list& environment)
 {
     TempDir capture("run");
     child_streams streams{capture.file("out"), capture.file("err"), -1, onTerminal};
@@ -126,11 +132,84 @@ ToolResult runToolOnTerminal(const std::string& program, const std::vector<std::
     }
     if (child == 0) {
         close(master);
-        execInChild(program, args, workingDirectory, environment, streams);
+        execInChild(program, args, workingDirectory, environment, streams, {});
     }
     close(streams.terminal);
     ToolResult result;
     result.terminal = readTerminal(master);
     close(master);
     return waitForChild(child, streams, std::move(result));
+}
+
+RunningTool::RunningTool(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDirectory, const environment_list& environment)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return;
+    fChild = fork();
+    if (fChild == 0) {
+        dup2(pipeEnds[1], 1);
+        child_streams streams{"", fCapture.file("err"), -1, {}};
+        execInChild(program, args, workingDirectory, environment, streams, {});
+    }
+    close(pipeEnds[1]);
+    fOutput = pipeEnds[0];
+}
+
+RunningTool::~RunningTool()
+{
+    if (fChild > 0 && !fEnded) {
+        kill(fChild, SIGKILL);
+        Wait();
+    }
+    CloseOutput();
+}
+
+std::string RunningTool::ReadLine()
+{
+    for (;;) {
+        size_t end = fBuffered.find('\n');
+        if (end != std::string::npos) {
+            std::string line = fBuffered.substr(0, end + 1);
+            fBuffered.erase(0, end + 1);
+            return line;
+        }
+        char buffer[4096];
+        ssize_t count = fOutput >= 0 ? read(fOutput, buffer, sizeof(buffer)) : 0;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return std::exchange(fBuffered, std::string());
+        fBuffered.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+void RunningTool::CloseOutput()
+{
+    if (fOutput >= 0)
+        close(fOutput);
+    fOutput = -1;
+}
+
+void RunningTool::Signal(int signal)
+{
+    if (fChild > 0 && !fEnded)
+        kill(fChild, signal);
+}
+
+int RunningTool::Wait()
+{
+    while (fChild > 0 && !fEnded) {
+        if (waitpid(fChild, &fStatus, 0) == fChild)
+            fEnded = true;
+        else if (errno != EINTR)
+            break;
+    }
+    return fStatus;
+}
+
+std::string RunningTool::Err() const
+{
+    return readFile(fCapture.file("err"));
 }

@@ -34,3 +34,16 @@ std::vector<sqlite_row> sqliteRows(const std::string& path, const std::string& s
     sqlite3_close(db);
     return rows;
 }
+
+DatabaseWriteLock::DatabaseWriteLock(const std::string& path)
+{
+    fHeld = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(fDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+DatabaseWriteLock::~DatabaseWriteLock()
+{
+    if (fHeld)
+        sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(fDb);
+}

@@ -1,6 +1,6 @@
 // Reading the layer's SQLite files in tests straight through the SQLite
 // C API, so that the tests check what is on disk and not what the layer
-// says it stored.
+// says it stored; and holding one locked, as a writer that never ends.
 #pragma once
 
 #include <string>
@@ -13,3 +13,21 @@ using sqlite_row = std::vector<std::string>;
 // SQLite's message. The file is opened for writing too: reading a log
 // that a killed process left needs SQLite to recover it first.
 std::vector<sqlite_row> sqliteRows(const std::string& path, const std::string& sql);
+
+struct sqlite3;
+
+// Holds the write lock of the existing database file `path` (BEGIN
+// IMMEDIATE on a connection of its own) for as long as it lives.
+class DatabaseWriteLock {
+public:
+    explicit DatabaseWriteLock(const std::string& path);
+    ~DatabaseWriteLock();
+    DatabaseWriteLock(const DatabaseWriteLock&) = delete;
+    DatabaseWriteLock& operator=(const DatabaseWriteLock&) = delete;
+
+    bool Held() const { return fHeld; }
+
+private:
+    sqlite3* fDb = nullptr;
+    bool fHeld = false;
+};

@@ -18,11 +18,13 @@ constexpr const char* kStoreName = "index.sqlite";
 enum class store_state { unknown, absent, open, failed };
 
 // The store of this process: looked for on first use, and written when
-// the process ends (its destructor runs with the other statics).
+// the tool finishes or the process ends (its destructor runs with the
+// other statics).
 struct process_store {
     IndexStore store;
     store_state state = store_state::unknown;
-    status_t failure = B_OK;
+    status_t failure = B_OK;    // why the store could not be opened
+    bool missedRecord = false;  // a record was due while it could not be
 };
 
 process_store& processStore()
@@ -78,26 +80,45 @@ int errnoForStatus(status_t status)
     return -status;
 }
 
-void indexAttributeWritten(const node_identity& node, const char* name, type_code type,
-                           const void* data, size_t size)
+// The store that a record goes to, or null when there is none or it
+// failed to open, which the record then shares.
+IndexStore* storeForRecord()
 {
     process_store& process = existingStore();
-    if (process.state == store_state::open)
-        process.store.NoteWrite(node, name, type, data, size);
+    if (process.state == store_state::failed)
+        process.missedRecord = true;
+    return process.state == store_state::open ? &process.store : nullptr;
 }
 
-void indexAttributeRemoved(const node_identity& node, const char* name)
+void indexAttributeValue(const node_identity& node, const char* name, type_code type,
+                         const void* data, size_t size)
 {
-    process_store& process = existingStore();
-    if (process.state == store_state::open)
-        process.store.NoteRemoval(node, name);
+    if (IndexStore* store = storeForRecord())
+        store->NoteValue(node, name, type, data, size);
+}
+
+void indexAttributeAbsent(const node_identity& node, const char* name)
+{
+    if (IndexStore* store = storeForRecord())
+        store->NoteAbsence(node, name);
 }
 
 }  // namespace
 
 void connectIndexStore()
 {
-    setAttributeHooks(indexAttributeWritten, indexAttributeRemoved);
+    setAttributeHooks(indexAttributeValue, indexAttributeAbsent);
+}
+
+status_t finishIndexUpdates()
+{
+    process_store& process = processStore();
+    if (process.missedRecord)
+        return process.failure;
+    if (process.state != store_state::open)
+        return B_OK;
+    process.store.Flush();
+    return process.store.FirstFailure();
 }
 
 int fs_create_index(int32_t device, const char* name, type_code type, uint32_t)

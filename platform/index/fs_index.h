@@ -1,7 +1,7 @@
 // The index calls the tool makes, over this process's index store,
 // $XDG_DATA_HOME/stampel/index.sqlite (data_home.h): looked for on first
-// use, which costs one stat when there is none, and written when the
-// process ends.
+// use, which costs one stat when there is none, and written when the tool
+// finishes (finishIndexUpdates) or, at the latest, when the process ends.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,22 @@
 #include "platform/support/constants.h"
 #include "platform/support/status.h"
 
-// Makes every typed attribute that BNode writes or removes from now on
-// reach this process's store (through the storage layer's attribute
-// hooks): recorded when its volume has an index of its name. Failures of
-// the store are not the writer's and are not reported to it.
+// Makes every typed attribute value that BNode writes or finds, and every
+// attribute it removes or finds absent, from now on reach this process's
+// store (through the storage layer's attribute hooks): recorded when its
+// volume has an index of its name. Failures of the store are not the
+// writer's: they are kept for finishIndexUpdates.
 void connectIndexStore();
+
+// Writes this process's waiting records now, and returns the first
+// failure to keep the index in this run: the store could not be opened
+// when a record was due (ENOTSUP for a store of a newer release, EUCLEAN
+// for a damaged one, ...), or a group of records was dropped (EBUSY when
+// other processes kept the store locked beyond the busy timeout, ENOSPC
+// for a full disk, ...). B_OK when nothing failed, or there is no store.
+// The tool calls it when its work is done (also when a signal stopped
+// it) and reports the failure; the attributes themselves were written.
+status_t finishIndexUpdates();
 
 // Creates index `name` of `type` (B_STRING_TYPE or B_INT32_TYPE) on volume
 // `device` (an id from dev_for_path), making the index store when there

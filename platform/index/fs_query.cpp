@@ -73,9 +73,14 @@ bool checkCandidate(const volume_key& volume, uint64_t inode, const std::string&
                     const query::normal_form& expression, query_match* match, bool* gone)
 {
     BEntry entry(path.c_str());
-    *gone = entry.InitCheck() != B_OK || entry.Stat().st_ino != inode
-            || static_cast<uint64_t>(entry.Stat().st_dev) != volume.device;
-    if (*gone)
+    std::shared_ptr<NodeHandle> handle;
+    status_t status = entry.GetNodeHandle(&handle);
+    // A file that cannot be looked at now (a folder without search
+    // permission) is not reported, but keeps its records.
+    *gone = status == B_ENTRY_NOT_FOUND
+            || (status == B_OK && (handle->Stat().st_ino != inode
+                                   || static_cast<uint64_t>(handle->Stat().st_dev) != volume.device));
+    if (status != B_OK || *gone)
         return false;
     BNode node(&entry);
     live_attributes attributes(node);

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/sqlite/data_home.h"
+#include "platform/storage/node.h"
 #include "platform/support/path.h"
 
 namespace {
@@ -41,7 +43,17 @@ CREATE INDEX entries_by_value ON entries (index_id, value);
 PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* kSchema[] = {kSchemaVersion1};
+// Each group of records a process writes counts itself here: a group that
+// leaves every entry as it was changes no page but this one, and without
+// it the other processes could not see that it was written (PRAGMA
+// data_version) and check their own groups.
+constexpr const char* kSchemaVersion2 = R"sql(
+CREATE TABLE flushes (count INTEGER NOT NULL);
+INSERT INTO flushes (count) VALUES (0);
+PRAGMA user_version = 2;
+)sql";
+
+constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2};
 
 // A group is written when it holds this many records or its first record
 // is this old. Each commit rewrites every page it touches, so large groups
@@ -74,6 +86,14 @@ bool sameVolume(const volume_key& a, const volume_key& b)
     return a.device == b.device && a.mountPoint == b.mountPoint;
 }
 
+// Opening by the recorded path tells these apart from a file that merely
+// cannot be reached now (no permission, no descriptor left).
+bool meansGone(status_t status)
+{
+    return status == B_ENTRY_NOT_FOUND || status == statusFromErrno(ENOTDIR)
+        || status == statusFromErrno(ELOOP);
+}
+
 }  // namespace
 
 IndexStore::~IndexStore()
@@ -103,10 +123,16 @@ status_t IndexStore::Open(const std::string& path, bool create)
             " WHERE value IS NOT excluded.value");
         fErase = std::make_unique<SqliteStatement>(fDatabase,
             "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
-        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status()});
+        fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
+            "UPDATE flushes SET count = count + 1");
+        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status(),
+                               fCountFlush->Status()});
     }
     if (status == B_OK)
         status = LoadIndices();
+    if (status == B_OK)
+        status = ReadDataVersion(&fDataVersion);
+    fCheckNextNote = true;
     if (status != B_OK) {
         ForgetStatements();
         fDatabase.Close();
@@ -119,6 +145,7 @@ void IndexStore::ForgetStatements()
     fUpsertFile.reset();
     fUpsert.reset();
     fErase.reset();
+    fCountFlush.reset();
 }
 
 bool IndexStore::IsOpen() const
@@ -146,6 +173,14 @@ status_t IndexStore::LoadIndices()
             static_cast<type_code>(query.Integer(5)),
         });
     }
+    return query.Status();
+}
+
+status_t IndexStore::ReadDataVersion(int64_t* version)
+{
+    SqliteStatement query(fDatabase, "PRAGMA data_version");
+    if (query.Next())
+        *version = query.Integer(0);
     return query.Status();
 }
 
@@ -301,10 +336,11 @@ bool IndexStore::IsIndexedAnywhere(const char* name) const
     return false;
 }
 
-// Canonical folder and leaf: the folder is resolved (links, "..") and
-// kept for the next file, which a walk takes from the same folder; the
-// leaf is the node itself, never followed. The cache assumes that the
-// process does not change its working folder.
+// For a node made from a path, which no walk gave a canonical path:
+// canonical folder and leaf. The folder is resolved (links, "..") and
+// kept for the next file, which a list of files often takes from the
+// same folder; the leaf is the node itself, never followed. The cache
+// assumes that the process does not change its working folder.
 std::string IndexStore::CanonicalPath(const std::string& path)
 {
     std::string leaf = leafName(path);
@@ -317,23 +353,28 @@ std::string IndexStore::CanonicalPath(const std::string& path)
         if (fLastCanonicalFolder.empty())
             return {};
     }
-    return fLastCanonicalFolder == "/" ? "/" + leaf : fLastCanonicalFolder + "/" + leaf;
+    return joinPath(fLastCanonicalFolder, leaf);
 }
 
 // A node is written attribute after attribute: the last one is kept so
 // that its folder and volume are looked up once, not once per attribute.
+// The device and inode are those of the node's checked descriptor; a walk
+// gave its canonical path, which a node made from a path lacks.
 const IndexStore::file_identity* IndexStore::Identify(const node_identity& node)
 {
-    if (fLastFileKnown && fLastFile.inode == node.inode && fLastFile.device == node.device
+    uint64_t device = node.handle->Stat().st_dev;
+    uint64_t inode = node.handle->Stat().st_ino;
+    if (fLastFileKnown && fLastFile.inode == inode && fLastFile.device == device
         && fLastFile.nodePath == node.path)
         return &fLastFile;
     fLastFileKnown = false;
-    std::string canonical = CanonicalPath(node.path);
+    std::string canonical = node.handle->CanonicalPath();
+    if (canonical.empty())
+        canonical = CanonicalPath(node.path);
     volume_key volume;
-    if (canonical.empty() || findVolume(canonical, node.device, &volume) != B_OK)
+    if (canonical.empty() || findVolume(canonical, device, &volume) != B_OK)
         return nullptr;
-    fLastFile = file_identity{node.path, node.device, node.inode, std::move(canonical),
-                              std::move(volume)};
+    fLastFile = file_identity{node.path, device, inode, std::move(canonical), std::move(volume)};
     fLastFileKnown = true;
     return &fLastFile;
 }
@@ -353,46 +394,64 @@ const IndexStore::cached_index* IndexStore::IndexFor(const node_identity& node, 
     return nullptr;
 }
 
-void IndexStore::NoteWrite(const node_identity& node, const char* name, type_code type,
-                           const void* data, size_t size)
+// A value of another type than the index's is not in the index, and the
+// entry of the value it replaced goes: nothing of that value is left.
+IndexStore::indexed_value IndexStore::ValueFor(type_code indexType, type_code type,
+                                               const void* data, size_t size)
 {
-    const file_identity* file;
-    const cached_index* index = IndexFor(node, name, &file);
-    if (index == nullptr)
-        return;
-    indexed_value value;
-    // A value of another type than the index's is not in the index; the
-    // one it held before is gone from the file, so it goes too.
-    if (type == index->type && type == B_STRING_TYPE) {
+    if (type == indexType && type == B_STRING_TYPE) {
         const char* text = static_cast<const char*>(data);
-        value = size == 0 ? std::string() : std::string(text, strnlen(text, size));
-    } else if (type == index->type && size == sizeof(int32_t)) {
+        return size == 0 ? std::string() : std::string(text, strnlen(text, size));
+    }
+    if (type == indexType && size == sizeof(int32_t)) {
         int32_t number;
         memcpy(&number, data, sizeof(number));
-        value = int64_t{number};
+        return int64_t{number};
     }
-    Add(*index, *file, std::move(value));
+    return {};
 }
 
-void IndexStore::NoteRemoval(const node_identity& node, const char* name)
+void IndexStore::NoteValue(const node_identity& node, const char* name, type_code type,
+                           const void* data, size_t size)
 {
+    bool checked = std::exchange(fCheckNextNote, false);
     const file_identity* file;
     const cached_index* index = IndexFor(node, name, &file);
     if (index != nullptr)
-        Add(*index, *file, {});
+        Add(*index, *file, node.handle, ValueFor(index->type, type, data, size), checked);
 }
 
-// The records of one file follow each other: its path is kept once.
-void IndexStore::Add(const cached_index& index, const file_identity& file, indexed_value value)
+void IndexStore::NoteAbsence(const node_identity& node, const char* name)
+{
+    bool checked = std::exchange(fCheckNextNote, false);
+    const file_identity* file;
+    const cached_index* index = IndexFor(node, name, &file);
+    if (index != nullptr)
+        Add(*index, *file, node.handle, {}, checked);
+}
+
+// The records of one file follow each other: its path is kept once, and a
+// record of the same attribute as the one before replaces it (a check
+// before a write, a size asked for before the value is read).
+void IndexStore::Add(const cached_index& index, const file_identity& file,
+                     const std::shared_ptr<NodeHandle>& node, indexed_value value, bool checked)
 {
     auto now = std::chrono::steady_clock::now();
     if (fPending.empty())
         fOldestPending = now;
     if (fPendingFiles.empty() || fPendingFiles.back().volumeId != index.volumeId
         || fPendingFiles.back().inode != file.inode
-        || fPendingFiles.back().path != file.canonicalPath)
-        fPendingFiles.push_back(pending_file{index.volumeId, file.inode, file.canonicalPath});
-    fPending.push_back(pending_record{index.id, fPendingFiles.size() - 1, std::move(value)});
+        || fPendingFiles.back().path != file.canonicalPath) {
+        fPendingFiles.push_back(pending_file{index.volumeId, file.device, file.inode,
+                                             file.canonicalPath, node, false});
+    }
+    fPendingFiles.back().checked = fPendingFiles.back().checked || checked;
+    size_t fileIndex = fPendingFiles.size() - 1;
+    if (!fPending.empty() && fPending.back().file == fileIndex
+        && fPending.back().indexId == index.id)
+        fPending.back().value = std::move(value);
+    else
+        fPending.push_back(pending_record{index.id, fileIndex, std::move(value)});
     if (fPending.size() >= kGroupSize || now - fOldestPending >= kGroupAge)
         Flush();
 }
@@ -405,18 +464,100 @@ status_t IndexStore::Flush()
     std::vector<pending_record> records;
     files.swap(fPendingFiles);
     records.swap(fPending);
+    // Under the write lock from here: what a file holds cannot change
+    // unseen between reading it and storing it, but by a writer whose own
+    // flush comes after this one and checks again.
     SqliteTransaction transaction(&fDatabase);
     status_t status = transaction.Status();
-    size_t written = files.size();
+    int64_t version = fDataVersion;
+    if (status == B_OK)
+        status = ReadDataVersion(&version);
+    bool othersCommitted = version != fDataVersion;
+    size_t current = files.size();
+    file_state state = file_state::gone;
+    std::shared_ptr<NodeHandle> node;
     for (size_t i = 0; status == B_OK && i < records.size(); i++) {
-        if (records[i].file != written) {
-            written = records[i].file;
-            status = WriteFile(files[written]);
+        const pending_record& record = records[i];
+        if (record.file != current) {
+            current = record.file;
+            state = othersCommitted || files[current].checked ? Locate(files[current], &node)
+                                                               : file_state::asNoted;
+            if (state != file_state::gone)
+                status = WriteFile(files[current]);
         }
-        if (status == B_OK)
-            status = WriteRecord(records[i], files[written].inode);
+        if (status != B_OK)
+            break;
+        if (state == file_state::present)
+            status = WriteRecord(record.indexId, files[current].inode, LiveValue(record, *node));
+        else if (state == file_state::gone)
+            status = WriteRecord(record.indexId, files[current].inode, {});
+        else
+            status = WriteRecord(record.indexId, files[current].inode, record.value);
     }
-    return status == B_OK ? transaction.Commit() : status;
+    if (status == B_OK)
+        status = fCountFlush->Run();
+    if (status == B_OK)
+        status = transaction.Commit();
+    // Under the write lock nobody committed between the version read and
+    // this commit. After a failure the old version stays, and the next
+    // flush checks what another process may have done meanwhile.
+    if (status == B_OK)
+        fDataVersion = version;
+    if (fFirstFailure == B_OK)
+        fFirstFailure = status;
+    return status;
+}
+
+status_t IndexStore::FirstFailure() const
+{
+    return fFirstFailure;
+}
+
+// The node itself while something still holds it open; else what the
+// recorded path leads to now, when that is the recorded inode.
+IndexStore::file_state IndexStore::Locate(const pending_file& file,
+                                          std::shared_ptr<NodeHandle>* node)
+{
+    *node = file.node.lock();
+    if (*node != nullptr)
+        return file_state::present;
+    status_t status = NodeHandle::OpenPath(file.path, node);
+    if (status != B_OK)
+        return meansGone(status) ? file_state::gone : file_state::asNoted;
+    const struct stat& info = (*node)->Stat();
+    if (static_cast<uint64_t>(info.st_dev) != file.device
+        || static_cast<uint64_t>(info.st_ino) != file.inode)
+        return file_state::gone;
+    return file_state::present;
+}
+
+IndexStore::indexed_value IndexStore::LiveValue(const pending_record& record,
+                                                const NodeHandle& node)
+{
+    const cached_index* index = IndexWithId(record.indexId);
+    if (index == nullptr)
+        return record.value;
+    type_code type;
+    std::string value;
+    // Checking opens nothing that is not open already.
+    status_t status = readTypedAttribute(node.AttributeNode(false), index->name.c_str(), &type,
+                                         &value);
+    if (status == B_OK) {
+        return ValueFor(index->type, type, value.data() + kAttributeTypeHeaderSize,
+                        value.size() - kAttributeTypeHeaderSize);
+    }
+    if (status == B_ENTRY_NOT_FOUND || status == statusFromErrno(EBADMSG))
+        return {};
+    return record.value;
+}
+
+const IndexStore::cached_index* IndexStore::IndexWithId(int64_t id) const
+{
+    for (const cached_index& index : fIndices) {
+        if (index.id == id)
+            return &index;
+    }
+    return nullptr;
 }
 
 status_t IndexStore::WriteFile(const pending_file& file)
@@ -425,15 +566,15 @@ status_t IndexStore::WriteFile(const pending_file& file)
         .Bind(3, file.path).Run();
 }
 
-status_t IndexStore::WriteRecord(const pending_record& record, uint64_t inode)
+status_t IndexStore::WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value)
 {
     int64_t storedInode = static_cast<int64_t>(inode);
-    if (std::holds_alternative<std::monostate>(record.value))
-        return fErase->Bind(1, record.indexId).Bind(2, storedInode).Run();
-    fUpsert->Bind(1, record.indexId).Bind(2, storedInode);
-    if (const std::string* text = std::get_if<std::string>(&record.value))
+    if (std::holds_alternative<std::monostate>(value))
+        return fErase->Bind(1, indexId).Bind(2, storedInode).Run();
+    fUpsert->Bind(1, indexId).Bind(2, storedInode);
+    if (const std::string* text = std::get_if<std::string>(&value))
         fUpsert->Bind(3, *text);
     else
-        fUpsert->Bind(3, std::get<int64_t>(record.value));
+        fUpsert->Bind(3, std::get<int64_t>(value));
     return fUpsert->Run();
 }

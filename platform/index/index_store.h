@@ -3,16 +3,30 @@
 // index.sqlite (fs_index.h).
 //
 // An index is real: once a volume has an index of a name, every attribute
-// of that name and the index's type that BNode writes on that volume is
-// recorded (inode, canonical path at write time, value: the text of a
-// CSTR without its NUL, the number of a LONG), and removing the attribute,
-// or writing it with another type, removes the record. As on BFS,
-// attributes written before the index was made are not in it, and a file
-// that is deleted or renamed keeps its record until it is written again.
+// of that name and the index's type that BNode writes or finds on that
+// volume is recorded (inode, canonical path, value: the text of a CSTR
+// without its NUL, the number of a LONG), and removing the attribute,
+// finding it absent, or writing it with another type, removes the record.
+// As on BFS, attributes written before the index was made are not in it,
+// until a run reads or writes them; a file that is deleted or renamed
+// keeps its record until it is read or written again.
 //
-// Records wait in memory and are written in groups, each one transaction,
-// at the latest when the store is closed: a process that is killed loses
-// its last group and leaves the store as the previous commit left it.
+// Records wait in memory and are written in groups, each one transaction
+// under the store's write lock, at the latest when the store is closed.
+// When another process wrote a group since this one opened the store or
+// wrote its last (each group counts itself in the store), each record is
+// checked in that transaction against the file: its attribute is read
+// again, through the node's descriptor while the node is still open, else
+// through the recorded path when that still leads to the recorded inode,
+// and what the file holds then is stored; a file that is gone, or whose
+// path leads to another inode, gets the record's entry erased. Without
+// such a group no other writer's change can have come between a note and
+// this group (a writer's own group comes after its change, and checks then
+// if this one came first), and the values noted are stored as they are. So
+// no interleaving of writers leaves an entry that a file contradicts. A
+// process that is killed loses its last group and leaves the store as the
+// previous commit left it; the next run that reads the attributes puts the
+// entries back.
 #pragma once
 
 #include <chrono>
@@ -27,6 +41,7 @@
 #include "platform/query/planner.h"
 #include "platform/sqlite/sqlite_db.h"
 #include "platform/storage/attribute_hooks.h"
+#include "platform/storage/descriptors.h"
 #include "platform/support/constants.h"
 #include "platform/support/status.h"
 
@@ -83,16 +98,20 @@ public:
     // is another file now. B_OK, or why not.
     status_t ForgetFile(const volume_key& volume, uint64_t inode);
 
-    // Notes that attribute `name` of `node` was written with `type` and
-    // `size` bytes of `data`, or was removed; recorded when the store
-    // indexes the name on the node's volume, which is looked up (its
-    // folder's canonical path) only when some volume indexes `name`.
-    void NoteWrite(const node_identity& node, const char* name, type_code type,
+    // Notes that attribute `name` of `node` holds `type` and `size` bytes
+    // of `data`, or holds no typed value (attribute_hooks.h); recorded when
+    // the store indexes the name on the node's volume, which is looked up
+    // only when some volume indexes `name` (by the node's canonical path,
+    // or its folder's when a node made from a path has none).
+    void NoteValue(const node_identity& node, const char* name, type_code type,
                    const void* data, size_t size);
-    void NoteRemoval(const node_identity& node, const char* name);
-    // Writes the waiting records in one transaction; B_OK, or why they
-    // were dropped.
+    void NoteAbsence(const node_identity& node, const char* name);
+    // Checks and writes the waiting records in one transaction; B_OK, or
+    // why they were dropped.
     status_t Flush();
+    // The first failure of a flush since the store was opened, also of
+    // the flushes that a note or ListIndices made; B_OK when none failed.
+    status_t FirstFailure() const;
 
 private:
     struct cached_index {
@@ -106,15 +125,18 @@ private:
     using indexed_value = std::variant<std::monostate, std::string, int64_t>;
     struct pending_file {
         int64_t volumeId;
+        uint64_t device;
         uint64_t inode;
         std::string path;
+        std::weak_ptr<NodeHandle> node;  // while the node is still open
+        bool checked;                    // checked at the flush in any case
     };
     struct pending_record {
         int64_t indexId;
-        size_t file;  // in fPendingFiles
-        indexed_value value;
+        size_t file;          // in fPendingFiles
+        indexed_value value;  // as noted: stored when the file cannot be read
     };
-    // The node last written, with its canonical path and volume.
+    // The node last noted, with its canonical path and volume.
     struct file_identity {
         std::string nodePath;
         uint64_t device;
@@ -122,27 +144,48 @@ private:
         std::string canonicalPath;
         volume_key volume;
     };
+    // What a flush finds of a pending file.
+    enum class file_state {
+        present,     // the recorded inode, to be read
+        gone,        // its path names nothing, or another inode
+        asNoted,     // not checked, or it cannot be: the noted values stand
+    };
 
+    static indexed_value ValueFor(type_code indexType, type_code type, const void* data,
+                                  size_t size);
     status_t LoadIndices();
     const cached_index* FindIndex(const volume_key& volume, const std::string& name) const;
+    status_t ReadDataVersion(int64_t* version);
     const cached_index* IndexFor(const node_identity& node, const char* name,
                                  const file_identity** file);
+    const cached_index* IndexWithId(int64_t id) const;
     bool IsIndexedAnywhere(const char* name) const;
     const file_identity* Identify(const node_identity& node);
     std::string CanonicalPath(const std::string& path);
-    void Add(const cached_index& index, const file_identity& file, indexed_value value);
+    void Add(const cached_index& index, const file_identity& file,
+             const std::shared_ptr<NodeHandle>& node, indexed_value value, bool checked);
+    file_state Locate(const pending_file& file, std::shared_ptr<NodeHandle>* node);
+    indexed_value LiveValue(const pending_record& record, const NodeHandle& node);
     status_t WriteFile(const pending_file& file);
-    status_t WriteRecord(const pending_record& record, uint64_t inode);
+    status_t WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value);
     void ForgetStatements();
 
     SqliteDatabase fDatabase;
     std::unique_ptr<SqliteStatement> fUpsertFile;
     std::unique_ptr<SqliteStatement> fUpsert;
     std::unique_ptr<SqliteStatement> fErase;
+    std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;
     std::vector<pending_file> fPendingFiles;
     std::vector<pending_record> fPending;
     std::chrono::steady_clock::time_point fOldestPending;
+    status_t fFirstFailure = B_OK;
+    // PRAGMA data_version when this process opened the store or last
+    // committed: it changes with every commit of another process.
+    int64_t fDataVersion = 0;
+    // The note that opened the store may tell of a value read before the
+    // version was: its file is checked in any case.
+    bool fCheckNextNote = false;
     file_identity fLastFile;
     bool fLastFileKnown = false;
     std::string fLastFolder;

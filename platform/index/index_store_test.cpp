@@ -1,17 +1,21 @@
 // The index store: indices per volume and name, and the records that
-// writes and removals leave in it, read back from the SQLite file.
+// values and absences leave in it, checked against the file when they are
+// written, read back from the SQLite file.
 #include "platform/index/index_store.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "platform/storage/node.h"
+#include "testing/raw_xattr.h"
 #include "testing/sqlite_rows.h"
 #include "testing/temp_dir.h"
 
@@ -63,26 +67,50 @@ protected:
         return std::to_string(info.st_ino);
     }
 
-    // The song as a node made from a path through the linked folder.
+    // The song as a node made from a path through the linked folder, with
+    // its node handle opened afresh (the store keeps a weak reference).
     node_identity song()
     {
-        struct stat info;
-        stat(fSongPath.c_str(), &info);
-        return node_identity{fSongPath, info.st_dev, info.st_ino};
+        BEntry entry(fSongPath.c_str());
+        entry.GetNodeHandle(&fSongHandle);
+        return node_identity{fSongPath, fSongHandle};
     }
 
-    void writeText(const char* name, const std::string& text)
+    // Gives the song attribute `name` holding `value` and notes it as a
+    // node would; the handle is let go, as after a file is done.
+    void write(IndexStore* store, const char* name, uint32_t type, const std::string& data)
     {
-        fStore.NoteWrite(song(), name, B_STRING_TYPE, text.c_str(), text.size() + 1);
+        rawSetXattr(fSongPath, std::string("user.haiku.") + name, typedValue(type, data));
+        store->NoteValue(song(), name, type, data.data(), data.size());
+        fSongHandle.reset();
+    }
+
+    void writeText(const char* name, const std::string& text, IndexStore* store = nullptr)
+    {
+        write(store != nullptr ? store : &fStore, name, B_STRING_TYPE,
+              text + std::string(1, '\0'));
     }
 
     void writeNumber(const char* name, int32_t number)
     {
-        fStore.NoteWrite(song(), name, B_INT32_TYPE, &number, sizeof(number));
+        write(&fStore, name, B_INT32_TYPE, std::string(reinterpret_cast<char*>(&number), 4));
+    }
+
+    // Another process's commit: the next flush of fStore then checks its
+    // records against the files, since that process may have changed them.
+    void anotherWriterCommits()
+    {
+        static int count = 0;
+        IndexStore other;
+        ASSERT_EQ(other.Open(storePath(), false), B_OK);
+        std::string name = "Other:" + std::to_string(count++);
+        ASSERT_EQ(other.CreateIndex(volume_key{fVolume.device, "/elsewhere"}, name.c_str(),
+                                    B_STRING_TYPE), B_OK);
     }
 
     TempDir fDir;
     std::string fSongPath = fDir.file("link/song.mp3");
+    std::shared_ptr<NodeHandle> fSongHandle;
     volume_key fVolume;
     IndexStore fStore;
 };
@@ -152,13 +180,13 @@ TEST_F(IndexStoreTest, AnEntryFollowsTheAttributeItIndexes)
 
     // Another type, a number of another size, a removal: no value left.
     writeNumber("Audio:Title", 7);
-    int16_t shortNumber = 5;
-    fStore.NoteWrite(song(), "Audio:Year", B_INT32_TYPE, &shortNumber, 2);
+    write(&fStore, "Audio:Year", B_INT32_TYPE, std::string(2, '\5'));
     fStore.Flush();
     EXPECT_TRUE(entries().empty());
 
     writeText("Audio:Title", "Third");
-    fStore.NoteRemoval(song(), "Audio:Title");
+    removexattr(fSongPath.c_str(), "user.haiku.Audio:Title");
+    fStore.NoteAbsence(song(), "Audio:Title");
     fStore.Flush();
     EXPECT_TRUE(entries().empty());
 }
@@ -187,7 +215,7 @@ TEST_F(IndexStoreTest, RecordsReachTheFileByTheLatestWhenTheStoreCloses)
     {
         IndexStore process;
         ASSERT_EQ(process.Open(storePath(), false), B_OK);
-        process.NoteWrite(song(), "Audio:Title", B_STRING_TYPE, "Last", 5);
+        writeText("Audio:Title", "Last", &process);
         EXPECT_EQ(entries()[0][3], "Waiting");
     }
     EXPECT_EQ(entries().size(), 1u);
@@ -201,4 +229,107 @@ TEST_F(IndexStoreTest, OpeningWithoutCreateNeedsAStore)
     EXPECT_FALSE(other.IsOpen());
     struct stat info;
     EXPECT_NE(stat(fDir.file("none").c_str(), &info), 0);
+}
+
+TEST_F(IndexStoreTest, AFlushStoresWhatTheFileHoldsThen)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Artist", B_STRING_TYPE);
+    writeText("Audio:Title", "First");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    writeText("Audio:Title", "Noted");
+    writeText("Audio:Artist", "Noted");
+    // Another writer, between the note and the flush.
+    rawSetXattr(fSongPath, "user.haiku.Audio:Title", stringValue("Changed since"));
+    removexattr(fSongPath.c_str(), "user.haiku.Audio:Artist");
+    anotherWriterCommits();
+    ASSERT_EQ(fStore.Flush(), B_OK);
+
+    std::string path = canonical(fDir.file("real")) + "/song.mp3";
+    EXPECT_EQ(entries(), (std::vector<sqlite_row>{
+        {"Audio:Title", songInode(), path, "Changed since", "text"},
+    }));
+}
+
+TEST_F(IndexStoreTest, AFileGoneOrReplacedBeforeTheFlushLosesTheEntriesNotedForIt)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    const std::string replacement = fDir.file("real/replacement");
+    const std::function<void()> changes[] = {
+        [&] { unlink(fSongPath.c_str()); },
+        [&] {
+            writeFile(replacement, "");
+            rawSetXattr(replacement, "user.haiku.Audio:Title", stringValue("Other"));
+            rename(replacement.c_str(), fSongPath.c_str());
+        },
+    };
+    for (const std::function<void()>& change : changes) {
+        writeFile(fSongPath, "");
+        writeText("Audio:Title", "Recorded");
+        ASSERT_EQ(fStore.Flush(), B_OK);
+        ASSERT_EQ(entries().size(), 1u);
+
+        writeText("Audio:Title", "Noted");
+        change();
+        anotherWriterCommits();
+        ASSERT_EQ(fStore.Flush(), B_OK);
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+TEST_F(IndexStoreTest, ANodeStillHeldIsCheckedThroughItsDescriptor)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "First");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::string inode = songInode();
+    rawSetXattr(fSongPath, "user.haiku.Audio:Title", stringValue("Held"));
+    fStore.NoteValue(song(), "Audio:Title", B_STRING_TYPE, "Noted", 6);
+    // The held node is renamed away and another file takes its name.
+    ASSERT_EQ(rename(fDir.file("real/song.mp3").c_str(), fDir.file("real/moved").c_str()), 0);
+    writeFile(fDir.file("real/song.mp3"), "");
+    anotherWriterCommits();
+    ASSERT_EQ(fStore.Flush(), B_OK);
+
+    std::string path = canonical(fDir.file("real")) + "/song.mp3";
+    EXPECT_EQ(entries(), (std::vector<sqlite_row>{{"Audio:Title", inode, path, "Held", "text"}}));
+}
+
+// The other writer's group erases nothing (this store has not written
+// the title yet) and leaves the file's row as it was: it must be seen all
+// the same.
+TEST_F(IndexStoreTest, AGroupThatChangesNoEntryIsSeenByTheOtherWriters)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Artist", B_STRING_TYPE);
+    writeText("Audio:Artist", "Band");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    writeText("Audio:Title", "Noted");
+    {
+        IndexStore other;
+        ASSERT_EQ(other.Open(storePath(), false), B_OK);
+        removexattr(fSongPath.c_str(), "user.haiku.Audio:Title");
+        other.NoteAbsence(song(), "Audio:Title");
+        fSongHandle.reset();
+        ASSERT_EQ(other.Flush(), B_OK);
+    }
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::string path = canonical(fDir.file("real")) + "/song.mp3";
+    EXPECT_EQ(entries(), (std::vector<sqlite_row>{{"Audio:Artist", songInode(), path, "Band", "text"}}));
+}
+
+TEST_F(IndexStoreTest, AStoreOfTheFirstSchemaIsBroughtToTheCurrentOne)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "Kept");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    sqliteRows(storePath(), "DROP TABLE flushes");
+    sqliteRows(storePath(), "PRAGMA user_version = 1");
+
+    IndexStore reopened;
+    ASSERT_EQ(reopened.Open(storePath(), false), B_OK);
+    EXPECT_EQ(sqliteRows(storePath(), "PRAGMA user_version"), (std::vector<sqlite_row>{{"2"}}));
+    EXPECT_EQ(sqliteRows(storePath(), "SELECT count FROM flushes"),
+              (std::vector<sqlite_row>{{"0"}}));
+    EXPECT_EQ(entries().size(), 1u);
 }

@@ -4,26 +4,26 @@
 
 namespace {
 
-attribute_written_hook gWrittenHook = nullptr;
-attribute_removed_hook gRemovedHook = nullptr;
+attribute_value_hook gValueHook = nullptr;
+attribute_absent_hook gAbsentHook = nullptr;
 
 }  // namespace
 
-void setAttributeHooks(attribute_written_hook written, attribute_removed_hook removed)
+void setAttributeHooks(attribute_value_hook value, attribute_absent_hook absent)
 {
-    gWrittenHook = written;
-    gRemovedHook = removed;
+    gValueHook = value;
+    gAbsentHook = absent;
 }
 
-void noteAttributeWritten(const node_identity& node, const char* name, type_code type,
-                          const void* data, size_t size)
+void noteAttributeValue(const node_identity& node, const char* name, type_code type,
+                        const void* data, size_t size)
 {
-    if (gWrittenHook != nullptr)
-        gWrittenHook(node, name, type, data, size);
+    if (gValueHook != nullptr)
+        gValueHook(node, name, type, data, size);
 }
 
-void noteAttributeRemoved(const node_identity& node, const char* name)
+void noteAttributeAbsent(const node_identity& node, const char* name)
 {
-    if (gRemovedHook != nullptr)
-        gRemovedHook(node, name);
+    if (gAbsentHook != nullptr)
+        gAbsentHook(node, name);
 }

@@ -1,34 +1,42 @@
-// The one way news of attribute changes leaves the storage layer: whoever
+// The one way news of attribute values leaves the storage layer: whoever
 // keeps attribute indices (platform/index) sets two hooks, and BNode
-// calls them after each typed attribute it wrote or removed. The storage
-// layer itself knows nothing of indices.
+// calls them with every typed attribute value it writes or finds and
+// every attribute it removes or finds absent (GetAttrInfo, ReadAttr; the
+// raw reads of the type test are not told), so that an index learns from
+// reads too what the files hold. The storage layer itself knows nothing
+// of indices.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/storage/descriptors.h"
 #include "platform/support/constants.h"
 
-// A node as BNode knows it: the path it was made from and what that path
-// named then.
+// A node as BNode knows it: the path its entry was made from, and its
+// handle (descriptors.h), which gives the device and inode that were
+// checked and, for a node a walk found, its canonical path.
 struct node_identity {
     const std::string& path;
-    uint64_t device;
-    uint64_t inode;
+    const std::shared_ptr<NodeHandle>& handle;
 };
 
-// Attribute `name` of `node` now holds `type` and the `size` bytes at `data`.
-typedef void (*attribute_written_hook)(const node_identity& node, const char* name,
-                                       type_code type, const void* data, size_t size);
-// Attribute `name` of `node` was removed.
-typedef void (*attribute_removed_hook)(const node_identity& node, const char* name);
+// Attribute `name` of `node` holds `type` and the `size` bytes at `data`:
+// just written, or found so by a read.
+typedef void (*attribute_value_hook)(const node_identity& node, const char* name,
+                                     type_code type, const void* data, size_t size);
+// Attribute `name` of `node` holds no typed value: just removed, or found
+// absent (or too short to hold a type) by a read.
+typedef void (*attribute_absent_hook)(const node_identity& node, const char* name);
 
-// Makes BNode call `written` and `removed` from now on; null for either
-// means nobody is told. A process sets them once, before it writes.
-void setAttributeHooks(attribute_written_hook written, attribute_removed_hook removed);
+// Makes BNode call `value` and `absent` from now on; null for either
+// means nobody is told. A process sets them once, before it reads or
+// writes attributes.
+void setAttributeHooks(attribute_value_hook value, attribute_absent_hook absent);
 
 // For BNode: tell the hooks, when set.
-void noteAttributeWritten(const node_identity& node, const char* name, type_code type,
-                          const void* data, size_t size);
-void noteAttributeRemoved(const node_identity& node, const char* name);
+void noteAttributeValue(const node_identity& node, const char* name, type_code type,
+                        const void* data, size_t size);
+void noteAttributeAbsent(const node_identity& node, const char* name);

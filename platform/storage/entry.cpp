@@ -1,12 +1,10 @@
-// Entries and directories over lstat, fstatat and readdir.
+// Entries and directories over lstat and the handles of descriptors.h.
 #include "platform/storage/entry.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "platform/support/path.h"
@@ -22,24 +20,37 @@ BEntry::BEntry(const char* path)
     SetTo(path);
 }
 
+void BEntry::Reset()
+{
+    fDirectory.reset();
+    fNode.reset();
+    fNodeStatus = B_OK;
+}
+
 status_t BEntry::SetTo(const char* path)
 {
+    Reset();
     fPath = path;
     fStatus = lstat(path, &fStat) == 0 ? B_OK : statusFromErrno(errno);
     TakeLeafName();
     return fStatus;
 }
 
-status_t BEntry::SetToChild(int directoryFd, const std::string& directoryPath,
-                            const char* name)
+status_t BEntry::SetToMember(std::shared_ptr<DirectoryHandle> directory,
+                             const std::string& directoryPath, const std::string& name)
 {
-    fPath = directoryPath;
-    if (fPath.empty() || fPath.back() != '/')
-        fPath += '/';
-    fPath += name;
+    Reset();
+    fPath = joinPath(directoryPath, name);
     fName = name;
-    fStatus = fstatat(directoryFd, name, &fStat, AT_SYMLINK_NOFOLLOW) == 0
-        ? B_OK : statusFromErrno(errno);
+    // The node is opened at once: its fstat costs what fstatat would, and
+    // what the entry says of the member is then what is checked.
+    fStatus = NodeHandle::OpenMember(directory->Fd(), name,
+                                     memberCanonicalPath(directory->CanonicalPath(), name),
+                                     &fNode);
+    if (fStatus == B_OK)
+        fStat = fNode->Stat();
+    fNodeStatus = fStatus;
+    fDirectory = std::move(directory);
     return fStatus;
 }
 
@@ -85,42 +96,43 @@ bool BEntry::IsSymLink() const
     return fStatus == B_OK && S_ISLNK(fStat.st_mode);
 }
 
+mode_t BEntry::Mode() const
+{
+    return fStatus == B_OK ? fStat.st_mode : 0;
+}
+
 const std::string& BEntry::Path() const
 {
     return fPath;
 }
 
-const struct stat& BEntry::Stat() const
+// Once: a second open could reach another node, renamed over the name
+// since the first. A member's was opened with the entry.
+status_t BEntry::GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const
 {
-    return fStat;
+    if (fStatus != B_OK)
+        return fStatus;
+    if (fNode == nullptr && fNodeStatus == B_OK)
+        fNodeStatus = NodeHandle::OpenPath(fPath, &fNode);
+    *handle = fNode;
+    return fNodeStatus;
+}
+
+status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle)
+{
+    if (entry.InitCheck() != B_OK)
+        return entry.InitCheck();
+    if (entry.fDirectory == nullptr)
+        return DirectoryHandle::OpenPath(entry.fPath, handle);
+    return DirectoryHandle::OpenMember(
+        entry.fDirectory->Fd(), entry.fName,
+        memberCanonicalPath(entry.fDirectory->CanonicalPath(), entry.fName), handle);
 }
 
 BDirectory::BDirectory(const BEntry* entry)
-    : fStatus(entry->InitCheck())
+    : fPath(entry->Path())
 {
-    if (fStatus != B_OK)
-        return;
-    // O_NOFOLLOW: the entry may have been replaced by a link since it was
-    // looked up, and a walk must never leave the tree it was given.
-    int fd = open(entry->Path().c_str(),
-                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        fStatus = statusFromErrno(errno);
-        return;
-    }
-    fDir = fdopendir(fd);
-    if (fDir == nullptr) {
-        fStatus = statusFromErrno(errno);
-        close(fd);
-        return;
-    }
-    fPath = entry->Path();
-}
-
-BDirectory::~BDirectory()
-{
-    if (fDir != nullptr)
-        closedir(fDir);
+    fStatus = openDirectory(*entry, &fHandle);
 }
 
 status_t BDirectory::InitCheck() const
@@ -130,26 +142,22 @@ status_t BDirectory::InitCheck() const
 
 status_t BDirectory::GetNextEntry(BEntry* entry)
 {
-    if (fDir == nullptr)
+    if (fHandle == nullptr)
         return fStatus;
-    for (;;) {
-        errno = 0;
-        const dirent* member = readdir(fDir);
-        if (member == nullptr)
-            return errno != 0 ? statusFromErrno(errno) : B_ENTRY_NOT_FOUND;
-        if (strcmp(member->d_name, ".") == 0 || strcmp(member->d_name, "..") == 0)
-            continue;
-        // A member removed since readdir saw it is still given: its entry
-        // then fails InitCheck and is reported like any missing file.
-        entry->SetToChild(dirfd(fDir), fPath, member->d_name);
-        return B_OK;
-    }
+    std::string name;
+    status_t status = fHandle->ReadName(&name);
+    if (status != B_OK)
+        return status;
+    // A member removed since the directory listed it is still given: its
+    // entry then fails InitCheck and is reported like any missing file.
+    entry->SetToMember(fHandle, fPath, name);
+    return B_OK;
 }
 
 status_t BDirectory::Rewind()
 {
-    if (fDir == nullptr)
+    if (fHandle == nullptr)
         return fStatus;
-    rewinddir(fDir);
+    fHandle->Rewind();
     return B_OK;
 }

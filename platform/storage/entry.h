@@ -1,17 +1,24 @@
 // Entries and directories: names in the file system, never followed
-// through a final symbolic link.
+// through a final symbolic link. A directory's members are named relative
+// to its open descriptor, so that a folder swapped for a link while a walk
+// runs never leads the walk out of its tree (descriptors.h).
 #pragma once
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/storage/descriptors.h"
 #include "platform/support/constants.h"
 #include "platform/support/status.h"
 
 // A named place in the file system. Made from a path, it describes what
-// the path names at that moment; a link is taken as the link itself.
+// the path names at that moment (lstat); made by a directory, it is a
+// member of that open directory. A link is taken as the link itself. The
+// node it names is opened once (GetNodeHandle; a member's at once, and
+// what the entry says of it is that node's fstat): that node, the one
+// checked then, is the one every node and file made on the entry uses.
 class BEntry {
 public:
     BEntry();
@@ -33,32 +40,50 @@ public:
     bool IsFile() const;
     // True for a symbolic link.
     bool IsSymLink() const;
+    // The kind and permission bits of what the entry names (st_mode), 0
+    // when it names nothing.
+    mode_t Mode() const;
 
-    // The path the entry was made from (a child's is its directory's path,
-    // '/', and its name).
+    // The path the entry was made from (a member's is its directory's
+    // path, '/', and its name), for messages: a member is never reached by
+    // it.
     const std::string& Path() const;
-    // The inode and device the entry named when it was looked up.
-    const struct stat& Stat() const;
 
+    // Sets `handle` to the node the entry names, opened on the first call
+    // (a member relative to its directory's descriptor) and the same on
+    // every later one; B_OK, or the entry's or the opening's failure.
+    status_t GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const;
+
+    // For directories and walks: makes the entry member `name` of
+    // `directory`, whose path (for messages) is `directoryPath`; returns
+    // the new InitCheck status (B_ENTRY_NOT_FOUND when it is gone).
+    status_t SetToMember(std::shared_ptr<DirectoryHandle> directory,
+                         const std::string& directoryPath, const std::string& name);
 private:
-    friend class BDirectory;
-    status_t SetToChild(int directoryFd, const std::string& directoryPath,
-                        const char* name);
+    friend status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle);
+
+    void Reset();
     void TakeLeafName();
 
     std::string fPath;
     std::string fName;
+    std::shared_ptr<DirectoryHandle> fDirectory;  // null for an entry made from a path
     struct stat fStat {};
     status_t fStatus;
+    // A member's is opened with it; an entry made from a path opens its
+    // on the first GetNodeHandle, which a const entry allows.
+    mutable std::shared_ptr<NodeHandle> fNode;
+    mutable status_t fNodeStatus = B_OK;
 };
 
 // An open directory whose members are enumerated as entries, without "."
-// and "..", in the order the directory gives them.
+// and "..", in the order the directory gives them. Walks of whole trees
+// use walkTree (tree_walk.h).
 class BDirectory {
 public:
-    // Opens `entry` as a directory; a link or a non-directory fails.
+    // Opens `entry` as a directory (a member relative to its directory's
+    // descriptor); a link or a non-directory fails.
     explicit BDirectory(const BEntry* entry);
-    ~BDirectory();
     BDirectory(const BDirectory&) = delete;
     BDirectory& operator=(const BDirectory&) = delete;
 
@@ -70,7 +95,10 @@ public:
     status_t Rewind();
 
 private:
-    DIR* fDir = nullptr;
+    std::shared_ptr<DirectoryHandle> fHandle;
     std::string fPath;
     status_t fStatus;
 };
+
+// Opens `entry` as a directory into `handle`, as BDirectory does.
+status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle);

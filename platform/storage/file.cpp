@@ -1,9 +1,8 @@
-// Read-only files over open and pread. The position is kept here, so that
-// every read is one pread call and a failed seek changes nothing.
+// Read-only files over the node handle's descriptor and pread. The
+// position is kept here, so that every read is one pread call and a
+// failed seek changes nothing.
 #include "platform/storage/file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,27 +23,18 @@ status_t BFile::SetTo(const BEntry* entry, uint32_t openMode)
     Unset();
     if (openMode != B_READ_ONLY)
         return fStatus = statusFromErrno(EINVAL);
-    if (entry->InitCheck() != B_OK)
-        return fStatus = entry->InitCheck();
-    // O_NONBLOCK keeps a FIFO put in the entry's place from stalling the
-    // open; O_NOFOLLOW refuses a link put there since the lookup.
-    int fd = open(entry->Path().c_str(),
-                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return fStatus = statusFromErrno(errno);
-    struct stat info;
-    int error = 0;
-    if (fstat(fd, &info) != 0)
-        error = errno;
-    else if (!S_ISREG(info.st_mode))
-        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    if (error != 0) {
-        close(fd);
-        return fStatus = statusFromErrno(error);
-    }
-    fFd = fd;
+    std::shared_ptr<NodeHandle> node;
+    status_t status = entry->GetNodeHandle(&node);
+    if (status == B_OK)
+        status = node->OpenForReading(&fFd);
+    if (status != B_OK)
+        return fStatus = status;
+    fNode = std::move(node);
+    fNode->SetOpenFile(fFd);
     fPosition = 0;
-    fSize = info.st_size;
+    // What fstat said when the node was checked: the open file is that
+    // very node.
+    fSize = fNode->Stat().st_size;
     return fStatus = B_OK;
 }
 
@@ -55,6 +45,9 @@ status_t BFile::InitCheck() const
 
 void BFile::Unset()
 {
+    if (fNode != nullptr && fNode->OpenFile() == fFd)
+        fNode->SetOpenFile(-1);
+    fNode.reset();
     if (fFd >= 0)
         close(fFd);
     fFd = -1;

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/storage/descriptors.h"
 #include "platform/storage/entry.h"
 #include "platform/support/status.h"
 
@@ -19,9 +21,11 @@ public:
     BFile(const BFile&) = delete;
     BFile& operator=(const BFile&) = delete;
 
-    // Opens the regular file that `entry` names, read-only; a link, a
-    // directory or any other kind of node fails. `openMode` must be
-    // B_READ_ONLY.
+    // Opens the regular file that `entry` names, read-only: the node the
+    // entry checked (its node handle), never the name again; a link, a
+    // directory or any other kind of node fails and is not opened.
+    // `openMode` must be B_READ_ONLY. While the file is open, the nodes made
+    // on the entry reach their attributes through it.
     status_t SetTo(const BEntry* entry, uint32_t openMode);
     status_t InitCheck() const;
     // Closes the file; it is closed on destruction too.
@@ -37,11 +41,12 @@ public:
     // position where it was.
     off_t Seek(off_t position, uint32_t seekMode);
     off_t Position() const;
-    // The size the file had when it was opened: every reader of one
+    // The size the file had when it was checked: every reader of one
     // handling then sees the same file, and asking costs no system call.
     status_t GetSize(off_t* size) const;
 
 private:
+    std::shared_ptr<NodeHandle> fNode;
     int fFd = -1;
     off_t fPosition = 0;
     off_t fSize = 0;

@@ -1,13 +1,17 @@
-// Read-only files: reads, seeks, and which nodes open at all.
+// Read-only files: reads, seeks, and which nodes open at all (and which
+// are never opened, not even for a moment).
 #include "platform/storage/file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "testing/open_watch.h"
 #include "testing/temp_dir.h"
 
 TEST(File, ReadsAndSeeksLikeAStream)
@@ -74,4 +78,29 @@ TEST(File, OpensReadOnly)
     BFile file;
     EXPECT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
     EXPECT_NE(file.SetTo(&entry, 2), B_OK);
+}
+
+TEST(File, ANodeOfAnotherKindIsNeverOpened)
+{
+    TempDir dir("file-never");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    makeDirectories(dir.file("folder"));
+    // A file when the entry is made, a FIFO by the time it is opened.
+    writeFile(dir.file("swapped"), "x");
+    BEntry swapped(dir.file("swapped").c_str());
+    ASSERT_TRUE(swapped.IsFile());
+    ASSERT_EQ(rename(dir.file("fifo").c_str(), dir.file("swapped").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+
+    const std::pair<const char*, int> cases[] = {
+        {"fifo", EINVAL}, {"folder", EISDIR}, {"swapped", EINVAL}};
+    for (const auto& [name, error] : cases) {
+        OpenWatch watch(dir.file(name));
+        ASSERT_TRUE(watch.Watching()) << name;
+        BEntry entry(dir.file(name).c_str());
+        BFile file;
+        EXPECT_EQ(file.SetTo(name == std::string("swapped") ? &swapped : &entry, B_READ_ONLY),
+                  statusFromErrno(error)) << name;
+        EXPECT_FALSE(watch.SawOpen()) << name;
+    }
 }

@@ -1,5 +1,5 @@
-// Typed attributes over the host's extended attributes (xattr.h), which
-// never follow a link.
+// Typed attributes over the host's extended attributes (xattr.h), on the
+// descriptor of the node's handle, which never follows a link.
 #include "platform/storage/node.h"
 
 #include <algorithm>
@@ -16,11 +16,18 @@ constexpr const char* kFreedesktopTypeAttribute = "user.mime_type";
 
 }  // namespace
 
+status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
+                            std::string* value)
+{
+    status_t status = readXattr(node, encodeAttributeName(name).c_str(), value);
+    if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
+        status = statusFromErrno(EBADMSG);
+    return status;
+}
+
 BNode::BNode(const BEntry* entry)
     : fPath(entry->Path()),
-      fStatus(entry->InitCheck()),
-      fDevice(entry->Stat().st_dev),
-      fInode(entry->Stat().st_ino)
+      fStatus(entry->GetNodeHandle(&fHandle))
 {
 }
 
@@ -33,42 +40,55 @@ status_t BNode::ReadRawAttribute(const char* xattrName, std::string* value) cons
 {
     if (fStatus != B_OK)
         return fStatus;
-    return readXattr(fPath, xattrName, value);
+    return readXattr(fHandle->AttributeNode(false), xattrName, value);
+}
+
+// What a read finds goes to the hooks as a write would: an index whose
+// entry went missing (a killed run, another tool) gets it back from the
+// next run that only looks.
+status_t BNode::ReadTypedAttribute(const char* name, type_code* type, std::string* value) const
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    status_t status = readTypedAttribute(fHandle->AttributeNode(true), name, type, value);
+    node_identity identity{fPath, fHandle};
+    if (status == B_OK) {
+        noteAttributeValue(identity, name, *type, value->data() + kAttributeTypeHeaderSize,
+                           value->size() - kAttributeTypeHeaderSize);
+    } else if (status == B_ENTRY_NOT_FOUND || status == statusFromErrno(EBADMSG)) {
+        noteAttributeAbsent(identity, name);
+    }
+    return status;
 }
 
 status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
+    type_code type;
     std::string value;
-    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), &value);
+    status_t status = ReadTypedAttribute(name, &type, &value);
     if (status != B_OK)
         return status;
-    if (!decodeAttributeType(value.data(), value.size(), &info->type))
-        return statusFromErrno(EBADMSG);
+    info->type = type;
     info->size = static_cast<off_t>(value.size() - kAttributeTypeHeaderSize);
     return B_OK;
 }
 
 status_t BNode::ReadAttrValue(const char* name, type_code* type, std::string* data) const
 {
-    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), data);
-    if (status != B_OK)
-        return status;
-    if (!decodeAttributeType(data->data(), data->size(), type))
-        return statusFromErrno(EBADMSG);
-    data->erase(0, kAttributeTypeHeaderSize);
-    return B_OK;
+    status_t status = ReadTypedAttribute(name, type, data);
+    if (status == B_OK)
+        data->erase(0, kAttributeTypeHeaderSize);
+    return status;
 }
 
 ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
                         void* buffer, size_t size) const
 {
+    type_code type;
     std::string value;
-    status_t status = ReadRawAttribute(encodeAttributeName(name).c_str(), &value);
+    status_t status = ReadTypedAttribute(name, &type, &value);
     if (status != B_OK)
         return status;
-    type_code type;
-    if (!decodeAttributeType(value.data(), value.size(), &type))
-        return statusFromErrno(EBADMSG);
     size_t dataSize = value.size() - kAttributeTypeHeaderSize;
     if (position < 0)
         return statusFromErrno(EINVAL);
@@ -86,11 +106,11 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
         return fStatus;
     if (position != 0)
         return statusFromErrno(EINVAL);
-    status_t status = writeXattr(fPath, encodeAttributeName(name).c_str(),
+    status_t status = writeXattr(fHandle->AttributeNode(true), encodeAttributeName(name).c_str(),
                                  encodeAttributeValue(type, buffer, size));
     if (status != B_OK)
         return status;
-    noteAttributeWritten({fPath, fDevice, fInode}, name, type, buffer, size);
+    noteAttributeValue({fPath, fHandle}, name, type, buffer, size);
     return static_cast<ssize_t>(size);
 }
 
@@ -98,10 +118,10 @@ status_t BNode::RemoveAttr(const char* name)
 {
     if (fStatus != B_OK)
         return fStatus;
-    status_t status = removeXattr(fPath, encodeAttributeName(name).c_str());
+    status_t status = removeXattr(fHandle->AttributeNode(true), encodeAttributeName(name).c_str());
     if (status != B_OK)
         return status;
-    noteAttributeRemoved({fPath, fDevice, fInode}, name);
+    noteAttributeAbsent({fPath, fHandle}, name);
     return B_OK;
 }
 
@@ -110,7 +130,7 @@ status_t BNode::ReadAttributeNames()
     fAttributeNames.clear();
     fNextAttribute = 0;
     std::string list;
-    status_t status = listXattrs(fPath, &list);
+    status_t status = listXattrs(fHandle->AttributeNode(true), &list);
     if (status != B_OK)
         return status;
     // The list is a run of NUL-terminated names; only ours are attributes.

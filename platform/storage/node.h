@@ -1,15 +1,21 @@
 // Nodes and their typed attributes, kept as extended attributes in the
-// layout of attribute_layout.h. A node on a symbolic link is the link
-// itself: Linux gives links no user attributes, so a link has none.
+// layout of attribute_layout.h. A node is the one its entry checked (the
+// entry's node handle): every attribute call goes through that node's
+// descriptor, so a file renamed over the name meanwhile is never touched.
+// A node on a symbolic link is the link itself: Linux gives links no user
+// attributes, so a link has none.
 #pragma once
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/storage/attribute_layout.h"
+#include "platform/storage/descriptors.h"
 #include "platform/storage/entry.h"
+#include "platform/storage/xattr.h"
 #include "platform/support/constants.h"
 #include "platform/support/status.h"
 
@@ -20,27 +26,32 @@ struct attr_info {
 
 class BNode {
 public:
-    // A node on what `entry` names; fails like the entry does.
+    // A node on what `entry` names, whose node handle it opens when the
+    // entry has not yet; fails like the entry or that opening does. While
+    // a BFile is open on the entry, the attributes go through that file.
     explicit BNode(const BEntry* entry);
 
     status_t InitCheck() const;
 
     // B_OK with the attribute's type and data size; B_ENTRY_NOT_FOUND when
     // the node has no attribute `name`; another error when the attributes
-    // cannot be read or the value holds no type.
+    // cannot be read or the value holds no type. The attribute hooks
+    // learn what was found (attribute_hooks.h).
     status_t GetAttrInfo(const char* name, attr_info* info) const;
     // Copies up to `size` data bytes of attribute `name`, from data offset
     // `position`, into `buffer`; returns the count copied or an error.
-    // `type` is not compared, as on the system this layer stands for.
+    // `type` is not compared, as on the system this layer stands for. The
+    // attribute hooks learn what was found.
     ssize_t ReadAttr(const char* name, type_code type, off_t position,
                      void* buffer, size_t size) const;
     // Reads attribute `name` whole with one read: its type into `type`
-    // and its data into `data`. B_OK, B_ENTRY_NOT_FOUND when the node has
-    // none, another error as GetAttrInfo gives.
+    // and its data into `data`; tells the hooks as GetAttrInfo does.
+    // B_OK, B_ENTRY_NOT_FOUND when the node has none, another error as
+    // GetAttrInfo gives.
     status_t ReadAttrValue(const char* name, type_code* type, std::string* data) const;
     // Replaces attribute `name` by `type` and `size` bytes of `buffer`;
     // returns `size` or an error. Only position 0 is supported. The
-    // attribute hooks learn of the new value (attribute_hooks.h).
+    // attribute hooks learn of the new value.
     ssize_t WriteAttr(const char* name, type_code type, off_t position,
                       const void* buffer, size_t size);
     // Removes attribute `name` and tells the attribute hooks;
@@ -55,21 +66,28 @@ public:
 
     // Reads the extended attribute `xattrName` as it lies, without the
     // typed layout: for attributes other tools write, such as
-    // user.mime_type.
+    // user.mime_type. Opens nothing (the type test is made so).
     status_t ReadRawAttribute(const char* xattrName, std::string* value) const;
 
 private:
+    status_t ReadTypedAttribute(const char* name, type_code* type, std::string* value) const;
     status_t ReadAttributeNames();
 
-    std::string fPath;
+    std::string fPath;  // the entry's, for the attribute hooks
+    std::shared_ptr<NodeHandle> fHandle;
     status_t fStatus;
-    // What the entry named when it was looked up, for the attribute hooks.
-    dev_t fDevice;
-    ino_t fInode;
     std::vector<std::string> fAttributeNames;
     size_t fNextAttribute = 0;
     bool fNamesRead = false;
 };
+
+// Reads typed attribute `name` of `node` whole into `value` (the type
+// header, then the data), telling no hook: B_OK with its type in `type`,
+// B_ENTRY_NOT_FOUND when the node has none, EBADMSG when the value is too
+// short to hold a type, else the system's reason. For those who check a
+// node's attributes without being a reader of them (the index store).
+status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
+                            std::string* value);
 
 // The stored MIME type of a node: attribute "BEOS:TYPE" of type 'MIMS',
 // or, when a file has none, the freedesktop.org attribute user.mime_type.

@@ -1,5 +1,5 @@
 // Typed attributes and stored types of nodes, checked against the raw
-// extended attributes on disk.
+// extended attributes on disk, on the node that was checked.
 #include "platform/storage/node.h"
 
 #include <unistd.h>
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/storage/file.h"
+#include "testing/open_watch.h"
 #include "testing/raw_xattr.h"
 #include "testing/temp_dir.h"
 
@@ -206,4 +208,67 @@ TEST_F(NodeTest, UnchangeableFileRefusesWrites)
     ssize_t written = node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "x", 2);
     EXPECT_LT(written, 0);
     EXPECT_NE(written, B_ENTRY_NOT_FOUND);
+}
+
+namespace {
+
+// The member `name` of folder `folder`, as a walk makes it.
+bool findMember(const std::string& folder, const std::string& name, BEntry* member)
+{
+    BEntry folderEntry(folder.c_str());
+    BDirectory directory(&folderEntry);
+    while (directory.GetNextEntry(member) == B_OK) {
+        if (member->Path() == folder + "/" + name)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(NodeTest, AttributesGoToTheNodeThatWasCheckedWhateverIsRenamedOverIt)
+{
+    std::string kept = fDir.file("kept");
+    for (bool member : {false, true}) {
+        for (bool open : {false, true}) {
+            writeFile(path(), "checked");
+            ASSERT_EQ(link(path().c_str(), kept.c_str()), 0);
+            BEntry entry;
+            if (member)
+                ASSERT_TRUE(findMember(fDir.path(), "song.mp3", &entry));
+            else
+                entry.SetTo(path().c_str());
+            BNode node(&entry);
+            BFile file;
+            if (open) {
+                ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+            }
+            writeFile(fDir.file("replacement"), "other");
+            ASSERT_EQ(rename(fDir.file("replacement").c_str(), path().c_str()), 0);
+
+            EXPECT_EQ(node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Song", 5), 5);
+            EXPECT_EQ(rawGetXattr(kept, "user.haiku.Audio:Title"), stringValue("Song"));
+            EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Title"), std::nullopt);
+            char content[8] = {};
+            if (open) {
+                EXPECT_EQ(std::string(content, file.ReadAt(0, content, sizeof(content))),
+                          "checked");
+            }
+            unlink(kept.c_str());
+        }
+    }
+}
+
+TEST_F(NodeTest, TheTypeTestOpensNothing)
+{
+    setStoredType(path());
+    OpenWatch watch(path());
+    ASSERT_TRUE(watch.Watching());
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+    EXPECT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "audio/x-mpeg");
+    EXPECT_FALSE(watch.SawOpen());
 }

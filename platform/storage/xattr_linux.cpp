@@ -1,8 +1,12 @@
-// Extended attributes over the Linux l*xattr calls, which act on a link
-// itself and not on its target.
+// Extended attributes over the Linux f*xattr calls on an open file, and,
+// for a path-only (O_PATH) descriptor, on which those calls fail with
+// EBADF, over the path calls on /proc/self/fd/N: that path leads to the
+// very node of the descriptor, and to a link itself when the descriptor
+// stands for one (Linux gives links no user attributes).
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/storage/xattr.h"
 
@@ -16,57 +20,115 @@ constexpr size_t kSmallValueSize = 512;
 // when someone else writes it at that moment; a few tries settle it.
 constexpr int kSizeRetries = 4;
 
+// The node of one call: its descriptor, or its /proc path.
+class XattrTarget {
+public:
+    explicit XattrTarget(xattr_node node)
+        : fNode(node)
+    {
+        if (node.pathOnly)
+            fPath = descriptorPath(node.fd);
+    }
+
+    ssize_t get(const char* name, void* buffer, size_t size) const
+    {
+        return fNode.pathOnly ? getxattr(fPath.c_str(), name, buffer, size)
+                              : fgetxattr(fNode.fd, name, buffer, size);
+    }
+
+    int set(const char* name, const std::string& value) const
+    {
+        return fNode.pathOnly ? setxattr(fPath.c_str(), name, value.data(), value.size(), 0)
+                              : fsetxattr(fNode.fd, name, value.data(), value.size(), 0);
+    }
+
+    int remove(const char* name) const
+    {
+        return fNode.pathOnly ? removexattr(fPath.c_str(), name)
+                              : fremovexattr(fNode.fd, name);
+    }
+
+    ssize_t list(char* buffer, size_t size) const
+    {
+        return fNode.pathOnly ? listxattr(fPath.c_str(), buffer, size)
+                              : flistxattr(fNode.fd, buffer, size);
+    }
+
+    // The status for the errno of a failed call. Through /proc, ENOENT
+    // cannot mean a missing attribute (that is ENODATA): it means that
+    // /proc is not there, and the attributes cannot be reached at all,
+    // which must not read as "no such attribute".
+    status_t failure() const
+    {
+        int error = errno;
+        if (fNode.pathOnly && error == ENOENT)
+            error = ENOTSUP;
+        return statusFromErrno(error);
+    }
+
+private:
+    xattr_node fNode;
+    std::string fPath;
+};
+
 }  // namespace
 
-status_t readXattr(const std::string& path, const char* name, std::string* value)
+std::string descriptorPath(int fd)
 {
+    char path[32];
+    snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+    return path;
+}
+
+status_t readXattr(xattr_node node, const char* name, std::string* value)
+{
+    XattrTarget on(node);
     char small[kSmallValueSize];
-    ssize_t length = lgetxattr(path.c_str(), name, small, sizeof(small));
+    ssize_t length = on.get(name, small, sizeof(small));
     if (length >= 0) {
         value->assign(small, length);
         return B_OK;
     }
     for (int attempt = 0; errno == ERANGE && attempt < kSizeRetries; attempt++) {
-        length = lgetxattr(path.c_str(), name, nullptr, 0);
+        length = on.get(name, nullptr, 0);
         if (length < 0)
             break;
         value->resize(length);
-        length = lgetxattr(path.c_str(), name, value->data(), value->size());
+        length = on.get(name, value->data(), value->size());
         if (length >= 0) {
             value->resize(length);
             return B_OK;
         }
     }
-    return statusFromErrno(errno);
+    return on.failure();
 }
 
-status_t writeXattr(const std::string& path, const char* name, const std::string& value)
+status_t writeXattr(xattr_node node, const char* name, const std::string& value)
 {
-    if (lsetxattr(path.c_str(), name, value.data(), value.size(), 0) != 0)
-        return statusFromErrno(errno);
-    return B_OK;
+    XattrTarget on(node);
+    return on.set(name, value) == 0 ? B_OK : on.failure();
 }
 
-status_t removeXattr(const std::string& path, const char* name)
+status_t removeXattr(xattr_node node, const char* name)
 {
-    if (lremovexattr(path.c_str(), name) != 0)
-        return statusFromErrno(errno);
-    return B_OK;
+    XattrTarget on(node);
+    return on.remove(name) == 0 ? B_OK : on.failure();
 }
 
-status_t listXattrs(const std::string& path, std::string* names)
+status_t listXattrs(xattr_node node, std::string* names)
 {
+    XattrTarget on(node);
     names->clear();
-    ssize_t length = llistxattr(path.c_str(), nullptr, 0);
+    ssize_t length = on.list(nullptr, 0);
     for (int attempt = 0; length > 0 && attempt < kSizeRetries; attempt++) {
         names->resize(length);
-        length = llistxattr(path.c_str(), names->data(), names->size());
+        length = on.list(names->data(), names->size());
         if (length >= 0 || errno != ERANGE)
             break;
-        length = llistxattr(path.c_str(), nullptr, 0);
+        length = on.list(nullptr, 0);
     }
     if (length < 0)
-        return statusFromErrno(errno);
+        return on.failure();
     names->resize(length);
     return B_OK;
 }

@@ -34,6 +34,15 @@ std::string leafName(std::string_view path)
     return std::string(path.substr(slash + 1));
 }
 
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
 std::string canonicalPath(const std::string& path)
 {
     char* resolved = realpath(path.c_str(), nullptr);

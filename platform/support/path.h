@@ -1,5 +1,5 @@
-// Path texts: the folder that holds a path, its leaf, and its canonical
-// form. Only canonicalPath asks the file system.
+// Path texts: the folder that holds a path, its leaf, a member's path, and
+// the canonical form. Only canonicalPath asks the file system.
 #pragma once
 
 #include <string>
@@ -12,6 +12,10 @@ std::string parentFolder(std::string_view path);
 // The last component of `path`, without trailing slashes; "/" for the
 // root and the path itself when it has no slash.
 std::string leafName(std::string_view path);
+
+// The path of member `name` of folder `folder`: one '/' between them, none
+// added after a folder that ends in one ("/" gives "/name").
+std::string joinPath(std::string_view folder, std::string_view name);
 
 // The absolute path of `path` with every link, "." and ".." resolved, or
 // empty when it cannot be resolved (errno tells why).

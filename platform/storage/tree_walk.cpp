@@ -1,0 +1,193 @@
+// The walk as a loop over a stack of levels, one per directory between
+// the root and the member being visited: recursion on the C stack would
+// end at some thousands of levels, and one descriptor per level at the
+// process's limit.
+#include "platform/storage/tree_walk.h"
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One directory of the path from the root down to the current member.
+struct walk_level {
+    std::shared_ptr<DirectoryHandle> directory;  // null while closed
+    std::string path;                            // for messages
+    std::string canonicalPath;
+    dev_t device;
+    ino_t inode;
+    // Once the level was closed, the names of its members still to visit
+    // and, when listing them failed, why (told after the last of them).
+    bool listed = false;
+    std::vector<std::string> names;
+    size_t nextName = 0;
+    status_t listFailure = B_OK;
+};
+
+class TreeWalk {
+public:
+    TreeWalk(const tree_visitor& visitor, size_t openDirectories)
+        : fVisitor(visitor),
+          fLimit(openDirectories < 3 ? 3 : openDirectories)
+    {
+    }
+
+    bool Run(const BEntry* root);
+
+private:
+    void Push(std::shared_ptr<DirectoryHandle> directory, const std::string& path);
+    void Enter(const BEntry& member);
+    void Leave();
+    status_t Reopen(walk_level* level, const DirectoryHandle& below);
+    void CloseShallowest();
+    void Fail(const std::string& path, status_t status);
+
+    const tree_visitor& fVisitor;
+    const size_t fLimit;
+    std::vector<walk_level> fLevels;
+    size_t fOpen = 0;
+};
+
+status_t nextName(walk_level* level, std::string* name)
+{
+    if (!level->listed)
+        return level->directory->ReadName(name);
+    if (level->nextName < level->names.size()) {
+        *name = std::move(level->names[level->nextName++]);
+        return B_OK;
+    }
+    return level->listFailure != B_OK ? level->listFailure : B_ENTRY_NOT_FOUND;
+}
+
+bool TreeWalk::Run(const BEntry* root)
+{
+    std::shared_ptr<DirectoryHandle> directory;
+    status_t status = openDirectory(*root, &directory);
+    if (status != B_OK) {
+        Fail(root->Path(), status);
+        return true;
+    }
+    Push(std::move(directory), root->Path());
+    while (!fLevels.empty()) {
+        walk_level& level = fLevels.back();
+        std::string name;
+        status = nextName(&level, &name);
+        if (status != B_OK) {
+            if (status != B_ENTRY_NOT_FOUND)
+                Fail(level.path, status);
+            Leave();
+            continue;
+        }
+        BEntry member;
+        member.SetToMember(level.directory, level.path, name);
+        walk_action action = fVisitor.visit(&member);
+        if (action == walk_action::stop)
+            return false;
+        if (action == walk_action::enter && member.IsDirectory())
+            Enter(member);
+    }
+    return true;
+}
+
+void TreeWalk::Push(std::shared_ptr<DirectoryHandle> directory, const std::string& path)
+{
+    walk_level level;
+    level.path = path;
+    level.canonicalPath = directory->CanonicalPath();
+    level.device = directory->Stat().st_dev;
+    level.inode = directory->Stat().st_ino;
+    level.directory = std::move(directory);
+    fLevels.push_back(std::move(level));
+    fOpen++;
+}
+
+void TreeWalk::Enter(const BEntry& member)
+{
+    if (fOpen >= fLimit)
+        CloseShallowest();
+    std::shared_ptr<DirectoryHandle> directory;
+    status_t status = openDirectory(member, &directory);
+    if (status != B_OK)
+        Fail(member.Path(), status);
+    else
+        Push(std::move(directory), member.Path());
+}
+
+// The open levels are always the root and the levels from some depth
+// down to the current one: the shallowest one below the root is closed
+// first. So a level that the walk comes back to is either open or the
+// parent of the only other open level, which reopens it as "..".
+void TreeWalk::CloseShallowest()
+{
+    for (size_t depth = 1; depth < fLevels.size(); depth++) {
+        walk_level& level = fLevels[depth];
+        if (level.directory == nullptr)
+            continue;
+        if (!level.listed) {
+            std::string name;
+            status_t status;
+            while ((status = level.directory->ReadName(&name)) == B_OK)
+                level.names.push_back(name);
+            if (status != B_ENTRY_NOT_FOUND)
+                level.listFailure = status;
+            level.listed = true;
+        }
+        level.directory.reset();
+        fOpen--;
+        return;
+    }
+}
+
+// Ends the current level. A closed parent is reopened from it; when that
+// fails, the parent ends, and so does every closed level above it, which
+// no descriptor leads to any more.
+void TreeWalk::Leave()
+{
+    walk_level below = std::move(fLevels.back());
+    fLevels.pop_back();
+    while (!fLevels.empty() && fLevels.back().directory == nullptr) {
+        walk_level& level = fLevels.back();
+        status_t status = below.directory != nullptr ? Reopen(&level, *below.directory)
+                                                     : statusFromErrno(ESTALE);
+        if (status == B_OK)
+            break;
+        Fail(level.path, status);
+        if (below.directory != nullptr)
+            fOpen--;
+        below = std::move(level);
+        fLevels.pop_back();
+    }
+    if (below.directory != nullptr)
+        fOpen--;
+}
+
+status_t TreeWalk::Reopen(walk_level* level, const DirectoryHandle& below)
+{
+    std::shared_ptr<DirectoryHandle> directory;
+    status_t status = DirectoryHandle::OpenMember(below.Fd(), "..", level->canonicalPath,
+                                                  &directory);
+    if (status != B_OK)
+        return status;
+    // Another directory there means the level below was moved since the
+    // walk went down: what it would walk now is not the tree it was given.
+    if (directory->Stat().st_dev != level->device || directory->Stat().st_ino != level->inode)
+        return statusFromErrno(ESTALE);
+    level->directory = std::move(directory);
+    fOpen++;
+    return B_OK;
+}
+
+void TreeWalk::Fail(const std::string& path, status_t status)
+{
+    if (fVisitor.failed)
+        fVisitor.failed(path, status);
+}
+
+}  // namespace
+
+bool walkTree(const BEntry* root, const tree_visitor& visitor, size_t openDirectories)
+{
+    return TreeWalk(visitor, openDirectories).Run(root);
+}
