@@ -132,9 +132,9 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
 {
     const std::vector<std::pair<std::string, replies>> cases = {
         {"stampel-attr ", {"list", "get", "set", "remove", "settype", "mimeset", "mimeinfo",
-                           "indices", "query", "-h", "--help", "--version"}},
+                           "indices", "query", "reindex", "-h", "--help", "--version"}},
         {"stampel-attr mi", {"mimeset", "mimeinfo"}},
-        {"stampel-attr list -", {"-l", "--long", "--json", "-h", "--help"}},
+        {"stampel-attr list -", {"-l", "--long", "-r", "--recursive", "--json", "-h", "--help"}},
         {"stampel-attr list --j", {"--json"}},
         {"stampel-attr mimeset --r", {"--recursive"}},
         {"stampel-attr mimeset -r so", {"song.mp3"}},
@@ -155,6 +155,7 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
         {"stampel-attr query -v so", {"song.mp3"}},
         {"stampel-attr query -p sub -s ", {}},
         {"stampel-attr query --path s", {"song.mp3", "sleep.txt", "sub"}},
+        {"stampel-attr reindex -r su", {"sub"}},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(attr(line), expected) << line;

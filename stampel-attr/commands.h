@@ -28,3 +28,4 @@ subcommand addMimesetCommand(CLI::App* parent);
 subcommand addMimeinfoCommand(CLI::App* parent);
 subcommand addIndicesCommand(CLI::App* parent);
 subcommand addQueryCommand(CLI::App* parent);
+subcommand addReindexCommand(CLI::App* parent);

@@ -9,6 +9,7 @@
 #include "platform/index/volume.h"
 #include "platform/mime/mime_type.h"
 #include "platform/support/path.h"
+#include "platform/storage/tree_walk.h"
 #include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/progress_line.h"
@@ -69,6 +70,39 @@ int forEachEntry(const std::vector<std::string>& paths, const entry_action& acti
             result = kExitMissing;
     }
     return result;
+}
+
+namespace {
+
+// Walks `root`, running `action` on its members that are not directories;
+// false when one failed or a directory could not be read.
+bool walkMembers(BEntry* root, const entry_action& action)
+{
+    bool done = true;
+    walkTree(root, {[&](BEntry* member) {
+        if (member->IsDirectory())
+            return walk_action::enter;
+        done = action(member, member->Path()) && done;
+        return stopRequested() ? walk_action::stop : walk_action::next;
+    }, [&](const std::string& path, status_t status) {
+        eraseProgressLine();
+        fprintf(stderr, "stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
+                platform::strerror(status));
+        done = false;
+    }});
+    return done;
+}
+
+}  // namespace
+
+int forEachMember(const std::vector<std::string>& paths, bool recursive,
+                  const entry_action& action)
+{
+    return forEachEntry(paths, [&](BEntry* entry, const std::string& path) {
+        if (recursive && entry->IsDirectory())
+            return walkMembers(entry, action);
+        return action(entry, path);
+    });
 }
 
 int finishIndexedChanges(int status)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "platform/storage/entry.h"
@@ -51,6 +52,16 @@ using entry_action = std::function<bool(BEntry* entry, const std::string& path)>
 // once a stop signal came (stop_signals.h). Returns kExitSuccess when
 // every path was found and every action succeeded, else kExitMissing.
 int forEachEntry(const std::vector<std::string>& paths, const entry_action& action);
+
+// For the subcommands that walk folders with -r: runs `action` on each of
+// `paths` as forEachEntry does, but with `recursive` a directory is walked
+// (walkTree: depth first, links never followed) and `action` runs on each
+// of its members that is not a directory, with the member's path; a
+// directory that cannot be read is reported ("could not read"), and the
+// walk stops between two members once a stop signal came. Returns as
+// forEachEntry does.
+int forEachMember(const std::vector<std::string>& paths, bool recursive,
+                  const entry_action& action);
 
 // For the subcommands that change attributes, once they are done: writes
 // the waiting index records (finishIndexUpdates); when the index could not

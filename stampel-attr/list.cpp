@@ -20,6 +20,7 @@ namespace {
 struct list_options {
     bool full = false;
     bool json = false;
+    bool recursive = false;
     std::vector<std::string> files;
 };
 
@@ -90,10 +91,13 @@ bool listFile(BEntry* entry, const std::string& path, const std::string& prefix,
     return complete;
 }
 
+// With -r every line names its file, as with several files: a walk gives
+// many.
 int runList(const list_options& options)
 {
-    bool several = options.files.size() > 1;
-    return forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
+    bool several = options.files.size() > 1 || options.recursive;
+    return forEachMember(options.files, options.recursive,
+                         [&](BEntry* entry, const std::string& path) {
         return listFile(entry, path, several ? shownText(path) + "\t" : "", options);
     });
 }
@@ -112,7 +116,11 @@ subcommand addListCommand(CLI::App* parent)
                    "one line: {\"path\": ..., \"attributes\": [{\"name\": ..., \"type\": ...,\n"
                    "\"value\": ...}]}, values whole; see stampel-attr(1) for the escapes.");
     parser->add_flag("-l,--long", options->full, "Show long values whole instead of cut");
+    parser->add_flag("-r,--recursive", options->recursive,
+                     "Walk directories, recursively (links are never followed), and list "
+                     "each file in them");
     parser->add_flag("--json", options->json, "Print each file as one line of JSON");
-    parser->add_option("FILE", options->files, "Files to list")->required();
+    parser->add_option("FILE", options->files, "Files (with -r also directories) to list")
+        ->required();
     return {parser, [options] { return runList(*options); }};
 }

@@ -231,3 +231,38 @@ TEST_F(ListCommand, JsonGivesBackEveryByteOfPathsNamesAndValues)
     EXPECT_EQ(values, (std::map<std::string, std::string>{{firstName, everyByte},
                                                           {secondName, everyByte}}));
 }
+
+// With -r a folder is walked as stampel -r walks one: every file below it,
+// each line naming its file, and links never followed.
+TEST_F(ListCommand, RecursiveWalksFoldersAndNamesEachFile)
+{
+    makeDirectories(fDir.file("music/sub/deeper"));
+    makeDirectories(fDir.file("outside"));
+    rawSetXattr(addFile("music/a.mp3"), "user.haiku.Audio:Title", stringValue("A"));
+    rawSetXattr(addFile("music/sub/b.mp3"), "user.haiku.Audio:Year", int32Value(1999));
+    rawSetXattr(addFile("music/sub/deeper/c.mp3"), "user.haiku.Audio:Title", stringValue("C"));
+    addFile("music/sub/none.mp3");
+    rawSetXattr(addFile("outside/d.mp3"), "user.haiku.Audio:Title", stringValue("Outside"));
+    ASSERT_EQ(symlink("../outside", fDir.file("music/sub/link").c_str()), 0);
+    rawSetXattr(addFile("single.mp3"), "user.haiku.Audio:Title", stringValue("Single"));
+
+    ToolResult result = attr({"list", "-r", "music", "single.mp3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(sortedLines(result.out),
+              "music/a.mp3\tAudio:Title\tCSTR\tA\n"
+              "music/sub/b.mp3\tAudio:Year\tLONG\t1999\n"
+              "music/sub/deeper/c.mp3\tAudio:Title\tCSTR\tC\n"
+              "single.mp3\tAudio:Title\tCSTR\tSingle\n");
+
+    result = attr({"list", "-r", "--json", "music"});
+    EXPECT_EQ(sortedLines(result.out),
+              R"({"path":"music/a.mp3","attributes":[{"name":"Audio:Title","type":"CSTR","value":"A"}]})" "\n"
+              R"({"path":"music/sub/b.mp3","attributes":[{"name":"Audio:Year","type":"LONG","value":1999}]})" "\n"
+              R"({"path":"music/sub/deeper/c.mp3","attributes":[{"name":"Audio:Title","type":"CSTR","value":"C"}]})" "\n"
+              R"({"path":"music/sub/link","attributes":[]})" "\n"
+              R"({"path":"music/sub/none.mp3","attributes":[]})" "\n");
+
+    // Without -r a folder is a node like any other: its own attributes.
+    EXPECT_EQ(attr({"list", "music"}).out, "");
+}

@@ -24,6 +24,7 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
     addMimeinfoCommand,
     addIndicesCommand,
     addQueryCommand,
+    addReindexCommand,
 };
 
 // CLI11 has an exit code of its own for each kind of parse error; to a

@@ -11,8 +11,6 @@
 
 #include "platform/mpeg/mpeg_stream.h"
 #include "platform/storage/file.h"
-#include "platform/storage/tree_walk.h"
-#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/progress_line.h"
@@ -118,13 +116,6 @@ bool typeFile(BEntry* entry, mimeset_run& run)
     return true;
 }
 
-void reportUnreadable(const std::string& path, status_t status)
-{
-    eraseProgressLine();
-    fprintf(stderr, "stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
-            platform::strerror(status));
-}
-
 // A member that is not a directory: typed when it is a regular file; with
 // -v, a link, device, FIFO or socket is named, as it has no content to sniff.
 bool typeMember(BEntry* entry, mimeset_run& run)
@@ -141,29 +132,12 @@ bool typeMember(BEntry* entry, mimeset_run& run)
     return done;
 }
 
-// Depth first (walkTree); links are members like any other and are left
-// alone.
-bool typeTree(BEntry* root, mimeset_run& run)
-{
-    bool done = true;
-    walkTree(root, {[&](BEntry* member) {
-        if (member->IsDirectory())
-            return walk_action::enter;
-        done = typeMember(member, run) && done;
-        return stopRequested() ? walk_action::stop : walk_action::next;
-    }, [&](const std::string& path, status_t status) {
-        reportUnreadable(path, status);
-        done = false;
-    }});
-    return done;
-}
-
+// A path, or a member of a walk (never a directory); links are members
+// like any other and are left alone.
 bool typeEntry(BEntry* entry, mimeset_run& run)
 {
     if (!entry->IsDirectory())
         return typeMember(entry, run);
-    if (run.options.recursive)
-        return typeTree(entry, run);
     eraseProgressLine();
     fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
             shownText(entry->Path()).c_str());
@@ -173,7 +147,8 @@ bool typeEntry(BEntry* entry, mimeset_run& run)
 int runMimeset(const mimeset_options& options)
 {
     mimeset_run run(options);
-    int status = forEachEntry(options.paths, [&](BEntry* entry, const std::string&) {
+    int status = forEachMember(options.paths, options.recursive,
+                               [&](BEntry* entry, const std::string&) {
         return typeEntry(entry, run);
     });
     return finishIndexedChanges(status);

@@ -33,20 +33,6 @@ protected:
 
     static std::string audioType() { return std::string("audio/x-mpeg", 13); }
 
-    // The lines of `text` in byte order: a walk meets members in the
-    // order the directory gives them.
-    static std::string sortedLines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line + "\n");
-        std::sort(lines.begin(), lines.end());
-        std::string sorted;
-        for (const std::string& line : lines)
-            sorted += line;
-        return sorted;
-    }
 };
 
 }  // namespace

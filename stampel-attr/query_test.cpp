@@ -2,6 +2,7 @@
 // query prints exactly the files that an evaluation of their live
 // attributes selects, also after files changed behind the index's back;
 // and the errors and exit statuses.
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -237,4 +238,56 @@ TEST(QueryWithoutIndices, SaysThatStampelMakesThem)
     EXPECT_NE(result.err.find("no attribute is indexed"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("stampel -i"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file(".data")));
+}
+
+TEST_F(QueryCommand, ReindexMakesItExactAgainAfterChangesBehindTheIndex)
+{
+    std::filesystem::rename(fDir.file("a1.mp3"), fDir.file("renamed.mp3"));
+    std::filesystem::remove(fDir.file("c1.mp3"));
+    rawSetXattr(fDir.file("c2.mp3"), "user.haiku.Audio:Artist", stringValue("Faust"));
+    rawSetXattr(fDir.file("d1.mp3"), "user.haiku.Audio:Year", int32Value(1999));
+    removexattr(fDir.file("b2.mp3").c_str(), "user.haiku.Audio:Album");
+
+    ToolResult reindex = attr({"reindex", "-r", "."});
+    EXPECT_EQ(reindex.status, 0) << reindex.err;
+    EXPECT_EQ(reindex.err, "");
+    EXPECT_EQ(reindex.out, "");
+    for (const char* expression : kExpressions)
+        expectQueryIsExact(expression);
+    expectQueryIsExact("Audio:Album == \"Live\"");
+}
+
+// Making an index does not index what was written before it; reindex does.
+TEST(QueryAfterReindex, FindsFilesTaggedBeforeTheIndices)
+{
+    TempDir dir("query-reindex");
+    environment_list home = {{"XDG_DATA_HOME", dir.file(".data")}};
+    auto attr = [&](const std::vector<std::string>& args) {
+        return runTool(STAMPEL_ATTR_BINARY, args, dir.path(), home);
+    };
+    ID3v1Fields fields;
+    fields.artist = "Early";
+    fields.title = "Bird";
+    writeFile(dir.file("early.mp3"), mpegFrames(FrameSpec{}, 20) + id3v1Trailer(fields));
+    ASSERT_EQ(attr({"mimeset", "early.mp3"}).status, 0);
+    ASSERT_EQ(runTool(STAMPEL_BINARY, {"early.mp3"}, dir.path(), home).status, 0);
+    ASSERT_EQ(runTool(STAMPEL_BINARY, {"-i"}, dir.path(), home).err, "");
+
+    EXPECT_EQ(attr({"query", "Audio:Artist == \"Early\""}).status, 1);
+    ToolResult reindex = attr({"reindex", "early.mp3"});
+    EXPECT_EQ(reindex.status, 0) << reindex.err;
+    ToolResult found = attr({"query", "Audio:Artist == \"Early\""});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, std::filesystem::canonical(dir.file("early.mp3")).string() + "\n");
+}
+
+TEST(ReindexWithoutIndices, SaysThatStampelMakesThem)
+{
+    TempDir dir("reindex-none");
+    writeFile(dir.file("song.mp3"), "x");
+    ToolResult result = runTool(STAMPEL_ATTR_BINARY, {"reindex", "song.mp3"}, dir.path(),
+                                {{"XDG_DATA_HOME", dir.file(".data")}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "stampel-attr: no attribute is indexed; stampel -i makes the indices\n");
 }

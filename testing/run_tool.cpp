@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <utility>
 
 #include "testing/temp_dir.h"
@@ -97,6 +98,19 @@ std::string readTerminal(int master)
 }
 
 }  // namespace
+
+std::string sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line + "\n");
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& line : lines)
+        sorted += line;
+    return sorted;
+}
 
 ToolResult runTool(const std::string& program, const std::vector<std::string>& args,
                    const std::string& workingDirectory, const environment_list& environment,

@@ -31,6 +31,10 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
                    const std::string& workingDirectory = "",
                    const environment_list& environment = {}, const child_setup& setup = {});
 
+// The lines of `text` (each ending in a line feed) in byte order, for
+// output whose order a walk takes from the directories.
+std::string sortedLines(const std::string& text);
+
 // Runs `program` as runTool does, but with each standard stream named in
 // `onTerminal` (1 for output, 2 for error) on one new pseudo-terminal
 // instead of a file: what the terminal received goes into `terminal`, byte

@@ -108,6 +108,16 @@ status_t fs_indexed_volumes(std::vector<int32_t>* devices)
     return B_OK;
 }
 
+status_t fs_indexed_names(std::vector<std::string>* names)
+{
+    names->clear();
+    status_t status;
+    IndexStore* store = processIndexStore(&status);
+    if (store != nullptr)
+        store->IndexedNames(names);
+    return status;
+}
+
 status_t fs_volume_index_types(int32_t device, query::indexed_attributes* indices)
 {
     indices->clear();

@@ -23,6 +23,11 @@
 // and none; else why the store cannot be read.
 status_t fs_indexed_volumes(std::vector<int32_t>* devices);
 
+// Sets `names` to the attribute names that some volume indexes, each once,
+// sorted; none when there is no store. B_OK, or why the store cannot be
+// read.
+status_t fs_indexed_names(std::vector<std::string>* names);
+
 // Sets `indices` to the name and type of every index of volume `device`;
 // none when there is no store. ENODEV for an id dev_for_path did not
 // give; else why the store cannot be read.

@@ -2,6 +2,7 @@
 // appends a step to kSchema and migrates older files on open.
 #include "platform/index/index_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -255,6 +256,15 @@ void IndexStore::IndexTypes(const volume_key& volume, query::indexed_attributes*
         if (sameVolume(index.volume, volume))
             indices->emplace(index.name, index.type);
     }
+}
+
+void IndexStore::IndexedNames(std::vector<std::string>* names) const
+{
+    names->clear();
+    for (const cached_index& index : fIndices)
+        names->push_back(index.name);
+    std::sort(names->begin(), names->end());
+    names->erase(std::unique(names->begin(), names->end()), names->end());
 }
 
 const IndexStore::cached_index* IndexStore::FindIndex(const volume_key& volume,

@@ -87,6 +87,8 @@ public:
     void ListVolumes(std::vector<volume_key>* volumes) const;
     // Sets `indices` to the name and type of every index of `volume`.
     void IndexTypes(const volume_key& volume, query::indexed_attributes* indices) const;
+    // Sets `names` to the names that some volume indexes, each once, sorted.
+    void IndexedNames(std::vector<std::string>* names) const;
     // Appends to `files` the files that `scan` (of an index of `volume`)
     // yields: their entries lie within its bounds, read with one
     // statement that takes the bounds as bound parameters, and their
