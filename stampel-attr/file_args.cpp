@@ -188,7 +188,9 @@ int forEachMember(const std::vector<std::string>& paths, bool recursive, unsigne
 
 void addJobsOption(CLI::App* parser, unsigned* jobs)
 {
-    parser->add_option("--jobs", *jobs, "Handle N files at once (0: one per core; at most " + std::to_string(kMaxJobs) + ")")
+    std::string help = "Handle N files at once (0: one per core; at most "
+                       + std::to_string(kMaxJobs) + ")";
+    parser->add_option("--jobs", *jobs, help)
         ->type_name("N")
         ->check(CLI::Range(0u, kMaxJobs).description(""));
 }

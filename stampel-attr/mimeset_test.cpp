@@ -238,8 +238,9 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
         }
         EXPECT_EQ(sortedLines(lines),
                   sortedLines("stampel-attr: could not find 'missing': No such file or directory\n"
-                              + lockedMessage
-                              + "music/a.mp3\nmusic/sub/b.mp3\n'music/sub/c.txt': not MPEG audio\n"));
+                              + lockedMessage + "music/a.mp3\nmusic/sub/b.mp3\n"
+                              + "'music/sub/c.txt': not MPEG audio\n"))
+            << jobs;
     }
 
     std::vector<std::string> args = {"mimeset", "-r", "-v", "missing", "music"};

@@ -56,9 +56,9 @@ bool sameKey(const std::optional<work_key>& a, const std::optional<work_key>& b)
 OrderedWork::OrderedWork(unsigned workers, size_t window)
     : fSlots(new slot[std::max<size_t>(window, 1)]),
       fWindow(std::max<size_t>(window, 1)),
-      fSpin(workers < std::thread::hardware_concurrency())
+      fSpin(workers < std::thread::hardware_concurrency()),
+      fMaxWorkers(workers)
 {
-    StartWorkers(workers);
 }
 
 OrderedWork::~OrderedWork()
@@ -79,8 +79,11 @@ OrderedWork::slot& OrderedWork::At(uint64_t item)
 // A thread starts with the signal mask of the one that made it. The
 // signals that faults raise stay open, so that a fault on a worker ends
 // the run as it would on the main thread (and the sanitizers see it).
-void OrderedWork::StartWorkers(unsigned workers)
+// When the system gives no more threads, those made so far do the work.
+bool OrderedWork::StartWorker()
 {
+    if (fCannotStart || fThreads.size() >= fMaxWorkers)
+        return false;
     sigset_t blocked;
     sigset_t previous;
     sigfillset(&blocked);
@@ -88,12 +91,12 @@ void OrderedWork::StartWorkers(unsigned workers)
         sigdelset(&blocked, fault);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     try {
-        for (unsigned i = 0; i < workers; i++)
-            fThreads.emplace_back([this] { RunWorker(); });
+        fThreads.emplace_back([this] { RunWorker(); });
     } catch (const std::system_error&) {
-        // The threads made so far do the work.
+        fCannotStart = true;
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return !fCannotStart;
 }
 
 // The ticket is read before looking for work: an item added after the
@@ -171,7 +174,7 @@ void OrderedWork::DeliverDone()
 void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
                       std::optional<work_key> key)
 {
-    if (fThreads.empty()) {
+    if (fThreads.empty() && !StartWorker()) {
         if (work)
             work();
         if (deliver)
@@ -200,6 +203,10 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
     fAdded.store(item + 1);
     fTicket.fetch_add(1);
     fTicket.notify_one();
+    // A thread more while the ones there leave work waiting: a short run
+    // starts few.
+    if (fAdded.load() > fTaken.load() + 1)
+        StartWorker();
     DeliverDone();
 }
 

@@ -23,11 +23,11 @@ struct work_key {
 
 class OrderedWork {
 public:
-    // Starts `workers` threads (fewer when the system gives no more; with
-    // none, each item's work runs on the adding thread at once); at most
-    // `window` items (at least 1) are added and not yet delivered. The
-    // workers take no signals: those sent to the process reach the adding
-    // thread and the others it has.
+    // Up to `workers` threads, started as the work needs them (fewer when
+    // the system gives no more; with none, each item's work runs on the
+    // adding thread at once); at most `window` items (at least 1) are
+    // added and not yet delivered. The workers take no signals: those sent
+    // to the process reach the adding thread and the others it has.
     OrderedWork(unsigned workers, size_t window);
     // Delivers what is left, then ends the threads.
     ~OrderedWork();
@@ -45,7 +45,7 @@ public:
     // Delivers every item added, waiting for the work still running.
     void Finish();
 
-    // The threads doing the work (0 when none could be started).
+    // The threads started so far.
     size_t Workers() const;
 
 private:
@@ -64,7 +64,9 @@ private:
     };
 
     slot& At(uint64_t item);
-    void StartWorkers(unsigned workers);
+    // Starts one more worker, unless all are there; false when none
+    // could be started.
+    bool StartWorker();
     void RunWorker();
     // Claims the next item not taken yet and runs its work; false when
     // every item added was taken.
@@ -88,6 +90,8 @@ private:
     // worker with nothing to do sleeps on.
     alignas(kCacheLine) std::atomic<uint32_t> fTicket{0};
     std::atomic<bool> fEnding{false};
+    unsigned fMaxWorkers;
+    bool fCannotStart = false;
     std::vector<std::thread> fThreads;
 };
 

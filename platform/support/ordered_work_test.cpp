@@ -35,7 +35,7 @@ TEST(OrderedWork, DeliveriesComeInTheOrderAddedOnTheAddingThread)
         std::thread::id adder = std::this_thread::get_id();
         {
             OrderedWork work(workers, window);
-            EXPECT_EQ(work.Workers(), workers);
+            EXPECT_EQ(work.Workers(), 0u);
             for (int item = 0; item < 400; item++) {
                 work.Add([&, item] {
                     workFor(item);
@@ -48,6 +48,8 @@ TEST(OrderedWork, DeliveriesComeInTheOrderAddedOnTheAddingThread)
             }
             work.Finish();
             EXPECT_EQ(delivered.size(), 400u);
+            EXPECT_GE(work.Workers(), 1u);
+            EXPECT_LE(work.Workers(), std::min<size_t>(workers, window + 1));
         }
         for (int item = 0; item < 400; item++)
             ASSERT_EQ(delivered[static_cast<size_t>(item)], item) << workers;
