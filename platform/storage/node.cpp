@@ -25,6 +25,15 @@ status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
     return status;
 }
 
+status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
+                                  std::string* value)
+{
+    status_t status = readXattrOfPath(path, encodeAttributeName(name).c_str(), value);
+    if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
+        status = statusFromErrno(EBADMSG);
+    return status;
+}
+
 BNode::BNode(const BEntry* entry)
     : fPath(entry->Path()),
       fStatus(entry->GetNodeHandle(&fHandle))

@@ -89,6 +89,11 @@ private:
 status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
                             std::string* value);
 
+// The same for the node that `path` names itself (a link being the link),
+// for a reader that only looks (readXattrOfPath).
+status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
+                                  std::string* value);
+
 // The stored MIME type of a node: attribute "BEOS:TYPE" of type 'MIMS',
 // or, when a file has none, the freedesktop.org attribute user.mime_type.
 class BNodeInfo {
