@@ -311,9 +311,10 @@ void reportCoverReads(const std::vector<std::string>& sources)
 
 constexpr int kSmallFiles = 2000;
 
-// An ID3v2.3 tag with Latin-1 texts and the padding taggers leave, two
-// seconds of CBR audio behind its Info header, an ID3v1 trailer.
-std::string smallSong()
+// An ID3v2.3 tag with Latin-1 texts and `padding` bytes of padding, as
+// taggers leave, two seconds of CBR audio behind its Info header, an
+// ID3v1 trailer.
+std::string smallSong(size_t padding)
 {
     std::string frames = id3v2Frame(3, "TIT2", textBody("A Song"))
                          + id3v2Frame(3, "TPE1", textBody("An Artist"))
@@ -323,7 +324,7 @@ std::string smallSong()
                          + id3v2Frame(3, "TCON", textBody("(17)Rock"));
     Encoding encoding = typical({"-b", "128"}, "pinknoise");
     encoding.seconds = 2.2;
-    return id3v2Tag(3, frames, 4096) + readFile(encodedAudio(encoding))
+    return id3v2Tag(3, frames, padding) + readFile(encodedAudio(encoding))
            + id3v1Trailer({"A Song", "An Artist", "An Album", "2001", "", 3, 17});
 }
 
@@ -351,46 +352,61 @@ double bestSeconds(const std::vector<std::string>& args, const environment_list&
     return best;
 }
 
+// The reads of the file at `path` by one run of the tool with `options`
+// and -f, one line.
+void traceReads(const std::string& path, const std::string& options, const TempDir& dir,
+                const environment_list& environment)
+{
+    if (!canTrace())
+        return;
+    std::string log = dir.file("strace.log");
+    std::vector<std::string> args = {"-f", path};
+    if (options != "-f")
+        args.insert(args.begin(), "--all-tags");
+    runTraced(log, STAMPEL_BINARY, args, "", environment);
+    std::vector<std::string> reads = readsOf(path, readFile(log));
+    long long bytes = 0;
+    for (const FileRead& read : fileReads(path, readFile(log)))
+        bytes += std::max(read.result, 0LL);
+    printf("  stampel %-13s %zu reads, %lld bytes:", options.c_str(), reads.size(), bytes);
+    for (const std::string& read : reads)
+        printf(" [%s]", read.c_str());
+    printf("\n");
+}
+
+// Small files as a collection of short pieces has them, in two kinds
+// that alternate: a tag with 1 KiB of padding, and one with 4 KiB, which
+// puts the first frames past the first 8 KiB.
 void reportSmallFiles()
 {
     TempDir dir("bench-small");
-    std::string song = smallSong();
+    const std::string songs[] = {smallSong(1024), smallSong(4096)};
     std::string tree = dir.file("tree");
     for (int i = 0; i < kSmallFiles; i++) {
         std::string folder = tree + "/" + std::to_string(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0)
             makeDirectories(folder);
         std::string file = folder + "/song" + std::to_string(i) + ".mp3";
-        writeFile(file, song);
+        writeFile(file, songs[i % 2]);
         setStoredType(file);
     }
     environment_list noStore = {{"XDG_DATA_HOME", dir.file("plain-home")}};
-    printf("tree of %d small files (%zu bytes: ID3v2.3, 2.2 s CBR, ID3v1):\n", kSmallFiles,
-           song.size());
+    printf("tree of %d small files (%zu and %zu bytes: ID3v2.3, 2.2 s CBR, ID3v1):\n",
+           kSmallFiles, songs[0].size(), songs[1].size());
     if (dropCaches()) {
+        // The program and its libraries are read once per run, not per
+        // file: a run on no file reads them first.
+        runTool(STAMPEL_BINARY, {dir.file("none")}, "", noStore);
         ToolResult cold = runTool(STAMPEL_BINARY, {"-f", "-r", tree}, "", noStore);
-        printf("  stampel -f -r, cold cache: %7.1f KiB read from disk per file"
-               " (target at most 16)\n", cold.blocksRead * 512.0 / 1024 / kSmallFiles);
+        printf("  stampel -f -r, cold cache: %7.1f KiB read from disk per file, the folders'\n"
+               "  and inodes' blocks included (target at most 16)\n",
+               cold.blocksRead * 512.0 / 1024 / kSmallFiles);
     } else {
         printf("  the page cache cannot be dropped here (root only)\n");
     }
-    std::string one = tree + "/0/song0.mp3";
     for (const char* options : {"-f", "--all-tags -f"}) {
-        if (!canTrace())
-            break;
-        std::string log = dir.file("strace.log");
-        std::vector<std::string> args = {"-f", one};
-        if (std::string(options) != "-f")
-            args.insert(args.begin(), "--all-tags");
-        runTraced(log, STAMPEL_BINARY, args, "", noStore);
-        std::vector<std::string> reads = readsOf(one, readFile(log));
-        long long bytes = 0;
-        for (const FileRead& read : fileReads(one, readFile(log)))
-            bytes += std::max(read.result, 0LL);
-        printf("  stampel %-13s %zu reads, %lld bytes:", options, reads.size(), bytes);
-        for (const std::string& read : reads)
-            printf(" [%s]", read.c_str());
-        printf("\n");
+        for (const char* one : {"/0/song0.mp3", "/0/song1.mp3"})
+            traceReads(tree + one, options, dir, noStore);
     }
     std::string indexedHome = dir.file("indexed-home");
     runTool(STAMPEL_BINARY, {"-i", "-F", tree}, "", {{"XDG_DATA_HOME", indexedHome}});
