@@ -12,6 +12,11 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRetryMs = 5;
 
+// The write-ahead log is copied into the database when a commit leaves
+// it longer than this many pages (32 MiB), and at the end of a run: a
+// page that many commits changed is then written to the database once.
+constexpr int kCheckpointPages = 8192;
+
 struct result_errno {
     int code;  // primary SQLite result code
     int error;
@@ -94,6 +99,21 @@ void SqliteDatabase::Close()
     fDb = nullptr;
 }
 
+// A truncating checkpoint waits for the other connections through the
+// busy handler; with no timeout it fails at once when one is there, and
+// a passive one then copies what the readers allow.
+void SqliteDatabase::CheckpointIfIdle()
+{
+    if (fDb == nullptr)
+        return;
+    sqlite3_busy_timeout(fDb, 0);
+    int code = sqlite3_wal_checkpoint_v2(fDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr);
+    if (code != SQLITE_OK)
+        sqlite3_wal_checkpoint_v2(fDb, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
+}
+
 bool SqliteDatabase::IsOpen() const
 {
     return fDb != nullptr;
@@ -116,10 +136,11 @@ status_t SqliteDatabase::RunStatement(const char* sql)
 status_t SqliteDatabase::Configure()
 {
     sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
-    // The log is copied into the database once it holds 1000 pages, not at
-    // every close: a short run then costs no fsync, which on a disk takes
-    // longer than all its records.
+    // The log is copied into the database once it holds kCheckpointPages,
+    // not at every close: a short run then costs no fsync, which on a
+    // disk takes longer than all its records.
     sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_autocheckpoint(fDb, kCheckpointPages);
     status_t status = UseWriteAheadLog();
     if (status == B_OK)
         status = RunStatement("PRAGMA synchronous = NORMAL");

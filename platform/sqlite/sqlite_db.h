@@ -35,6 +35,11 @@ public:
     status_t Open(const std::string& path, std::span<const char* const> schema);
     // Closes the connection; Open may follow again.
     void Close();
+    // Copies the write-ahead log into the database file and truncates it
+    // when no other connection is reading or writing; when one is, copies
+    // what it can without waiting for it. Never waits and never fails: a
+    // log left behind is copied by a later checkpoint.
+    void CheckpointIfIdle();
     bool IsOpen() const;
     sqlite3* Handle() const;
 
