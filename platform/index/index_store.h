@@ -112,10 +112,11 @@ public:
     // Checks and writes the waiting records in one transaction; B_OK, or
     // why they were dropped.
     status_t Flush();
-    // For the end of a run: flushes, then copies the write-ahead log into
-    // the store and empties it when no other process uses the store at
-    // that moment, or copies what it can without waiting (which leaves
-    // the log to a later run); returns what the flush returned.
+    // For the end of a run: flushes, then, when the run left a long
+    // write-ahead log, copies it into the store and empties it if no other
+    // process uses the store at that moment, or copies what it can without
+    // waiting (SqliteDatabase::CheckpointIfIdle); returns what the flush
+    // returned.
     status_t Finish();
     // The first failure of a flush since the store was opened, also of
     // the flushes that a note or ListIndices made; B_OK when none failed.

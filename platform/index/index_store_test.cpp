@@ -355,10 +355,10 @@ TEST_F(IndexStoreTest, OfTwoNotesOfOneAttributeTheLaterStands)
     EXPECT_EQ(rows[1][3], "2002");
 }
 
-// At the end of a run the write-ahead log goes into the store and is
+// At the end of a run a long write-ahead log goes into the store and is
 // emptied; while another process writes, that waits for a later run and
-// fails nothing.
-TEST_F(IndexStoreTest, FinishEmptiesTheLogWhenNoOtherProcessUsesTheStore)
+// fails nothing. A short log waits in any case.
+TEST_F(IndexStoreTest, FinishEmptiesALongLogWhenNoOtherProcessUsesTheStore)
 {
     auto logSize = [&] {
         struct stat info;
@@ -366,8 +366,16 @@ TEST_F(IndexStoreTest, FinishEmptiesTheLogWhenNoOtherProcessUsesTheStore)
     };
     fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
     writeText("Audio:Title", "Song");
-    ASSERT_EQ(fStore.Flush(), B_OK);
+    ASSERT_EQ(fStore.Finish(), B_OK);
     ASSERT_GT(logSize(), 0);
+    // Each group changes a few pages: enough of them make 4 MiB of log.
+    for (int group = 0; group < 1500; group++) {
+        writeText("Audio:Title", "Song " + std::to_string(group));
+        ASSERT_EQ(fStore.Flush(), B_OK);
+    }
+    writeText("Audio:Title", "Song");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    ASSERT_GT(logSize(), 4 << 20);
     {
         DatabaseWriteLock other(storePath());
         ASSERT_TRUE(other.Held());

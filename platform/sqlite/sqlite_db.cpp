@@ -13,9 +13,23 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRetryMs = 5;
 
 // The write-ahead log is copied into the database when a commit leaves
-// it longer than this many pages (32 MiB), and at the end of a run: a
-// page that many commits changed is then written to the database once.
+// it longer than this many pages (32 MiB): a page that many commits
+// changed is then written to the database once.
 constexpr int kCheckpointPages = 8192;
+// At the end of a run, a log of this many pages (4 MiB) or more is copied
+// and emptied; a shorter one is left to a later checkpoint, so that a
+// short run costs no fsync, which on a disk takes longer than all its
+// records.
+constexpr int kEndCheckpointPages = 1024;
+
+// Called after each commit of the connection with the pages in the log.
+int noteLogPages(void* database, sqlite3* db, const char* name, int pages)
+{
+    *static_cast<int*>(database) = pages;
+    if (pages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 struct result_errno {
     int code;  // primary SQLite result code
@@ -104,7 +118,7 @@ void SqliteDatabase::Close()
 // a passive one then copies what the readers allow.
 void SqliteDatabase::CheckpointIfIdle()
 {
-    if (fDb == nullptr)
+    if (fDb == nullptr || fLogPages < kEndCheckpointPages)
         return;
     sqlite3_busy_timeout(fDb, 0);
     int code = sqlite3_wal_checkpoint_v2(fDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
@@ -137,10 +151,10 @@ status_t SqliteDatabase::Configure()
 {
     sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
     // The log is copied into the database once it holds kCheckpointPages,
-    // not at every close: a short run then costs no fsync, which on a
-    // disk takes longer than all its records.
+    // not at every close.
     sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_wal_autocheckpoint(fDb, kCheckpointPages);
+    fLogPages = 0;
+    sqlite3_wal_hook(fDb, noteLogPages, &fLogPages);
     status_t status = UseWriteAheadLog();
     if (status == B_OK)
         status = RunStatement("PRAGMA synchronous = NORMAL");
