@@ -15,6 +15,8 @@ namespace {
 // Most attribute values are small; one call into a buffer of this size
 // gives both type and size without asking for the size first.
 constexpr size_t kSmallValueSize = 512;
+// The same for the list of a file's names: a tagged file's fit in it.
+constexpr size_t kSmallListSize = 1024;
 
 // A value or list grows between asking for its size and reading it only
 // when someone else writes it at that moment; a few tries settle it.
@@ -143,7 +145,15 @@ status_t listXattrs(xattr_node node, std::string* names)
 {
     XattrTarget on(node);
     names->clear();
-    ssize_t length = on.list(nullptr, 0);
+    char small[kSmallListSize];
+    ssize_t length = on.list(small, sizeof(small));
+    if (length >= 0) {
+        names->assign(small, static_cast<size_t>(length));
+        return B_OK;
+    }
+    if (errno != ERANGE)
+        return on.failure();
+    length = on.list(nullptr, 0);
     for (int attempt = 0; length > 0 && attempt < kSizeRetries; attempt++) {
         names->resize(length);
         length = on.list(names->data(), names->size());
