@@ -54,6 +54,12 @@ bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome)
     status_t status = node->GetAttrInfo(name, &info);
     if (status != B_OK && status != B_ENTRY_NOT_FOUND)
         noteFailure(outcome, status);
+    // A file lacks its attributes together (it was never tagged), or has
+    // them all: after one that is missing, one listing tells which others
+    // are, and those need no call of their own. A file that has them
+    // costs no listing. A node that cannot list asks for each.
+    if (status == B_ENTRY_NOT_FOUND)
+        node->KeepAttrNames();
     return status == B_ENTRY_NOT_FOUND;
 }
 

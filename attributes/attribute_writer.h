@@ -27,7 +27,8 @@ void writeAttributeString(BNode* node, const char* name, const char* text,
                           write_outcome* outcome);
 
 // True when attribute `name` may be written: always with -f, else exactly
-// when the node reports it absent. Query failures go to `outcome`.
+// when the node reports it absent; once one is absent, the node keeps the
+// list of its names (BNode::KeepAttrNames). Query failures go to `outcome`.
 bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome);
 
 // Raises the first letter of every word of `text` (ASCII a-z only; words

@@ -1,9 +1,13 @@
 // What index maintenance costs a tagging run: the built tool over a tree
 // of songs with no index store and with all indices of the tree's volume,
 // and the attribute writes alone, ten per file as a fully tagged file
-// gets them, without and with the indices.
+// gets them, without and with the indices. With --fill, how filling a new
+// store scales: a first run of the tool over 10,000 and 100,000 files
+// (and 300,000 with --large, which takes minutes), its time per file and
+// the store's page writes and syncs per file (counted by strace).
 //
 //   index_bench [FILES]      (default 3000)
+//   index_bench --fill [--large]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +47,10 @@ const attribute kAttributes[] = {
     {"Audio:Framerate", true},
 };
 
-std::vector<std::string> buildTree(const std::string& root, int files)
+std::vector<std::string> buildTree(const std::string& root, int files, int frames = 20)
 {
     std::vector<std::string> paths;
-    std::string song = mpegFrames(FrameSpec{}, 20);
+    std::string song = mpegFrames(FrameSpec{}, frames);
     for (int i = 0; i < files; i++) {
         std::string folder = root + "/album-" + std::to_string(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0)
@@ -146,13 +151,104 @@ void print(const std::string& label, const comparison& c)
            indexed / plain);
 }
 
+struct store_calls {
+    long long pwrites = -1;  // -1 when strace cannot count here
+    long long syncs = -1;
+};
+
+// The calls of a summary table of strace -c: each row ends in the call's
+// name, and its fourth column is the count.
+store_calls parseCallSummary(const std::string& summary)
+{
+    store_calls calls{0, 0};
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (words.size() < 5)
+            continue;
+        long long count = atoll(words[3].c_str());
+        if (words.back() == "pwrite64")
+            calls.pwrites = count;
+        else if (words.back() == "fdatasync" || words.back() == "fsync")
+            calls.syncs += count;
+    }
+    return calls;
+}
+
+// The page writes and syncs of one run of the tool with `args` in `folder`
+// whose data home is `home`: the tool writes no file but its store.
+store_calls countStoreCalls(const TempDir& dir, const std::vector<std::string>& args,
+                            const std::string& folder, const std::string& home)
+{
+    std::string log = dir.file("strace-summary");
+    std::vector<std::string> traced = {"-f", "-c", "-e", "trace=pwrite64,fdatasync,fsync",
+                                       "-o", log, "--", STAMPEL_BINARY};
+    traced.insert(traced.end(), args.begin(), args.end());
+    ToolResult result = runTool("/usr/bin/strace", traced, folder, {{"XDG_DATA_HOME", home}});
+    if (result.status != 0)
+        return {};
+    return parseCallSummary(readFile(log));
+}
+
+// Fills a new store of all indices with a first run over `files` files:
+// the time per file of that run and of one without a store, the median
+// of `rounds` runs each (alternating), and the store's writes per file.
+void reportFill(int files, int rounds)
+{
+    TempDir dir("index-fill");
+    std::string tree = dir.file("tree");
+    // Short songs: the store's cost is per file, not per byte.
+    buildTree(tree, files, 4);
+    std::vector<std::string> args = {"-f", "-r", "tree"};
+    std::string plainHome = dir.file("plain-home");
+    auto run = [&](const std::string& home) {
+        runTool(STAMPEL_BINARY, args, dir.path(), {{"XDG_DATA_HOME", home}});
+    };
+    run(plainHome);
+    std::vector<double> plain;
+    std::vector<double> indexed;
+    for (int round = 0; round < rounds; round++) {
+        std::string home = freshIndexedHome(dir, tree);
+        plain.push_back(secondsOf([&] { run(plainHome); }));
+        indexed.push_back(secondsOf([&] { run(home); }));
+    }
+    store_calls calls = countStoreCalls(dir, args, dir.path(), freshIndexedHome(dir, tree));
+    double perFile = 1e6 / files;
+    printf("%7d files: no store %6.1f us/file, new store %6.1f us/file (store %5.1f us/file)",
+           files, median(plain) * perFile, median(indexed) * perFile,
+           (median(indexed) - median(plain)) * perFile);
+    if (calls.pwrites >= 0) {
+        printf(", %5.2f pwrite64 and %.4f fdatasync per file\n",
+               static_cast<double>(calls.pwrites) / files, static_cast<double>(calls.syncs) / files);
+    } else {
+        printf(", strace cannot count here\n");
+    }
+    fflush(stdout);
+}
+
+void reportFills(bool large)
+{
+    printf("a first run (-f -r) that fills a new store of 11 indices, median of runs:\n");
+    reportFill(10000, 5);
+    reportFill(100000, 3);
+    if (large)
+        reportFill(300000, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--fill") {
+        reportFills(argc > 2 && std::string(argv[2]) == "--large");
+        return 0;
+    }
     int files = argc > 1 ? atoi(argv[1]) : 3000;
     if (files <= 0) {
-        fprintf(stderr, "usage: %s [FILES]\n", argv[0]);
+        fprintf(stderr, "usage: %s [FILES] | --fill [--large]\n", argv[0]);
         return 1;
     }
     TempDir dir("index-bench");

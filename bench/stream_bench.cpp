@@ -3,7 +3,13 @@
 // --all-tags against without), the bytes that the analysis reads per file
 // for each kind of stream, the bytes that --all-tags reads of a file with
 // a 200 KB cover, and the speed of the full frame count over a large
-// variable-rate file without header.
+// variable-rate file without header. Then a tree of small tagged files
+// (40 KiB, as a collection of short pieces has them): the bytes a first
+// run reads from disk per file on a cold cache, the reads it makes of each
+// file, and the time of a re-run (attributes present) with no store and
+// with all indices.
+//
+//   stream_bench [--small]   (--small: the small files' figures alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -303,6 +309,115 @@ void reportCoverReads(const std::vector<std::string>& sources)
     }
 }
 
+constexpr int kSmallFiles = 2000;
+
+// An ID3v2.3 tag with Latin-1 texts and `padding` bytes of padding, as
+// taggers leave, two seconds of CBR audio behind its Info header, an
+// ID3v1 trailer.
+std::string smallSong(size_t padding)
+{
+    std::string frames = id3v2Frame(3, "TIT2", textBody("A Song"))
+                         + id3v2Frame(3, "TPE1", textBody("An Artist"))
+                         + id3v2Frame(3, "TALB", textBody("An Album"))
+                         + id3v2Frame(3, "TYER", textBody("2001"))
+                         + id3v2Frame(3, "TRCK", textBody("3"))
+                         + id3v2Frame(3, "TCON", textBody("(17)Rock"));
+    Encoding encoding = typical({"-b", "128"}, "pinknoise");
+    encoding.seconds = 2.2;
+    return id3v2Tag(3, frames, padding) + readFile(encodedAudio(encoding))
+           + id3v1Trailer({"A Song", "An Artist", "An Album", "2001", "", 3, 17});
+}
+
+// Empties the page cache (as root); false when this process may not.
+bool dropCaches()
+{
+    sync();
+    std::ofstream control("/proc/sys/vm/drop_caches");
+    control << "3\n";
+    control.flush();
+    return control.good();
+}
+
+// The best of kRuns runs of the tool with `args`, each in an environment
+// of `environment`.
+double bestSeconds(const std::vector<std::string>& args, const environment_list& environment)
+{
+    double best = 1e9;
+    for (int run = 0; run <= kRuns; run++) {
+        Clock::time_point start = Clock::now();
+        runTool(STAMPEL_BINARY, args, "", environment);
+        if (run > 0)
+            best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+// The reads of the file at `path` by one run of the tool with `options`
+// and -f, one line.
+void traceReads(const std::string& path, const std::string& options, const TempDir& dir,
+                const environment_list& environment)
+{
+    if (!canTrace())
+        return;
+    std::string log = dir.file("strace.log");
+    std::vector<std::string> args = {"-f", path};
+    if (options != "-f")
+        args.insert(args.begin(), "--all-tags");
+    runTraced(log, STAMPEL_BINARY, args, "", environment);
+    std::vector<std::string> reads = readsOf(path, readFile(log));
+    long long bytes = 0;
+    for (const FileRead& read : fileReads(path, readFile(log)))
+        bytes += std::max(read.result, 0LL);
+    printf("  stampel %-13s %zu reads, %lld bytes:", options.c_str(), reads.size(), bytes);
+    for (const std::string& read : reads)
+        printf(" [%s]", read.c_str());
+    printf("\n");
+}
+
+// Small files as a collection of short pieces has them, in two kinds
+// that alternate: a tag with 1 KiB of padding, and one with 4 KiB, which
+// puts the first frames past the first 8 KiB.
+void reportSmallFiles()
+{
+    TempDir dir("bench-small");
+    const std::string songs[] = {smallSong(1024), smallSong(4096)};
+    std::string tree = dir.file("tree");
+    for (int i = 0; i < kSmallFiles; i++) {
+        std::string folder = tree + "/" + std::to_string(i / kFilesPerFolder);
+        if (i % kFilesPerFolder == 0)
+            makeDirectories(folder);
+        std::string file = folder + "/song" + std::to_string(i) + ".mp3";
+        writeFile(file, songs[i % 2]);
+        setStoredType(file);
+    }
+    environment_list noStore = {{"XDG_DATA_HOME", dir.file("plain-home")}};
+    printf("tree of %d small files (%zu and %zu bytes: ID3v2.3, 2.2 s CBR, ID3v1):\n",
+           kSmallFiles, songs[0].size(), songs[1].size());
+    if (dropCaches()) {
+        // The program and its libraries are read once per run, not per
+        // file: a run on no file reads them first.
+        runTool(STAMPEL_BINARY, {dir.file("none")}, "", noStore);
+        ToolResult cold = runTool(STAMPEL_BINARY, {"-f", "-r", tree}, "", noStore);
+        printf("  stampel -f -r, cold cache: %7.1f KiB read from disk per file, the folders'\n"
+               "  and inodes' blocks included (target at most 16)\n",
+               cold.blocksRead * 512.0 / 1024 / kSmallFiles);
+    } else {
+        printf("  the page cache cannot be dropped here (root only)\n");
+    }
+    for (const char* options : {"-f", "--all-tags -f"}) {
+        for (const char* one : {"/0/song0.mp3", "/0/song1.mp3"})
+            traceReads(tree + one, options, dir, noStore);
+    }
+    std::string indexedHome = dir.file("indexed-home");
+    runTool(STAMPEL_BINARY, {"-i", "-F", tree}, "", {{"XDG_DATA_HOME", indexedHome}});
+    runTool(STAMPEL_BINARY, {"-f", "-r", tree}, "", {{"XDG_DATA_HOME", indexedHome}});
+    double plain = bestSeconds({"-r", tree}, noStore);
+    double indexed = bestSeconds({"-r", tree}, {{"XDG_DATA_HOME", indexedHome}});
+    printf("  re-run stampel -r, warm, best of %d: %5.1f us/file with no store,"
+           " %5.1f us/file with 11 indices\n", kRuns, plain / kSmallFiles * 1e6,
+           indexed / kSmallFiles * 1e6);
+}
+
 void reportFullCount()
 {
     std::string piece = readFile(encodedAudio(typical({"-V", "2", "-t"}, "pinknoise")));
@@ -325,8 +440,12 @@ void reportFullCount()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bool smallOnly = argc > 1 && std::string(argv[1]) == "--small";
+    reportSmallFiles();
+    if (smallOnly)
+        return 0;
     std::vector<std::string> sources = typicalSources();
     reportTree(sources);
     reportBytesRead(sources);

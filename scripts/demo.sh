@@ -3,8 +3,8 @@
 # files (real MPEG audio frames and tags written by the project's own code)
 # and a text file named like one, types them by content with
 # `stampel-attr mimeset`, tags them with `stampel -s -i -v` (which also
-# registers the type and makes the indices), and lists the attributes and
-# the indices that resulted.
+# registers the type and makes the indices), lists the attributes and the
+# indices that resulted, and finds songs by their attributes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build
@@ -34,3 +34,5 @@ for file in "$demo"/*.mp3; do
   show stampel-attr list "$file"
 done
 show stampel-attr indices "$demo"
+show stampel-attr query 'Audio:Artist == "*[eE]xamples*"'
+show stampel-attr query --attributes 'Audio:Year >= 2000 && Audio:Track > 1'

@@ -710,3 +710,31 @@ TEST_F(TaggedFilesTest, AllTagsLeavesACoverUnread)
         EXPECT_EQ(rawGetXattr(cover.path, kPrefix + "Audio:Title"), stringValue("Song"));
     }
 }
+
+// A tagger's tag before another one, or before padding: the stream
+// analysis looks for the first frame behind them, and reads no byte of the
+// first tag but those of its first read (which holds the tag's header).
+TEST_F(TaggedFilesTest, TheStreamAnalysisReadsNoCoverOfATagBeforeAnother)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace cannot trace processes here";
+    const std::string cover = id3v2Tag(4, id3v2Frame(4, "APIC", pictureBody(kCoverBytes)));
+    const std::string second = id3v2Tag(3, frame3("TIT2", "Song"), 500);
+    const std::string paths[] = {
+        addSong("chained.mp3", cover + second),
+        addSong("padded.mp3", cover + std::string(3000, '\0')),
+    };
+    std::string log = fDir.file("strace.log");
+    ToolResult result = runTraced(log, STAMPEL_BINARY, {"-2", "chained.mp3", "padded.mp3"},
+                                  fDir.path(), environment());
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string trace = readFile(log);
+    for (const std::string& path : paths) {
+        for (const FileRead& read : fileReads(path, trace)) {
+            bool inCover = read.offset < static_cast<long long>(cover.size())
+                && read.offset + read.result > 4096;
+            EXPECT_FALSE(inCover) << path << ": " << read.line;
+        }
+        EXPECT_EQ(rawGetXattr(path, kPrefix + "Audio:Bitrate"), stringValue("128 kbit")) << path;
+    }
+}

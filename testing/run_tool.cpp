@@ -77,6 +77,7 @@ ToolResult waitForChild(pid_t child, const child_streams& streams, ToolResult re
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.maxResidentKb = usage.ru_maxrss;
+    result.blocksRead = usage.ru_inblock;
     result.out = readFile(streams.outPath);
     result.err = readFile(streams.errPath);
     return result;

@@ -15,6 +15,7 @@ struct ToolResult {
     std::string out;         // standard output
     std::string err;         // standard error
     long maxResidentKb = 0;  // peak resident memory of the run
+    long blocksRead = 0;     // 512-byte blocks the run read from disk
     std::string terminal;    // what a terminal received (runToolOnTerminal)
 };
 

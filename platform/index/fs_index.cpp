@@ -138,7 +138,7 @@ status_t finishIndexUpdates()
         return process.failure;
     if (process.state != store_state::open)
         return B_OK;
-    process.store.Flush();
+    process.store.Finish();
     return process.store.FirstFailure();
 }
 

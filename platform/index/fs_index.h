@@ -22,8 +22,9 @@
 // writer's: they are kept for finishIndexUpdates.
 void connectIndexStore();
 
-// Writes this process's waiting records now, and returns the first
-// failure to keep the index in this run: the store could not be opened
+// Writes this process's waiting records now (and empties a long
+// write-ahead log when no other process uses the store), and returns the
+// first failure to keep the index in this run: the store could not be opened
 // when a record was due (ENOTSUP for a store of a newer release, EUCLEAN
 // for a damaged one, ...), or a group of records was dropped (EBUSY when
 // other processes kept the store locked beyond the busy timeout, ENOSPC

@@ -1,6 +1,8 @@
 // Queries: candidates from the index scans, then the live check of each.
 #include "platform/index/fs_query.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <map>
 #include <utility>
@@ -8,7 +10,7 @@
 #include "platform/index/fs_index.h"
 #include "platform/index/mount_table.h"
 #include "platform/index/volume.h"
-#include "platform/storage/entry.h"
+#include "platform/storage/attribute_layout.h"
 #include "platform/storage/node.h"
 #include "platform/support/path.h"
 
@@ -42,11 +44,12 @@ status_t collectCandidates(IndexStore* store, const volume_key& volume,
 }
 
 // The attributes of one file as the evaluator asks for them, each read
-// once.
+// once. A query only looks: it tells no hook, so answering it writes
+// nothing to the store but what it removes of files that are gone.
 class live_attributes {
 public:
-    explicit live_attributes(const BNode& node)
-        : fNode(node)
+    explicit live_attributes(const std::string& path)
+        : fPath(path)
     {
     }
 
@@ -57,33 +60,36 @@ public:
             return known->second;
         std::optional<query::attribute_value> value;
         query::attribute_value read;
-        if (fNode.ReadAttrValue(name.c_str(), &read.type, &read.data) == B_OK)
+        if (readTypedAttributeOfPath(fPath, name.c_str(), &read.type, &read.data) == B_OK) {
+            read.data.erase(0, kAttributeTypeHeaderSize);
             value = std::move(read);
+        }
         return fValues.emplace(name, std::move(value)).first->second;
     }
 
 private:
-    const BNode& fNode;
+    const std::string& fPath;
     std::map<std::string, std::optional<query::attribute_value>> fValues;
 };
 
 // Checks the file recorded at `path` with `inode` against `expression`;
-// false with `gone` set when that file is no longer there.
+// false with `gone` set when that file is no longer there. The path is
+// looked up for each call, as a reader that only looks may: the check is
+// of what the path names now, the inode the one recorded; opening the
+// node would cost more than all its reads.
 bool checkCandidate(const volume_key& volume, uint64_t inode, const std::string& path,
                     const query::normal_form& expression, query_match* match, bool* gone)
 {
-    BEntry entry(path.c_str());
-    std::shared_ptr<NodeHandle> handle;
-    status_t status = entry.GetNodeHandle(&handle);
+    struct stat info;
+    bool found = lstat(path.c_str(), &info) == 0;
+    int error = errno;
+    *gone = found ? info.st_ino != inode || static_cast<uint64_t>(info.st_dev) != volume.device
+                  : error == ENOENT || error == ENOTDIR;
     // A file that cannot be looked at now (a folder without search
     // permission) is not reported, but keeps its records.
-    *gone = status == B_ENTRY_NOT_FOUND
-            || (status == B_OK && (handle->Stat().st_ino != inode
-                                   || static_cast<uint64_t>(handle->Stat().st_dev) != volume.device));
-    if (status != B_OK || *gone)
+    if (!found || *gone)
         return false;
-    BNode node(&entry);
-    live_attributes attributes(node);
+    live_attributes attributes(path);
     if (!query::evaluate(expression, std::ref(attributes)))
         return false;
     match->path = path;

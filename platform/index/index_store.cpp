@@ -57,11 +57,13 @@ PRAGMA user_version = 2;
 constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2};
 
 // A group is written when it holds this many records or its first record
-// is this old. Each commit rewrites every page it touches, so large groups
-// keep tagging fast (a few MB of memory at most), and a killed run loses
-// at most a quarter of a second of its records.
-constexpr size_t kGroupSize = 16384;
-constexpr std::chrono::milliseconds kGroupAge(250);
+// is this old. Each commit rewrites every page it touches, and records
+// keyed by inode land all over the B-trees: a group of tens of thousands,
+// written in key order, touches each page it needs once and in order
+// (about 7 MB of memory), and a killed run loses at most two seconds of
+// its records, which its next run puts back.
+constexpr size_t kGroupSize = 65536;
+constexpr std::chrono::milliseconds kGroupAge(2000);
 
 bool isIndexableType(type_code type)
 {
@@ -483,27 +485,9 @@ status_t IndexStore::Flush()
     int64_t version = fDataVersion;
     if (status == B_OK)
         status = ReadDataVersion(&version);
-    bool othersCommitted = version != fDataVersion;
-    size_t current = files.size();
-    file_state state = file_state::gone;
-    std::shared_ptr<NodeHandle> node;
-    for (size_t i = 0; status == B_OK && i < records.size(); i++) {
-        const pending_record& record = records[i];
-        if (record.file != current) {
-            current = record.file;
-            state = othersCommitted || files[current].checked ? Locate(files[current], &node)
-                                                               : file_state::asNoted;
-            if (state != file_state::gone)
-                status = WriteFile(files[current]);
-        }
-        if (status != B_OK)
-            break;
-        if (state == file_state::present)
-            status = WriteRecord(record.indexId, files[current].inode, LiveValue(record, *node));
-        else if (state == file_state::gone)
-            status = WriteRecord(record.indexId, files[current].inode, {});
-        else
-            status = WriteRecord(record.indexId, files[current].inode, record.value);
+    if (status == B_OK) {
+        std::vector<file_state> states = CheckFiles(files, version != fDataVersion, &records);
+        status = WriteGroup(files, states, &records);
     }
     if (status == B_OK)
         status = fCountFlush->Run();
@@ -516,6 +500,69 @@ status_t IndexStore::Flush()
         fDataVersion = version;
     if (fFirstFailure == B_OK)
         fFirstFailure = status;
+    return status;
+}
+
+status_t IndexStore::Finish()
+{
+    status_t status = Flush();
+    if (IsOpen())
+        fDatabase.CheckpointIfIdle();
+    return status;
+}
+
+// The records of a file follow each other. Each file is located and read
+// in turn, so that no more than one is open at a time for it.
+std::vector<IndexStore::file_state> IndexStore::CheckFiles(
+    const std::vector<pending_file>& files, bool othersCommitted,
+    std::vector<pending_record>* records)
+{
+    std::vector<file_state> states(files.size(), file_state::asNoted);
+    size_t current = files.size();
+    std::shared_ptr<NodeHandle> node;
+    for (pending_record& record : *records) {
+        if (record.file != current) {
+            current = record.file;
+            node.reset();
+            if (othersCommitted || files[current].checked)
+                states[current] = Locate(files[current], &node);
+        }
+        if (states[current] == file_state::present)
+            record.value = LiveValue(record, *node);
+        else if (states[current] == file_state::gone)
+            record.value = {};
+    }
+    return states;
+}
+
+// In the order of the tables' keys, so that the pages of the B-trees are
+// visited once each and in order; of two records with one key the later
+// stays.
+status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
+                                const std::vector<file_state>& states,
+                                std::vector<pending_record>* records)
+{
+    std::vector<size_t> order(files.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair(files[a].volumeId, files[a].inode)
+               < std::pair(files[b].volumeId, files[b].inode);
+    });
+    status_t status = B_OK;
+    for (size_t i = 0; status == B_OK && i < order.size(); i++) {
+        if (states[order[i]] != file_state::gone)
+            status = WriteFile(files[order[i]]);
+    }
+    std::stable_sort(records->begin(), records->end(),
+                     [&](const pending_record& a, const pending_record& b) {
+        return std::pair(a.indexId, files[a.file].inode)
+               < std::pair(b.indexId, files[b.file].inode);
+    });
+    for (size_t i = 0; status == B_OK && i < records->size(); i++) {
+        const pending_record& record = (*records)[i];
+        status = WriteRecord(record.indexId, files[record.file].inode, record.value);
+    }
     return status;
 }
 

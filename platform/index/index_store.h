@@ -11,8 +11,9 @@
 // until a run reads or writes them; a file that is deleted or renamed
 // keeps its record until it is read or written again.
 //
-// Records wait in memory and are written in groups, each one transaction
-// under the store's write lock, at the latest when the store is closed.
+// Records wait in memory and are written in groups of tens of thousands,
+// in key order, each one transaction under the store's write lock, at the
+// latest when the store is closed.
 // When another process wrote a group since this one opened the store or
 // wrote its last (each group counts itself in the store), each record is
 // checked in that transaction against the file: its attribute is read
@@ -111,6 +112,12 @@ public:
     // Checks and writes the waiting records in one transaction; B_OK, or
     // why they were dropped.
     status_t Flush();
+    // For the end of a run: flushes, then, when the run left a long
+    // write-ahead log, copies it into the store and empties it if no other
+    // process uses the store at that moment, or copies what it can without
+    // waiting (SqliteDatabase::CheckpointIfIdle); returns what the flush
+    // returned.
+    status_t Finish();
     // The first failure of a flush since the store was opened, also of
     // the flushes that a note or ListIndices made; B_OK when none failed.
     status_t FirstFailure() const;
@@ -176,6 +183,12 @@ private:
     void Add(const cached_index& index, const file_identity& file,
              const std::shared_ptr<NodeHandle>& node, indexed_value value, bool checked);
     file_state Locate(const pending_file& file, std::shared_ptr<NodeHandle>* node);
+    std::vector<file_state> CheckFiles(const std::vector<pending_file>& files,
+                                       bool othersCommitted,
+                                       std::vector<pending_record>* records);
+    status_t WriteGroup(const std::vector<pending_file>& files,
+                        const std::vector<file_state>& states,
+                        std::vector<pending_record>* records);
     indexed_value LiveValue(const pending_record& record, const NodeHandle& node);
     status_t WriteFile(const pending_file& file);
     status_t WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value);

@@ -333,3 +333,57 @@ TEST_F(IndexStoreTest, AStoreOfTheFirstSchemaIsBroughtToTheCurrentOne)
               (std::vector<sqlite_row>{{"0"}}));
     EXPECT_EQ(entries().size(), 1u);
 }
+
+// A group is written in key order: of two notes of one attribute of one
+// file, the later stands, whatever was noted between them.
+TEST_F(IndexStoreTest, OfTwoNotesOfOneAttributeTheLaterStands)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
+    // The first note after opening is checked against the file in any
+    // case; from the second on, the values noted are stored as they are.
+    writeText("Audio:Title", "Zero");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    writeText("Audio:Title", "First");
+    writeNumber("Audio:Year", 2001);
+    writeText("Audio:Title", "Second");
+    writeNumber("Audio:Year", 2002);
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::vector<sqlite_row> rows = entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][3], "Second");
+    EXPECT_EQ(rows[1][3], "2002");
+}
+
+// At the end of a run a long write-ahead log goes into the store and is
+// emptied; while another process writes, that waits for a later run and
+// fails nothing. A short log waits in any case.
+TEST_F(IndexStoreTest, FinishEmptiesALongLogWhenNoOtherProcessUsesTheStore)
+{
+    auto logSize = [&] {
+        struct stat info;
+        return stat((storePath() + "-wal").c_str(), &info) == 0 ? info.st_size : -1;
+    };
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "Song");
+    ASSERT_EQ(fStore.Finish(), B_OK);
+    ASSERT_GT(logSize(), 0);
+    // Each group changes a few pages: enough of them make 4 MiB of log.
+    for (int group = 0; group < 1500; group++) {
+        writeText("Audio:Title", "Song " + std::to_string(group));
+        ASSERT_EQ(fStore.Flush(), B_OK);
+    }
+    writeText("Audio:Title", "Song");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    ASSERT_GT(logSize(), 4 << 20);
+    {
+        DatabaseWriteLock other(storePath());
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(fStore.Finish(), B_OK);
+        EXPECT_GT(logSize(), 0);
+    }
+    EXPECT_EQ(fStore.Finish(), B_OK);
+    EXPECT_EQ(logSize(), 0);
+    EXPECT_EQ(fStore.FirstFailure(), B_OK);
+    EXPECT_EQ(entries()[0][3], "Song");
+}

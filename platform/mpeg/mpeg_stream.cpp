@@ -15,8 +15,9 @@
 // checked over the run like any other. The first frame is looked for right
 // after the ID3v2 tag, as nearly every file has it; only when it is not
 // there does libmpg123 search the junk (opening it and parsing a frame
-// costs more than the rest of the analysis), and the first run is then
-// taken at its candidate or within 64 KiB after it.
+// costs more than the rest of the analysis), from the end of the ID3v2
+// tags, and the first run is then taken at its candidate or within 64 KiB
+// after it.
 //
 // The length then comes from the cheapest source that can be trusted:
 // 1. a header frame whose byte count agrees within 1%: its frame count;
@@ -114,11 +115,29 @@ off_t audioEnd(const BFile& file)
     }
 }
 
-// Where libmpg123 finds the first frame of bytes [0, end): past an ID3v2
-// tag, and junk.
-bool firstFrameCandidate(const BFile& file, off_t end, off_t* candidate)
+// Where the ID3v2 tags at the start of the file end, the first ending at
+// `at` with `bytes` behind it: a tagger may put its tag before another
+// one. A tag that reaches past `end` is left to libmpg123.
+off_t endOfTags(const BFile& file, off_t at, off_t end, std::span<const uint8_t> bytes)
 {
-    Mpg123FrameWalk walk(file, 0, end);
+    constexpr size_t kTagHeaderBytes = 10;
+    file_bytes header;
+    for (;;) {
+        uint64_t length = id3v2TagLength(bytes.data(), bytes.size());
+        if (length == 0 || length > static_cast<uint64_t>(end - at))
+            return at;
+        at += static_cast<off_t>(length);
+        header = readBytes(file, at, end, kTagHeaderBytes);
+        bytes = header.from(0);
+    }
+}
+
+// Where libmpg123 finds the first frame of bytes [from, end), `from` being
+// the end of the tags at the start: it passes junk. It would skip the
+// tags itself, but only after reading their bytes, a cover's too.
+bool firstFrameCandidate(const BFile& file, off_t from, off_t end, off_t* candidate)
+{
+    Mpg123FrameWalk walk(file, from, end);
     found_frame frame;
     if (!walk.Next(&frame))
         return false;
@@ -186,12 +205,14 @@ bool startsStreamAt(const BFile& file, const file_bytes& start, bool behindTag,
 }
 
 // Finds the first run of frames after junk: at the candidate of
-// libmpg123, or else the first run within 64 KiB after it. Sets the
+// libmpg123, or else the first run within 64 KiB after it. `bytes` are
+// those at the layout's begin, the end of the first ID3v2 tag. Sets the
 // layout's begin and head, and `bytes` to the bytes from there.
 bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout* layout,
                       file_bytes* more, std::span<const uint8_t>* bytes)
 {
-    if (!firstFrameCandidate(file, layout->end, &layout->begin))
+    off_t tagsEnd = endOfTags(file, layout->begin, layout->end, *bytes);
+    if (!firstFrameCandidate(file, tagsEnd, layout->end, &layout->begin))
         return false;
     if (startsStreamAt(file, start, false, layout, more, bytes))
         return true;

@@ -12,6 +12,25 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRetryMs = 5;
 
+// The write-ahead log is copied into the database when a commit leaves
+// it longer than this many pages (32 MiB): a page that many commits
+// changed is then written to the database once.
+constexpr int kCheckpointPages = 8192;
+// At the end of a run, a log of this many pages (4 MiB) or more is copied
+// and emptied; a shorter one is left to a later checkpoint, so that a
+// short run costs no fsync, which on a disk takes longer than all its
+// records.
+constexpr int kEndCheckpointPages = 1024;
+
+// Called after each commit of the connection with the pages in the log.
+int noteLogPages(void* database, sqlite3* db, const char* name, int pages)
+{
+    *static_cast<int*>(database) = pages;
+    if (pages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 struct result_errno {
     int code;  // primary SQLite result code
     int error;
@@ -94,6 +113,21 @@ void SqliteDatabase::Close()
     fDb = nullptr;
 }
 
+// A truncating checkpoint waits for the other connections through the
+// busy handler; with no timeout it fails at once when one is there, and
+// a passive one then copies what the readers allow.
+void SqliteDatabase::CheckpointIfIdle()
+{
+    if (fDb == nullptr || fLogPages < kEndCheckpointPages)
+        return;
+    sqlite3_busy_timeout(fDb, 0);
+    int code = sqlite3_wal_checkpoint_v2(fDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr);
+    if (code != SQLITE_OK)
+        sqlite3_wal_checkpoint_v2(fDb, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
+}
+
 bool SqliteDatabase::IsOpen() const
 {
     return fDb != nullptr;
@@ -116,10 +150,11 @@ status_t SqliteDatabase::RunStatement(const char* sql)
 status_t SqliteDatabase::Configure()
 {
     sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
-    // The log is copied into the database once it holds 1000 pages, not at
-    // every close: a short run then costs no fsync, which on a disk takes
-    // longer than all its records.
+    // The log is copied into the database once it holds kCheckpointPages,
+    // not at every close.
     sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    fLogPages = 0;
+    sqlite3_wal_hook(fDb, noteLogPages, &fLogPages);
     status_t status = UseWriteAheadLog();
     if (status == B_OK)
         status = RunStatement("PRAGMA synchronous = NORMAL");

@@ -35,6 +35,12 @@ public:
     status_t Open(const std::string& path, std::span<const char* const> schema);
     // Closes the connection; Open may follow again.
     void Close();
+    // For the end of a run: when this connection's commits left the
+    // write-ahead log 4 MiB long or longer, copies it into the database
+    // file and truncates it if no other connection is reading or writing,
+    // else copies what it can without waiting. Never waits and never
+    // fails: a log left behind is copied by a later checkpoint.
+    void CheckpointIfIdle();
     bool IsOpen() const;
     sqlite3* Handle() const;
 
@@ -45,6 +51,7 @@ private:
     status_t RunStatement(const char* sql);
 
     sqlite3* fDb = nullptr;
+    int fLogPages = 0;  // in the write-ahead log after our last commit
 };
 
 // A write transaction, begun at once (BEGIN IMMEDIATE, so that waiting for

@@ -1,12 +1,19 @@
 // Read-only files over the node handle's descriptor and pread. The
-// position is kept here, so that every read is one pread call and a
-// failed seek changes nothing.
+// position is kept here, so that a failed seek changes nothing, and so
+// are the file's two ends, which every reader of a file asks for: the tag
+// readers, the trailer search and the stream analysis each ask for the
+// first and the last bytes in their own sizes, and are served from one
+// read of each end.
 #include "platform/storage/file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+
 
 BFile::BFile()
     : fStatus(statusFromErrno(EBADF))
@@ -35,6 +42,9 @@ status_t BFile::SetTo(const BEntry* entry, uint32_t openMode)
     // What fstat said when the node was checked: the open file is that
     // very node.
     fSize = fNode->Stat().st_size;
+    // The readers jump from end to end: read-ahead would read the middle
+    // of every small file from the disk for nobody.
+    posix_fadvise(fFd, 0, 0, POSIX_FADV_RANDOM);
     return fStatus = B_OK;
 }
 
@@ -53,7 +63,77 @@ void BFile::Unset()
     fFd = -1;
     fPosition = 0;
     fSize = 0;
+    fHead = kept_bytes{};
+    fTail = kept_bytes{};
     fStatus = statusFromErrno(EBADF);
+}
+
+ssize_t BFile::ReadFromFile(off_t position, char* buffer, size_t size) const
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t count = pread(fFd, buffer + done, size - done,
+                              position + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return done > 0 ? static_cast<ssize_t>(done) : statusFromErrno(errno);
+        if (count == 0)
+            break;
+        done += static_cast<size_t>(count);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Copies what the ends hold from `position` on; returns the count.
+size_t BFile::CopyKept(off_t position, char* out, size_t size) const
+{
+    for (const kept_bytes* kept : {&fHead, &fTail}) {
+        if (position >= kept->start && position < kept->End()) {
+            size_t count = std::min(size, static_cast<size_t>(kept->End() - position));
+            memcpy(out, kept->bytes.data() + (position - kept->start), count);
+            return count;
+        }
+    }
+    return 0;
+}
+
+// Grows the head by the `size` bytes from `position` when they start at
+// its end, up to kKeptHeadBytes in all and never into the tail. Only what
+// was asked for is read: a reader may leave bytes unread on purpose (a
+// cover in a tag). True when `position` is kept now.
+bool BFile::KeepHeadAt(off_t position, size_t size) const
+{
+    off_t from = fHead.End();
+    off_t limit = std::min(kKeptHeadBytes, fTail.bytes.empty() ? fSize : fTail.start);
+    off_t to = std::min(position + static_cast<off_t>(size), limit);
+    if (position != from || to <= from)
+        return false;
+    size_t kept = fHead.bytes.size();
+    fHead.bytes.resize(kept + static_cast<size_t>(to - from));
+    ssize_t count = ReadFromFile(from, fHead.bytes.data() + kept, static_cast<size_t>(to - from));
+    fHead.bytes.resize(kept + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    return position < fHead.End();
+}
+
+// Grows the tail down over the `size` bytes from `position` when they
+// reach its start (the end of the file, before the first read), within
+// the last kKeptTailBytes of the file and never into the head. True when
+// `position` is kept now.
+bool BFile::KeepTailAt(off_t position, size_t size) const
+{
+    off_t to = fTail.bytes.empty() ? fSize : fTail.start;
+    if (position + static_cast<off_t>(size) < to || position < fSize - kKeptTailBytes
+        || position < fHead.End() || position >= to)
+        return false;
+    std::string bytes(static_cast<size_t>(to - position), '\0');
+    ssize_t count = ReadFromFile(position, bytes.data(), bytes.size());
+    // Bytes missing in the middle would leave a hole in the tail.
+    if (count != static_cast<ssize_t>(bytes.size()))
+        return false;
+    fTail.start = position;
+    fTail.bytes.insert(0, bytes);
+    return true;
 }
 
 ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size) const
@@ -62,17 +142,30 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size) const
         return fStatus;
     if (position < 0)
         return statusFromErrno(EINVAL);
+    if (position >= fSize)
+        return 0;
+    size = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(size), fSize - position));
+    char* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < size) {
-        ssize_t count = pread(fFd, static_cast<char*>(buffer) + done,
-                              size - done, position + static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR)
+        off_t at = position + static_cast<off_t>(done);
+        size_t left = size - done;
+        size_t copied = CopyKept(at, out + done, left);
+        if (copied > 0) {
+            done += copied;
             continue;
+        }
+        if (KeepHeadAt(at, left) || KeepTailAt(at, left))
+            continue;
+        // Between the ends: read as asked, up to the tail.
+        if (!fTail.bytes.empty() && at < fTail.start)
+            left = std::min(left, static_cast<size_t>(fTail.start - at));
+        ssize_t count = ReadFromFile(at, out + done, left);
         if (count < 0)
-            return done > 0 ? static_cast<ssize_t>(done) : statusFromErrno(errno);
-        if (count == 0)
-            break;
+            return done > 0 ? static_cast<ssize_t>(done) : count;
         done += static_cast<size_t>(count);
+        if (static_cast<size_t>(count) < left)
+            break;
     }
     return static_cast<ssize_t>(done);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/storage/descriptors.h"
 #include "platform/storage/entry.h"
@@ -32,9 +33,16 @@ public:
     void Unset();
 
     // Reads up to `size` bytes from the position and moves it on; returns
-    // the count read (less only at the end of the file) or an error.
+    // the count read (less only at the end of the file, its size when it
+    // was checked) or an error.
     ssize_t Read(void* buffer, size_t size);
     // Reads up to `size` bytes from `position`, leaving the position alone.
+    // The file's first and last bytes, where every reader of a file looks
+    // (tags, trailers, the first and last frames), are read from the file
+    // once and kept while it is open: up to kKeptHeadBytes from the start
+    // and kKeptTailBytes before the end, each end growing as readers ask
+    // for the bytes next to it. No byte is read that was not asked for,
+    // and none of the ends twice.
     ssize_t ReadAt(off_t position, void* buffer, size_t size) const;
     // Moves the position as lseek does with `seekMode` (SEEK_SET, SEEK_CUR,
     // SEEK_END); returns the new position or an error, which leaves the
@@ -45,10 +53,30 @@ public:
     // handling then sees the same file, and asking costs no system call.
     status_t GetSize(off_t* size) const;
 
+    static constexpr off_t kKeptHeadBytes = 65536;
+    static constexpr off_t kKeptTailBytes = 65536;
+
 private:
+    // A run of the file's bytes read once: [start, start + bytes.size()).
+    struct kept_bytes {
+        off_t start = 0;
+        std::string bytes;
+
+        off_t End() const { return start + static_cast<off_t>(bytes.size()); }
+    };
+
+    size_t CopyKept(off_t position, char* out, size_t size) const;
+    bool KeepHeadAt(off_t position, size_t size) const;
+    bool KeepTailAt(off_t position, size_t size) const;
+    ssize_t ReadFromFile(off_t position, char* buffer, size_t size) const;
+
     std::shared_ptr<NodeHandle> fNode;
     int fFd = -1;
     off_t fPosition = 0;
     off_t fSize = 0;
     status_t fStatus;
+    // The file's first bytes (start 0) and last bytes (up to fSize), which
+    // never overlap.
+    mutable kept_bytes fHead;
+    mutable kept_bytes fTail;
 };

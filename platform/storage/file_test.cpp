@@ -7,12 +7,47 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "testing/open_watch.h"
+#include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
+
+namespace {
+
+// What this process has read through system calls so far: the calls and
+// their bytes.
+struct read_counts {
+    long long calls = 0;
+    long long bytes = 0;
+};
+
+read_counts readsSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    read_counts counts;
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:")
+            counts.calls = value;
+        else if (key == "rchar:")
+            counts.bytes = value;
+    }
+    return counts;
+}
+
+struct read_request {
+    off_t position;
+    size_t size;
+};
+
+}  // namespace
 
 TEST(File, ReadsAndSeeksLikeAStream)
 {
@@ -103,4 +138,86 @@ TEST(File, ANodeOfAnotherKindIsNeverOpened)
                   statusFromErrno(error)) << name;
         EXPECT_FALSE(watch.SawOpen()) << name;
     }
+}
+
+// Every read gives the file's bytes, wherever it falls: in the kept ends,
+// across them, between them, past the end.
+TEST(File, ReadsGiveTheFilesBytesWhereverTheyFall)
+{
+    TempDir dir("file-ends");
+    const std::string content = randomBytes(3 * BFile::kKeptHeadBytes, 7);
+    const off_t size = static_cast<off_t>(content.size());
+    writeFile(dir.file("f"), content);
+    const std::vector<std::vector<read_request>> sequences = {
+        {{0, 8192}, {size - 512, 512}, {0, 4096}, {4208, 4096}, {size - 128, 128}},
+        {{0, 10}, {10, 4198}, {size - 160, 160}, {size - 512, 512}, {4000, 300}},
+        {{100, 50}, {0, 200}, {size - 1, 10}, {size, 5}, {size + 100, 5}},
+        {{0, 4096}, {4096, static_cast<size_t>(BFile::kKeptHeadBytes)}, {70000, 1000}},
+        {{size - BFile::kKeptTailBytes - 10, 20}, {size - 300, 100}, {size - 2000, 1900}},
+        {{0, static_cast<size_t>(size) + 100}, {size / 2, 1000}},
+    };
+    for (const std::vector<read_request>& sequence : sequences) {
+        BEntry entry(dir.file("f").c_str());
+        BFile file;
+        ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+        for (const read_request& request : sequence) {
+            std::string buffer(request.size, '?');
+            ssize_t count = file.ReadAt(request.position, buffer.data(), buffer.size());
+            std::string expected = request.position < size
+                ? content.substr(static_cast<size_t>(request.position), request.size) : "";
+            ASSERT_EQ(count, static_cast<ssize_t>(expected.size()))
+                << request.position << " " << request.size;
+            EXPECT_EQ(buffer.substr(0, expected.size()), expected)
+                << request.position << " " << request.size;
+        }
+    }
+}
+
+// The readers of a small file ask for its ends in their own sizes: the
+// ID3v2 reader 8192 bytes at 0, the trailer search 512 at the end, the
+// stream analysis 4096 at 0 and 4096 behind a tag, the ID3v1 reader 128
+// at the end. Each byte comes from the file once, only those asked for.
+TEST(File, EachByteOfTheEndsIsReadOnce)
+{
+    TempDir dir("file-once");
+    const std::string content = randomBytes(40000, 3);
+    const off_t size = static_cast<off_t>(content.size());
+    writeFile(dir.file("f"), content);
+    BEntry entry(dir.file("f").c_str());
+    BFile file;
+    ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+    const read_request readers[] = {
+        {0, 8192}, {size - 512, 512}, {0, 4096}, {4208, 4096}, {size - 128, 128}, {0, 10},
+    };
+    char buffer[8192];
+    // Reading the counts is a read too.
+    read_counts start = readsSoFar();
+    read_counts before = readsSoFar();
+    for (const read_request& request : readers) {
+        ASSERT_EQ(file.ReadAt(request.position, buffer, request.size),
+                  static_cast<ssize_t>(request.size));
+    }
+    read_counts after = readsSoFar();
+    EXPECT_EQ(after.calls - before.calls - (before.calls - start.calls), 3);
+    // The counts' own text may grow by a digit meanwhile.
+    EXPECT_NEAR(after.bytes - before.bytes - (before.bytes - start.bytes),
+                8192 + 512 + (4208 + 4096 - 8192), 4);
+}
+
+// Every reader of one handling sees the file as it was checked: bytes
+// appended since are not read.
+TEST(File, ReadsEndAtTheSizeTheFileWasCheckedWith)
+{
+    TempDir dir("file-grown");
+    writeFile(dir.file("f"), "0123456789");
+    BEntry entry(dir.file("f").c_str());
+    BFile file;
+    ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+    {
+        std::ofstream grow(dir.file("f"), std::ios::app);
+        grow << "more";
+    }
+    char buffer[32];
+    EXPECT_EQ(file.ReadAt(0, buffer, sizeof(buffer)), 10);
+    EXPECT_EQ(file.ReadAt(10, buffer, sizeof(buffer)), 0);
 }

@@ -25,6 +25,15 @@ status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
     return status;
 }
 
+status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
+                                  std::string* value)
+{
+    status_t status = readXattrOfPath(path, encodeAttributeName(name).c_str(), value);
+    if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
+        status = statusFromErrno(EBADMSG);
+    return status;
+}
+
 BNode::BNode(const BEntry* entry)
     : fPath(entry->Path()),
       fStatus(entry->GetNodeHandle(&fHandle))
@@ -50,7 +59,9 @@ status_t BNode::ReadTypedAttribute(const char* name, type_code* type, std::strin
 {
     if (fStatus != B_OK)
         return fStatus;
-    status_t status = readTypedAttribute(fHandle->AttributeNode(true), name, type, value);
+    status_t status = IsKnownAbsent(name)
+        ? B_ENTRY_NOT_FOUND
+        : readTypedAttribute(fHandle->AttributeNode(true), name, type, value);
     node_identity identity{fPath, fHandle};
     if (status == B_OK) {
         noteAttributeValue(identity, name, *type, value->data() + kAttributeTypeHeaderSize,
@@ -111,6 +122,8 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
     if (status != B_OK)
         return status;
     noteAttributeValue({fPath, fHandle}, name, type, buffer, size);
+    if (IsKnownAbsent(name))
+        fKeptNames.insert(std::lower_bound(fKeptNames.begin(), fKeptNames.end(), name), name);
     return static_cast<ssize_t>(size);
 }
 
@@ -122,13 +135,15 @@ status_t BNode::RemoveAttr(const char* name)
     if (status != B_OK)
         return status;
     noteAttributeAbsent({fPath, fHandle}, name);
+    auto kept = std::lower_bound(fKeptNames.begin(), fKeptNames.end(), name);
+    if (kept != fKeptNames.end() && *kept == name)
+        fKeptNames.erase(kept);
     return B_OK;
 }
 
-status_t BNode::ReadAttributeNames()
+status_t BNode::ListAttributeNames(std::vector<std::string>* names) const
 {
-    fAttributeNames.clear();
-    fNextAttribute = 0;
+    names->clear();
     std::string list;
     status_t status = listXattrs(fHandle->AttributeNode(true), &list);
     if (status != B_OK)
@@ -140,11 +155,37 @@ status_t BNode::ReadAttributeNames()
         if (end == std::string::npos)
             end = list.size();
         if (decodeAttributeName(std::string_view(list).substr(start, end - start), &name))
-            fAttributeNames.push_back(name);
+            names->push_back(name);
         start = end + 1;
     }
-    fNamesRead = true;
     return B_OK;
+}
+
+status_t BNode::ReadAttributeNames()
+{
+    fNextAttribute = 0;
+    status_t status = ListAttributeNames(&fAttributeNames);
+    fNamesRead = status == B_OK;
+    return status;
+}
+
+status_t BNode::KeepAttrNames()
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    if (fNamesKept)
+        return B_OK;
+    status_t status = ListAttributeNames(&fKeptNames);
+    if (status != B_OK)
+        return status;
+    std::sort(fKeptNames.begin(), fKeptNames.end());
+    fNamesKept = true;
+    return B_OK;
+}
+
+bool BNode::IsKnownAbsent(const char* name) const
+{
+    return fNamesKept && !std::binary_search(fKeptNames.begin(), fKeptNames.end(), name);
 }
 
 status_t BNode::GetNextAttrName(char* buffer)

@@ -58,6 +58,16 @@ public:
     // B_ENTRY_NOT_FOUND when it has none.
     status_t RemoveAttr(const char* name);
 
+    // Lists the names of the node's typed attributes with one call, once
+    // for the node's life, and keeps them: from then on GetAttrInfo,
+    // ReadAttr and ReadAttrValue answer B_ENTRY_NOT_FOUND for a name not
+    // among them without asking the system (telling the hooks as a read
+    // that found it absent does), and ask only for those among them. The
+    // node's own writes and removals keep the names true. B_OK, or why the
+    // names could not be listed (nothing is kept then, and every name is
+    // asked for as before).
+    status_t KeepAttrNames();
+
     // Copies the name of the next typed attribute into `buffer` of
     // B_ATTR_NAME_LENGTH bytes; B_ENTRY_NOT_FOUND after the last.
     status_t GetNextAttrName(char* buffer);
@@ -71,7 +81,9 @@ public:
 
 private:
     status_t ReadTypedAttribute(const char* name, type_code* type, std::string* value) const;
+    status_t ListAttributeNames(std::vector<std::string>* names) const;
     status_t ReadAttributeNames();
+    bool IsKnownAbsent(const char* name) const;
 
     std::string fPath;  // the entry's, for the attribute hooks
     std::shared_ptr<NodeHandle> fHandle;
@@ -79,6 +91,9 @@ private:
     std::vector<std::string> fAttributeNames;
     size_t fNextAttribute = 0;
     bool fNamesRead = false;
+    // What KeepAttrNames listed, sorted, and kept true since.
+    std::vector<std::string> fKeptNames;
+    bool fNamesKept = false;
 };
 
 // Reads typed attribute `name` of `node` whole into `value` (the type
@@ -88,6 +103,11 @@ private:
 // node's attributes without being a reader of them (the index store).
 status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
                             std::string* value);
+
+// The same for the node that `path` names itself (a link being the link),
+// for a reader that only looks (readXattrOfPath).
+status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
+                                  std::string* value);
 
 // The stored MIME type of a node: attribute "BEOS:TYPE" of type 'MIMS',
 // or, when a file has none, the freedesktop.org attribute user.mime_type.

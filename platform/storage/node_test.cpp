@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,42 @@ TEST_F(NodeTest, GetAttrInfoTellsAbsentFromPresentFromBroken)
     EXPECT_EQ(data, std::string("Band", 5));
     EXPECT_EQ(node.ReadAttrValue("Audio:Album", &type, &data), B_ENTRY_NOT_FOUND);
     EXPECT_EQ(node.ReadAttrValue("Short", &type, &data), broken);
+}
+
+// After one listing, a name that was not listed is not asked for: a
+// value set behind the node's back stays unseen. Listed names are still
+// read (a broken value is told as before), and the node's own writes and
+// removals keep the list true.
+TEST_F(NodeTest, KeptNamesAnswerForAbsentAttributesWithoutAsking)
+{
+    rawSetXattr(path(), "user.haiku.Audio:Artist", stringValue("Band"));
+    rawSetXattr(path(), "user.haiku.Short", std::string("abc"));
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    ASSERT_EQ(node.KeepAttrNames(), B_OK);
+    rawSetXattr(path(), "user.haiku.Audio:Album", stringValue("Unseen"));
+    rawSetXattr(path(), "user.haiku.Audio:Artist", stringValue("Changed"));
+
+    attr_info info{};
+    EXPECT_EQ(node.GetAttrInfo("Audio:Album", &info), B_ENTRY_NOT_FOUND);
+    type_code type = 0;
+    std::string data;
+    EXPECT_EQ(node.ReadAttrValue("Audio:Album", &type, &data), B_ENTRY_NOT_FOUND);
+    char byte;
+    EXPECT_EQ(node.ReadAttr("Audio:Album", B_STRING_TYPE, 0, &byte, 1), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(node.ReadAttrValue("Audio:Artist", &type, &data), B_OK);
+    EXPECT_EQ(data, std::string("Changed", 8));
+    EXPECT_EQ(node.GetAttrInfo("Short", &info), statusFromErrno(EBADMSG));
+
+    ASSERT_EQ(node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Song", 5), 5);
+    EXPECT_EQ(node.GetAttrInfo("Audio:Title", &info), B_OK);
+    ASSERT_EQ(node.RemoveAttr("Audio:Artist"), B_OK);
+    rawSetXattr(path(), "user.haiku.Audio:Artist", stringValue("Back"));
+    EXPECT_EQ(node.GetAttrInfo("Audio:Artist", &info), B_ENTRY_NOT_FOUND);
+
+    // A node that lists nothing asks for every name.
+    BNode fresh(&entry);
+    EXPECT_EQ(fresh.GetAttrInfo("Audio:Album", &info), B_OK);
 }
 
 TEST_F(NodeTest, LargeValuesAreReadWhole)

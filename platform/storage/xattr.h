@@ -22,6 +22,13 @@ struct xattr_node {
 // B_ENTRY_NOT_FOUND when the node has none, else the system's reason.
 status_t readXattr(xattr_node node, const char* name, std::string* value);
 
+// Reads extended attribute `name` of the node that `path` names itself (a
+// link being the link), as readXattr does. Only for readers that merely
+// look, where one path lookup for each read costs less than opening the
+// node (a query's check of its candidates); what changes a node goes
+// through its descriptor.
+status_t readXattrOfPath(const std::string& path, const char* name, std::string* value);
+
 // Replaces extended attribute `name` by `value`; B_OK or the system's reason.
 status_t writeXattr(xattr_node node, const char* name, const std::string& value);
 

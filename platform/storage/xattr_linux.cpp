@@ -15,6 +15,8 @@ namespace {
 // Most attribute values are small; one call into a buffer of this size
 // gives both type and size without asking for the size first.
 constexpr size_t kSmallValueSize = 512;
+// The same for the list of a file's names: a tagged file's fit in it.
+constexpr size_t kSmallListSize = 1024;
 
 // A value or list grows between asking for its size and reading it only
 // when someone else writes it at that moment; a few tries settle it.
@@ -80,27 +82,51 @@ std::string descriptorPath(int fd)
     return path;
 }
 
-status_t readXattr(xattr_node node, const char* name, std::string* value)
+namespace {
+
+// Reads a value whole with `get` (as getxattr takes a buffer and its size):
+// B_OK, or -1 with errno set.
+template <typename Getter>
+int readWhole(const Getter& get, std::string* value)
 {
-    XattrTarget on(node);
     char small[kSmallValueSize];
-    ssize_t length = on.get(name, small, sizeof(small));
+    ssize_t length = get(small, sizeof(small));
     if (length >= 0) {
         value->assign(small, length);
-        return B_OK;
+        return 0;
     }
     for (int attempt = 0; errno == ERANGE && attempt < kSizeRetries; attempt++) {
-        length = on.get(name, nullptr, 0);
+        length = get(nullptr, 0);
         if (length < 0)
             break;
         value->resize(length);
-        length = on.get(name, value->data(), value->size());
+        length = get(value->data(), value->size());
         if (length >= 0) {
             value->resize(length);
-            return B_OK;
+            return 0;
         }
     }
+    return -1;
+}
+
+}  // namespace
+
+status_t readXattr(xattr_node node, const char* name, std::string* value)
+{
+    XattrTarget on(node);
+    if (readWhole([&](void* buffer, size_t size) { return on.get(name, buffer, size); }, value)
+        == 0)
+        return B_OK;
     return on.failure();
+}
+
+status_t readXattrOfPath(const std::string& path, const char* name, std::string* value)
+{
+    if (readWhole([&](void* buffer, size_t size) {
+            return lgetxattr(path.c_str(), name, buffer, size);
+        }, value) == 0)
+        return B_OK;
+    return statusFromErrno(errno);
 }
 
 status_t writeXattr(xattr_node node, const char* name, const std::string& value)
@@ -119,7 +145,15 @@ status_t listXattrs(xattr_node node, std::string* names)
 {
     XattrTarget on(node);
     names->clear();
-    ssize_t length = on.list(nullptr, 0);
+    char small[kSmallListSize];
+    ssize_t length = on.list(small, sizeof(small));
+    if (length >= 0) {
+        names->assign(small, static_cast<size_t>(length));
+        return B_OK;
+    }
+    if (errno != ERANGE)
+        return on.failure();
+    length = on.list(nullptr, 0);
     for (int attempt = 0; length > 0 && attempt < kSizeRetries; attempt++) {
         names->resize(length);
         length = on.list(names->data(), names->size());
