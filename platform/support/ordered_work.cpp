@@ -52,12 +52,13 @@ bool sameKey(const std::optional<work_key>& a, const std::optional<work_key>& b)
 }  // namespace
 
 // With more threads than cores, a thread that spins keeps the one it
-// waits for from its core: then they sleep at once.
+// waits for from its core: then they sleep at once. No more workers than
+// the window holds items can ever be busy.
 OrderedWork::OrderedWork(unsigned workers, size_t window)
     : fSlots(new slot[std::max<size_t>(window, 1)]),
       fWindow(std::max<size_t>(window, 1)),
       fSpin(workers < std::thread::hardware_concurrency()),
-      fMaxWorkers(workers)
+      fMaxWorkers(static_cast<unsigned>(std::min<size_t>(workers, fWindow)))
 {
 }
 

@@ -23,8 +23,8 @@ struct work_key {
 
 class OrderedWork {
 public:
-    // Up to `workers` threads, started as the work needs them (fewer when
-    // the system gives no more; with none, each item's work runs on the
+    // Up to `workers` threads, and no more than `window`, started as the
+    // work needs them (fewer when the system gives no more; with none, each item's work runs on the
     // adding thread at once); at most `window` items (at least 1) are
     // added and not yet delivered. The workers take no signals: those sent
     // to the process reach the adding thread and the others it has.

@@ -49,7 +49,7 @@ TEST(OrderedWork, DeliveriesComeInTheOrderAddedOnTheAddingThread)
             work.Finish();
             EXPECT_EQ(delivered.size(), 400u);
             EXPECT_GE(work.Workers(), 1u);
-            EXPECT_LE(work.Workers(), std::min<size_t>(workers, window + 1));
+            EXPECT_LE(work.Workers(), std::min<size_t>(workers, window));
         }
         for (int item = 0; item < 400; item++)
             ASSERT_EQ(delivered[static_cast<size_t>(item)], item) << workers;
