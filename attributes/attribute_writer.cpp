@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/support/tool_output.h"
 #include "stampel/flags.h"
 
 namespace {
@@ -141,7 +142,7 @@ void writeAudioAttributes(BEntry* entry, audio_attrs* attrs)
     if (outcome.firstFailure != B_OK) {
         char name[B_FILE_NAME_LENGTH] = "";
         entry->GetName(name);
-        fprintf(stderr, "could not write attributes of '%s': %s\n", name,
+        toolErr("could not write attributes of '%s': %s\n", name,
                 platform::strerror(outcome.firstFailure));
     }
 }

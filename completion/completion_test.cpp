@@ -156,6 +156,9 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
         {"stampel-attr query -p sub -s ", {}},
         {"stampel-attr query --path s", {"song.mp3", "sleep.txt", "sub"}},
         {"stampel-attr reindex -r su", {"sub"}},
+        {"stampel-attr mimeset --j", {"--jobs"}},
+        {"stampel-attr mimeset -r --jobs ", {}},
+        {"stampel-attr reindex --jobs 4 su", {"sub"}},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(attr(line), expected) << line;
@@ -189,9 +192,13 @@ TEST_F(Completion, StampelOptionLettersThenFiles)
 {
     const std::vector<std::pair<std::string, replies>> cases = {
         {"stampel -", {"-r", "-s", "-i", "-f", "-F", "-A", "-S", "-T", "-0", "-m", "-2", "-v",
-                       "--all-tags", "--help", "--version"}},
-        {"stampel --", {"--all-tags", "--help", "--version"}},
+                       "--all-tags", "--jobs", "--help", "--version"}},
+        {"stampel --", {"--all-tags", "--jobs", "--help", "--version"}},
         {"stampel --v", {"--version"}},
+        {"stampel --jobs ", {}},
+        {"stampel --jobs 4 -", {"-r", "-s", "-i", "-f", "-F", "-A", "-S", "-T", "-0", "-m", "-2",
+                                "-v", "--all-tags", "--jobs", "--help", "--version"}},
+        {"stampel -r --jobs 4 so", {"song.mp3"}},
         {"stampel -rsifFAST0m2", {"-rsifFAST0m2", "-rsifFAST0m2v"}},
         {"stampel -rv so", {"song.mp3"}},
         {"stampel s", {"song.mp3", "sleep.txt", "sub"}},
@@ -241,7 +248,7 @@ TEST_F(Completion, NamesWhatTheToolsHave)
     replies offered;
     for (char letter : letters)
         offered.insert(std::string("-") + letter);
-    for (const char* added : {"--all-tags", "--help", "--version"})
+    for (const char* added : {"--all-tags", "--jobs", "--help", "--version"})
         offered.insert(added);
     EXPECT_EQ(stampel("stampel -"), offered);
 }

@@ -438,26 +438,31 @@ TEST_F(IndicesTest, EachStoreFailureIsReportedOnceAfterTheLastPath)
 
 // "stampel -r -v songs | head -1", and an interrupt or a termination:
 // the run ends between two files as the signal ends it, and every file
-// it tagged has its entries.
+// it tagged has its entries; with --jobs, the files in flight are
+// finished first.
 TEST_F(IndicesTest, AStopSignalEndsTheRunWithTheEntriesOfEveryFileTagged)
 {
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM}) {
-        std::string name = "songs-" + std::to_string(signal);
-        std::vector<std::string> songs = addSongs(name, 3000);
-        std::string home = fDir.file("home-" + std::to_string(signal));
-        ASSERT_EQ(stampel({"-i"}, home).err, "");
+    for (const char* jobs : {"1", "8"}) {
+        for (int signal : {SIGPIPE, SIGINT, SIGTERM}) {
+            std::string label = std::to_string(signal) + "-" + jobs;
+            std::string name = "songs-" + label;
+            std::vector<std::string> songs = addSongs(name, 3000);
+            std::string home = fDir.file("home-" + label);
+            ASSERT_EQ(stampel({"-i"}, home).err, "");
 
-        RunningTool tool(STAMPEL_BINARY, {"-r", "-v", "-m", name}, fDir.path(),
-                         {{"XDG_DATA_HOME", home}});
-        ASSERT_FALSE(tool.ReadLine().empty()) << signal;
-        if (signal == SIGPIPE)
-            tool.CloseOutput();
-        else
-            tool.Signal(signal);
-        int status = tool.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
-        EXPECT_EQ(tool.Err(), "") << signal;
-        expectIndexEqualToFiles(songs, home);
+            RunningTool tool(STAMPEL_BINARY, {"--jobs", jobs, "-r", "-v", "-m", name},
+                             fDir.path(), {{"XDG_DATA_HOME", home}});
+            ASSERT_FALSE(tool.ReadLine().empty()) << label;
+            if (signal == SIGPIPE)
+                tool.CloseOutput();
+            else
+                tool.Signal(signal);
+            int status = tool.Wait();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+                << label << " " << status;
+            EXPECT_EQ(tool.Err(), "") << label;
+            expectIndexEqualToFiles(songs, home);
+        }
     }
 }
 

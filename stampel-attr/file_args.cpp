@@ -3,14 +3,19 @@
 // cannot drive the terminal from standard error either.
 #include "stampel-attr/file_args.h"
 
-#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "platform/index/file_jobs.h"
 #include "platform/index/fs_index.h"
 #include "platform/index/volume.h"
 #include "platform/mime/mime_type.h"
+#include "platform/support/ordered_work.h"
 #include "platform/support/path.h"
 #include "platform/storage/tree_walk.h"
 #include "platform/support/stop_signals.h"
+#include "platform/support/tool_output.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/progress_line.h"
 #include "stampel-attr/value_text.h"
@@ -34,14 +39,30 @@ std::string checkMimeType(const std::string& type)
     return isValidMimeType(type) ? "" : quotedText(type) + " is not a valid MIME type";
 }
 
+namespace {
+
+void reportNotFound(const std::string& path, status_t status)
+{
+    eraseProgressLine();
+    toolErr("stampel-attr: could not find '%s': %s\n", shownText(path).c_str(),
+            platform::strerror(status));
+}
+
+void reportUnreadDirectory(const std::string& path, status_t status)
+{
+    eraseProgressLine();
+    toolErr("stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
+            platform::strerror(status));
+}
+
+}  // namespace
+
 bool findEntry(const std::string& path, BEntry* entry)
 {
     status_t status = entry->SetTo(path.c_str());
     if (status == B_OK)
         return true;
-    eraseProgressLine();
-    fprintf(stderr, "stampel-attr: could not find '%s': %s\n", shownText(path).c_str(),
-            platform::strerror(status));
+    reportNotFound(path, status);
     return false;
 }
 
@@ -54,7 +75,7 @@ int32_t findVolumeOf(const std::string& path)
     std::string onVolume = entry.IsSymLink() ? parentFolder(entry.Path()) : entry.Path();
     int32_t device = dev_for_path(onVolume.c_str());
     if (device < 0)
-        fprintf(stderr, "stampel-attr: could not find the volume of '%s': %s\n",
+        toolErr("stampel-attr: could not find the volume of '%s': %s\n",
                 shownText(path).c_str(), platform::strerror(device));
     return device;
 }
@@ -74,34 +95,112 @@ int forEachEntry(const std::vector<std::string>& paths, const entry_action& acti
 
 namespace {
 
-// Walks `root`, running `action` on its members that are not directories;
-// false when one failed or a directory could not be read.
-bool walkMembers(BEntry* root, const entry_action& action)
-{
-    bool done = true;
-    walkTree(root, {[&](BEntry* member) {
-        if (member->IsDirectory())
-            return walk_action::enter;
-        done = action(member, member->Path()) && done;
-        return stopRequested() ? walk_action::stop : walk_action::next;
-    }, [&](const std::string& path, status_t status) {
-        eraseProgressLine();
-        fprintf(stderr, "stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
-                platform::strerror(status));
-        done = false;
-    }});
-    return done;
-}
+// The paths and members of a walking subcommand, each handled at once, or
+// with --jobs on the workers of FileJobs, the walk's own messages queued
+// among the members' output in their places.
+class MemberRun {
+public:
+    MemberRun(const member_work& work, unsigned jobs)
+        : fWork(work)
+    {
+        if (jobs > 1)
+            fJobs.emplace(jobs, eraseProgressLine);
+    }
+
+    // One path argument: a directory with `recursive` is walked.
+    void Path(const std::string& path, bool recursive)
+    {
+        BEntry entry;
+        status_t status = entry.SetTo(path.c_str());
+        if (status != B_OK) {
+            fDone = false;
+            Report([path, status] { reportNotFound(path, status); });
+        } else if (recursive && entry.IsDirectory()) {
+            Walk(&entry);
+        } else {
+            Member(&entry, path);
+        }
+    }
+
+    // kExitSuccess when every path was found and every member succeeded.
+    int Finish()
+    {
+        if (fJobs)
+            fJobs->Finish();
+        return fDone ? kExitSuccess : kExitMissing;
+    }
+
+private:
+    void Report(std::function<void()> print)
+    {
+        if (fJobs)
+            fJobs->AddMessage(std::move(print));
+        else
+            print();
+    }
+
+    // The entry moves to the queue (a walk looks at a member again only
+    // when told to enter it, a path's entry is not used again); its path
+    // is the one given, a path argument or the member's.
+    void Member(BEntry* entry, const std::string& path)
+    {
+        if (!fJobs) {
+            fDone = fWork(entry, path)() && fDone;
+            return;
+        }
+        auto then = std::make_shared<std::function<bool()>>();
+        fJobs->Add(std::move(*entry), [this, then](BEntry* member) {
+            *then = fWork(member, member->Path());
+        }, [this, then] { fDone = (*then)() && fDone; });
+    }
+
+    void Walk(BEntry* root)
+    {
+        walkTree(root, {[&](BEntry* member) {
+            if (member->IsDirectory())
+                return walk_action::enter;
+            Member(member, member->Path());
+            return stopRequested() ? walk_action::stop : walk_action::next;
+        }, [&](const std::string& path, status_t status) {
+            fDone = false;
+            Report([path, status] { reportUnreadDirectory(path, status); });
+        }});
+    }
+
+    const member_work& fWork;
+    std::optional<FileJobs> fJobs;
+    bool fDone = true;
+};
 
 }  // namespace
+
+int forEachMember(const std::vector<std::string>& paths, bool recursive, unsigned jobs,
+                  const member_work& work)
+{
+    MemberRun run(work, jobsFor(jobs));
+    for (const std::string& path : paths) {
+        if (stopRequested())
+            break;
+        run.Path(path, recursive);
+    }
+    return run.Finish();
+}
+
+void addJobsOption(CLI::App* parser, unsigned* jobs)
+{
+    std::string help = "Handle N files at once (0: one per core; at most "
+                       + std::to_string(kMaxJobs) + ")";
+    parser->add_option("--jobs", *jobs, help)
+        ->type_name("N")
+        ->check(CLI::Range(0u, kMaxJobs).description(""));
+}
 
 int forEachMember(const std::vector<std::string>& paths, bool recursive,
                   const entry_action& action)
 {
-    return forEachEntry(paths, [&](BEntry* entry, const std::string& path) {
-        if (recursive && entry->IsDirectory())
-            return walkMembers(entry, action);
-        return action(entry, path);
+    return forEachMember(paths, recursive, 1, [&](BEntry* entry, const std::string& path) {
+        bool done = action(entry, path);
+        return std::function<bool()>([done] { return done; });
     });
 }
 
@@ -110,7 +209,7 @@ int finishIndexedChanges(int status)
     status_t indexStatus = finishIndexUpdates();
     if (indexStatus == B_OK)
         return status;
-    fprintf(stderr, "stampel-attr: could not update the attribute index: %s"
+    toolErr("stampel-attr: could not update the attribute index: %s"
             " (the attributes themselves were changed)\n", platform::strerror(indexStatus));
     return kExitMissing;
 }
@@ -127,7 +226,7 @@ status_t readAttribute(const BNode& node, const std::string& name, attribute_val
 void reportMissingAttribute(const std::string& path, const std::string& name)
 {
     eraseProgressLine();
-    fprintf(stderr, "stampel-attr: '%s' has no attribute '%s'\n", shownText(path).c_str(),
+    toolErr("stampel-attr: '%s' has no attribute '%s'\n", shownText(path).c_str(),
             shownText(name).c_str());
 }
 
@@ -135,6 +234,6 @@ void reportAttributeFailure(const char* action, const std::string& path,
                             const std::string& name, status_t status)
 {
     eraseProgressLine();
-    fprintf(stderr, "stampel-attr: could not %s attribute '%s' of '%s': %s\n", action,
+    toolErr("stampel-attr: could not %s attribute '%s' of '%s': %s\n", action,
             shownText(name).c_str(), shownText(path).c_str(), platform::strerror(status));
 }

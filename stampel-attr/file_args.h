@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string>
 #include <vector>
 
 #include "platform/storage/entry.h"
 #include "platform/storage/node.h"
 #include "platform/support/status.h"
+
+namespace CLI {
+class App;
+}
 
 // The type and data bytes of one attribute.
 struct attribute_value {
@@ -62,6 +65,25 @@ int forEachEntry(const std::vector<std::string>& paths, const entry_action& acti
 // forEachEntry does.
 int forEachMember(const std::vector<std::string>& paths, bool recursive,
                   const entry_action& action);
+
+// A walking subcommand's work on one member (or path), for --jobs: it may
+// run on a worker thread, with what it prints held back (tool_output.h),
+// and returns what is left to do on the main thread, in the walk's order,
+// once that output is printed (counting the member, drawing the progress
+// line), which says whether the member succeeded.
+using member_work =
+    std::function<std::function<bool()>(BEntry* entry, const std::string& path)>;
+
+// forEachMember with `work` on `jobs` worker threads (jobsFor; with one,
+// each member is handled at once on this thread): what every member and
+// the walk itself print comes out as with one, in the same order, and so
+// do the attributes and the index records (FileJobs).
+int forEachMember(const std::vector<std::string>& paths, bool recursive, unsigned jobs,
+                  const member_work& work);
+
+// Adds --jobs N to a walking subcommand, into `jobs`: N from 0 (one per
+// core) to 1024, anything else a usage error.
+void addJobsOption(CLI::App* parser, unsigned* jobs);
 
 // For the subcommands that change attributes, once they are done: writes
 // the waiting index records (finishIndexUpdates); when the index could not

@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/mpeg/mpeg_stream.h"
 #include "platform/storage/file.h"
+#include "platform/support/tool_output.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/progress_line.h"
@@ -23,10 +24,12 @@ struct mimeset_options {
     bool recursive = false;
     bool force = false;
     bool verbose = false;
+    unsigned jobs = 1;
     std::vector<std::string> paths;
 };
 
-// One run: its options, and the counts its progress line shows.
+// One run: its options, and the counts its progress line shows, which
+// only the main thread keeps.
 struct mimeset_run {
     explicit mimeset_run(const mimeset_options& runOptions)
         : options(runOptions)
@@ -39,6 +42,12 @@ struct mimeset_run {
     size_t typed = 0;  // files given the type
 };
 
+// What became of one member.
+struct typing {
+    bool done = true;    // false when it could not be read or typed
+    bool typed = false;  // it was given the type
+};
+
 // The stored type of a file, empty when it has none (or it cannot be read).
 std::string storedType(BEntry* entry)
 {
@@ -49,12 +58,13 @@ std::string storedType(BEntry* entry)
 }
 
 // With -v, says why the file at `path` was left alone.
-void traceSkip(const mimeset_run& run, const std::string& path, const std::string& reason)
+void traceSkip(const mimeset_options& options, const std::string& path,
+               const std::string& reason)
 {
-    if (!run.options.verbose)
+    if (!options.verbose)
         return;
     eraseProgressLine();
-    printf("'%s': %s\n", shownText(path).c_str(), reason.c_str());
+    toolOut("'%s': %s\n", shownText(path).c_str(), reason.c_str());
 }
 
 // What a member that is neither a file nor a directory is, for -v.
@@ -76,78 +86,86 @@ const char* kindOfNonFile(const BEntry& entry)
     return "of an unknown kind";
 }
 
-// Types one regular file; false when it could not be read or typed.
-bool typeFile(BEntry* entry, mimeset_run& run)
+// Types one regular file.
+typing typeFile(BEntry* entry, const mimeset_options& options)
 {
     const std::string& path = entry->Path();
-    if (!run.options.force) {
+    if (!options.force) {
         std::string type = storedType(entry);
         if (!type.empty()) {
-            traceSkip(run, path, "already typed as " + shownText(type));
-            return true;
+            traceSkip(options, path, "already typed as " + shownText(type));
+            return {};
         }
     }
     BFile file;
     status_t status = file.SetTo(entry, B_READ_ONLY);
     if (status != B_OK) {
         eraseProgressLine();
-        fprintf(stderr, "stampel-attr: could not open '%s': %s\n", shownText(path).c_str(),
+        toolErr("stampel-attr: could not open '%s': %s\n", shownText(path).c_str(),
                 platform::strerror(status));
-        return false;
+        return {false, false};
     }
     if (!isMpegAudio(file)) {
-        traceSkip(run, path, "not MPEG audio");
-        return true;
+        traceSkip(options, path, "not MPEG audio");
+        return {};
     }
     BNode node(entry);
     BNodeInfo info(&node);
     status = info.SetType(kAudioType);
     if (status != B_OK) {
         eraseProgressLine();
-        fprintf(stderr, "stampel-attr: could not set the type of '%s': %s\n",
+        toolErr("stampel-attr: could not set the type of '%s': %s\n",
                 shownText(path).c_str(), platform::strerror(status));
-        return false;
+        return {false, false};
     }
-    run.typed++;
-    if (run.options.verbose) {
+    if (options.verbose) {
         eraseProgressLine();
-        printf("%s\n", shownText(path).c_str());
+        toolOut("%s\n", shownText(path).c_str());
     }
-    return true;
+    return {true, true};
 }
 
 // A member that is not a directory: typed when it is a regular file; with
 // -v, a link, device, FIFO or socket is named, as it has no content to sniff.
-bool typeMember(BEntry* entry, mimeset_run& run)
+typing typeMember(BEntry* entry, const mimeset_options& options)
+{
+    if (entry->IsFile())
+        return typeFile(entry, options);
+    traceSkip(options, entry->Path(),
+              std::string("not a regular file (") + kindOfNonFile(*entry) + ")");
+    return {};
+}
+
+// On the main thread, in the walk's order: the counts and the progress line.
+bool countMember(mimeset_run& run, const typing& result)
 {
     run.seen++;
-    bool done = true;
-    if (entry->IsFile())
-        done = typeFile(entry, run);
-    else
-        traceSkip(run, entry->Path(), std::string("not a regular file (") + kindOfNonFile(*entry) + ")");
+    if (result.typed)
+        run.typed++;
     if (run.options.recursive)
         run.progress.update(std::to_string(run.seen) + " files seen, "
                             + std::to_string(run.typed) + " typed");
-    return done;
+    return result.done;
 }
 
 // A path, or a member of a walk (never a directory); links are members
 // like any other and are left alone.
-bool typeEntry(BEntry* entry, mimeset_run& run)
+std::function<bool()> typeEntry(BEntry* entry, mimeset_run& run)
 {
-    if (!entry->IsDirectory())
-        return typeMember(entry, run);
-    eraseProgressLine();
-    fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
-            shownText(entry->Path()).c_str());
-    return true;
+    if (entry->IsDirectory()) {
+        eraseProgressLine();
+        toolErr("stampel-attr: '%s' is a directory (give -r to walk it)\n",
+                shownText(entry->Path()).c_str());
+        return [] { return true; };
+    }
+    typing result = typeMember(entry, run.options);
+    return [&run, result] { return countMember(run, result); };
 }
 
 int runMimeset(const mimeset_options& options)
 {
     mimeset_run run(options);
-    int status = forEachMember(options.paths, options.recursive,
+    int status = forEachMember(options.paths, options.recursive, options.jobs,
                                [&](BEntry* entry, const std::string&) {
         return typeEntry(entry, run);
     });
@@ -164,6 +182,7 @@ subcommand addMimesetCommand(CLI::App* parent)
     parser->add_flag("-r,--recursive", options->recursive, "Walk directories, recursively");
     parser->add_flag("-f,--force", options->force, "Replace a type a file already has");
     parser->add_flag("-v,--verbose", options->verbose, "Name each file, typed or left alone and why");
+    addJobsOption(parser, &options->jobs);
     parser->add_option("PATH", options->paths, "Files and directories")->required();
     return {parser, [options] { return runMimeset(*options); }};
 }

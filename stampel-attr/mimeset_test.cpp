@@ -20,6 +20,7 @@
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
 #include "testing/stream_test_set.h"
+#include "testing/test_library.h"
 
 namespace {
 
@@ -205,39 +206,44 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
     std::string lockedMessage = "stampel-attr: could not set the type of 'music/locked.mp3': "
                                 + std::string(platform::strerror(geteuid() == 0 ? -EPERM : -EACCES))
                                 + "\n";
-    std::vector<std::string> args = {"mimeset", "-r", "-v", "missing", "music"};
     std::vector<std::pair<std::string, std::string>> environment = {
         {"XDG_DATA_HOME", fDir.file(".data")}};
-
-    ToolResult both = runToolOnTerminal(STAMPEL_ATTR_BINARY, args, {1, 2}, fDir.path(),
-                                        environment);
-    EXPECT_EQ(both.status, 1);
-    EXPECT_NE(both.terminal.find(" files seen, "), std::string::npos) << both.terminal;
-    // Each drawn line ends in a clear-to-end and is followed by a return:
-    // an erase or the next drawing; the terminal never ends on one.
-    std::string lines;
-    for (size_t at = 0; at < both.terminal.size();) {
-        size_t next = both.terminal.find('\r', at);
-        if (next == std::string::npos)
-            next = both.terminal.size();
-        std::string part = both.terminal.substr(at, next - at);
-        if (at > 0 && part.starts_with("\x1b[K"))
-            part.erase(0, 3);
-        size_t drawnEnd = part.find("\x1b[K");
-        if (drawnEnd != std::string::npos) {
-            EXPECT_NE(part.find(" files seen, "), std::string::npos) << part;
-            EXPECT_EQ(drawnEnd + 3, part.size()) << part;
-            EXPECT_LT(next, both.terminal.size()) << both.terminal;
-        } else {
-            lines += part;
+    // With --jobs the main thread draws and erases the line.
+    for (const char* jobs : {"8", "1"}) {
+        std::vector<std::string> args = {"mimeset", "--jobs", jobs, "-f", "-r", "-v", "missing",
+                                         "music"};
+        ToolResult both = runToolOnTerminal(STAMPEL_ATTR_BINARY, args, {1, 2}, fDir.path(),
+                                            environment);
+        EXPECT_EQ(both.status, 1);
+        EXPECT_NE(both.terminal.find(" files seen, "), std::string::npos) << both.terminal;
+        // Each drawn line ends in a clear-to-end and is followed by a return:
+        // an erase or the next drawing; the terminal never ends on one.
+        std::string lines;
+        for (size_t at = 0; at < both.terminal.size();) {
+            size_t next = both.terminal.find('\r', at);
+            if (next == std::string::npos)
+                next = both.terminal.size();
+            std::string part = both.terminal.substr(at, next - at);
+            if (at > 0 && part.starts_with("\x1b[K"))
+                part.erase(0, 3);
+            size_t drawnEnd = part.find("\x1b[K");
+            if (drawnEnd != std::string::npos) {
+                EXPECT_NE(part.find(" files seen, "), std::string::npos) << part;
+                EXPECT_EQ(drawnEnd + 3, part.size()) << part;
+                EXPECT_LT(next, both.terminal.size()) << both.terminal;
+            } else {
+                lines += part;
+            }
+            at = next + 1;
         }
-        at = next + 1;
+        EXPECT_EQ(sortedLines(lines),
+                  sortedLines("stampel-attr: could not find 'missing': No such file or directory\n"
+                              + lockedMessage + "music/a.mp3\nmusic/sub/b.mp3\n"
+                              + "'music/sub/c.txt': not MPEG audio\n"))
+            << jobs;
     }
-    EXPECT_EQ(sortedLines(lines),
-              sortedLines("stampel-attr: could not find 'missing': No such file or directory\n"
-                          + lockedMessage
-                          + "music/a.mp3\nmusic/sub/b.mp3\n'music/sub/c.txt': not MPEG audio\n"));
 
+    std::vector<std::string> args = {"mimeset", "-r", "-v", "missing", "music"};
     ToolResult outputOnly = runToolOnTerminal(STAMPEL_ATTR_BINARY, args, {1}, fDir.path(),
                                               environment);
     EXPECT_EQ(sortedLines(outputOnly.terminal),
@@ -270,4 +276,36 @@ TEST_F(MimesetCommand, AWalkNeverLeavesItsTree)
         EXPECT_EQ(storedType("outside/" + std::to_string(i) + ".mp3"), "") << i;
         EXPECT_EQ(storedType("tree/" + std::to_string(i) + ".mp3"), audioType()) << i;
     }
+}
+
+// With --jobs, what mimeset prints, in which order, and the types it
+// leaves are those of one job, over every kind of file the project has.
+TEST_F(MimesetCommand, JobsPrintAndTypeWhatOneJobDoes)
+{
+    for (const char* copy : {"one", "eight"})
+        makeTestLibrary(fDir.file(copy) + "/library", fDir.file("scratch"), false);
+    auto run = [&](const char* copy, const char* jobs, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"mimeset", "--jobs", jobs};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"library", "missing", "library/kinds/Band A - One.mp3",
+                                 "library/kinds/Band B - Two.mp3"});
+        return runTool(STAMPEL_ATTR_BINARY, args, fDir.file(copy),
+                       {{"XDG_DATA_HOME", fDir.file(std::string(copy) + "-data")}});
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"-v"}, {"-r"}, {"-r", "-v"}, {"-r", "-v", "-f"},
+    };
+    for (const std::vector<std::string>& options : runs) {
+        ToolResult one = run("one", "1", options);
+        ToolResult eight = run("eight", "8", options);
+        std::string label = testing::PrintToString(options);
+        EXPECT_EQ(one.status, 1) << label;
+        EXPECT_EQ(eight.status, one.status) << label;
+        EXPECT_EQ(eight.out, one.out) << label;
+        EXPECT_EQ(eight.err, one.err) << label;
+        EXPECT_EQ(treeAttributes(fDir.file("eight")), treeAttributes(fDir.file("one"))) << label;
+    }
+    ToolResult verbose = run("one", "1", {"-r", "-v", "-f"});
+    EXPECT_NE(verbose.out.find("': not MPEG audio\n"), std::string::npos);
+    EXPECT_NE(verbose.err.find("could not set the type of 'library/locked/"), std::string::npos);
 }

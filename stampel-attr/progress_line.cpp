@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/support/tool_output.h"
+
 namespace {
 
 // Redraws closer together than this only cost the terminal's time.
@@ -80,8 +82,12 @@ void ProgressLine::write(const std::string& bytes)
     }
 }
 
+// A thread whose output is held back prints later, on the main thread,
+// which erases the line then (FileJobs).
 void eraseProgressLine()
 {
+    if (outputHeldBack())
+        return;
     if (gShownLine != nullptr)
         gShownLine->erase();
 }

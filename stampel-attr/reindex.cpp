@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,11 +25,12 @@ namespace {
 
 struct reindex_options {
     bool recursive = false;
+    unsigned jobs = 1;
     std::vector<std::string> paths;
 };
 
 // One run: what it reads of each file, and the count its progress line
-// shows.
+// shows, which only the main thread keeps.
 struct reindex_run {
     std::vector<std::string> names;  // indexed on some volume
     ProgressLine progress{STDERR_FILENO};
@@ -37,11 +39,12 @@ struct reindex_run {
 
 // Reads every indexed attribute of `entry`; false when one could not be
 // read (and has been reported).
-bool reindexFile(BEntry* entry, const std::string& path, reindex_run& run)
+bool readIndexedAttributes(BEntry* entry, const std::string& path,
+                           const std::vector<std::string>& names)
 {
     BNode node(entry);
     bool done = true;
-    for (const std::string& name : run.names) {
+    for (const std::string& name : names) {
         type_code type;
         std::string data;
         status_t status = node.ReadAttrValue(name.c_str(), &type, &data);
@@ -51,9 +54,18 @@ bool reindexFile(BEntry* entry, const std::string& path, reindex_run& run)
             done = false;
         }
     }
-    run.seen++;
-    run.progress.update(std::to_string(run.seen) + " files seen");
     return done;
+}
+
+// The reads, then, on the main thread in the walk's order, the count.
+std::function<bool()> reindexFile(BEntry* entry, const std::string& path, reindex_run& run)
+{
+    bool done = readIndexedAttributes(entry, path, run.names);
+    return [&run, done] {
+        run.seen++;
+        run.progress.update(std::to_string(run.seen) + " files seen");
+        return done;
+    };
 }
 
 int runReindex(const reindex_options& options)
@@ -69,7 +81,7 @@ int runReindex(const reindex_options& options)
         fprintf(stderr, "stampel-attr: no attribute is indexed; stampel -i makes the indices\n");
         return kExitMissing;
     }
-    int result = forEachMember(options.paths, options.recursive,
+    int result = forEachMember(options.paths, options.recursive, options.jobs,
                                [&](BEntry* entry, const std::string& path) {
         return reindexFile(entry, path, run);
     });
@@ -89,6 +101,7 @@ subcommand addReindexCommand(CLI::App* parent)
                    "they no longer hold, so that queries find them.");
     parser->add_flag("-r,--recursive", options->recursive,
                      "Walk directories, recursively (links are never followed)");
+    addJobsOption(parser, &options->jobs);
     parser->add_option("PATH", options->paths, "Files (with -r also directories)")->required();
     return {parser, [options] { return runReindex(*options); }};
 }

@@ -1,4 +1,5 @@
-// The option flags with their defaults: all off but the stream analysis.
+// The option flags with their defaults: all off but the stream analysis,
+// and one job.
 #include "stampel/flags.h"
 
 bool recursive = false;
@@ -12,3 +13,4 @@ bool useMediaKit = true;
 bool gNoID3v2 = false;
 bool gVerbose = false;
 bool gAllTags = false;
+unsigned gJobs = 1;

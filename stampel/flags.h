@@ -13,3 +13,4 @@ extern bool useMediaKit;  // cleared by -m: no bit rate, length or frame rate
 extern bool gNoID3v2;     // -2: ID3v2 tags are ignored
 extern bool gVerbose;     // -v: trace on standard output
 extern bool gAllTags;     // --all-tags: every tag read through TagLib
+extern unsigned gJobs;    // --jobs: files handled at once, 0 for one per core

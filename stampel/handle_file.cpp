@@ -1,13 +1,14 @@
 // The file walk, the type test and the per-file pipeline.
 #include "stampel/handle_file.h"
 
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "attributes/attribute_writer.h"
 #include "platform/storage/node.h"
 #include "platform/storage/tree_walk.h"
 #include "platform/support/stop_signals.h"
+#include "platform/support/tool_output.h"
 #include "stampel/flags.h"
 #include "tags/audio_attrs.h"
 #include "tags/retrieve.h"
@@ -19,13 +20,13 @@ constexpr const char* kAudioType = "audio/x-mpeg";
 void handleAudioFile(BEntry* entry, BFile* file, const char* name)
 {
     if (file->SetTo(entry, B_READ_ONLY) != B_OK) {
-        fprintf(stderr, "could not open '%s'.\n", name);
+        toolErr("could not open '%s'.\n", name);
         return;
     }
     audio_attrs attrs;
     clearAudioAttributes(&attrs);
     if (gVerbose)
-        printf("%s\n", name);
+        toolOut("%s\n", name);
     retrieveFromFile(name, *file, attrs);
     writeAudioAttributes(entry, &attrs);
     freeAudioAttributes(&attrs);
@@ -37,20 +38,35 @@ void handleMember(BEntry* entry, BFile* file)
     char name[B_FILE_NAME_LENGTH] = "";
     entry->GetName(name);
     if (!isValidMp3(entry)) {
-        fprintf(stderr, "'%s' is not an audio/x-mpeg file\n", name);
+        toolErr("'%s' is not an audio/x-mpeg file\n", name);
         return;
     }
     handleAudioFile(entry, file, name);
 }
 
-// A directory that cannot be read has no members, without a message.
-void walkDirectory(BEntry* directory)
+// Handled at once into `file`, or, with `jobs`, queued with a file of its
+// own; the entry moves to the queue (a walk looks at a member again only
+// when told to enter it, a path's entry is not used again).
+void dispatchMember(BEntry* entry, BFile* file, FileJobs* jobs)
 {
-    walkTree(directory, {[](BEntry* member) {
+    if (jobs == nullptr) {
+        handleMember(entry, file);
+        return;
+    }
+    jobs->Add(std::move(*entry), [](BEntry* member) {
+        BFile memberFile;
+        handleMember(member, &memberFile);
+    });
+}
+
+// A directory that cannot be read has no members, without a message.
+void walkDirectory(BEntry* directory, FileJobs* jobs)
+{
+    walkTree(directory, {[jobs](BEntry* member) {
         if (member->IsDirectory())
             return walk_action::enter;
         BFile file;
-        handleMember(member, &file);
+        dispatchMember(member, &file, jobs);
         return stopRequested() ? walk_action::stop : walk_action::next;
     }, nullptr});
 }
@@ -69,10 +85,10 @@ bool isValidMp3(BEntry* entry)
     return strcmp(type, kAudioType) == 0;
 }
 
-void handleFile(BEntry* entry, BFile* file)
+void handleFile(BEntry* entry, BFile* file, FileJobs* jobs)
 {
     if (recursive && entry->IsDirectory())
-        walkDirectory(entry);
+        walkDirectory(entry, jobs);
     else
-        handleMember(entry, file);
+        dispatchMember(entry, file, jobs);
 }

@@ -2,11 +2,16 @@
 // names and their audio streams.
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "platform/index/file_jobs.h"
 #include "platform/index/fs_index.h"
 #include "platform/storage/entry.h"
 #include "platform/storage/file.h"
+#include "platform/support/ordered_work.h"
 #include "platform/support/stop_signals.h"
+#include "platform/support/tool_output.h"
 #include "setup/indices.h"
 #include "setup/mime_registration.h"
 #include "stampel/flags.h"
@@ -43,6 +48,34 @@ next_step setAllTags(argument_cursor& /*arguments*/)
     return next_step::readOn;
 }
 
+// N of --jobs N: decimal digits only, at most kMaxJobs; false for anything
+// else (a sign, a space, an empty word).
+bool parseJobs(const char* text, unsigned* jobs)
+{
+    unsigned long value = 0;
+    if (*text == '\0')
+        return false;
+    for (const char* digit = text; *digit != '\0'; digit++) {
+        if (*digit < '0' || *digit > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned long>(*digit - '0');
+        if (value > kMaxJobs)
+            return false;
+    }
+    *jobs = static_cast<unsigned>(value);
+    return true;
+}
+
+// The number is the next argument; without one, or with a bad one, it is
+// a usage error like any other bad option.
+next_step setJobs(argument_cursor& arguments)
+{
+    if (arguments.next == arguments.end || !parseJobs(*arguments.next, &gJobs))
+        return next_step::usageError;
+    arguments.next++;
+    return next_step::readOn;
+}
+
 next_step askForHelp(argument_cursor& /*arguments*/)
 {
     return next_step::printHelp;
@@ -56,6 +89,7 @@ next_step askForVersion(argument_cursor& /*arguments*/)
 const long_option kLongOptions[] = {
     {"all-tags", setAllTags},
     {"help", askForHelp},
+    {"jobs", setJobs},
     {"version", askForVersion},
 };
 
@@ -124,6 +158,17 @@ void reportIndexFailure()
         fprintf(stderr, "could not update the attribute index: %s\n", platform::strerror(status));
 }
 
+// The message of a path that names nothing, in its place among the files'
+// output.
+void reportMissing(const char* path, FileJobs* jobs)
+{
+    auto report = [path] { toolErr("could not find '%s'.\n", path); };
+    if (jobs != nullptr)
+        jobs->AddMessage(report);
+    else
+        report();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -158,15 +203,23 @@ int main(int argc, char** argv)
     if (setup.createIndices)
         makeIndices();
 
+    // One job is the run on this thread alone, with no other thread.
+    std::optional<FileJobs> parallel;
+    if (unsigned threads = jobsFor(gJobs); threads > 1)
+        parallel.emplace(threads);
+    FileJobs* jobs = parallel ? &*parallel : nullptr;
     for (; arguments.next != arguments.end && !stopRequested(); arguments.next++) {
         const char* path = *arguments.next;
         BEntry entry(path);
         BFile file;
         if (entry.InitCheck() != B_OK)
-            fprintf(stderr, "could not find '%s'.\n", path);
+            reportMissing(path, jobs);
         else
-            handleFile(&entry, &file);
+            handleFile(&entry, &file, jobs);
     }
+    // The files in flight when a signal came are finished and printed.
+    if (jobs != nullptr)
+        jobs->Finish();
     reportIndexFailure();
     // What was printed belongs to the files handled; then the signal ends
     // the run as it would have.

@@ -322,7 +322,7 @@ TEST_F(StampelTest, ContentOfEveryFileStaysByteForByte)
 TEST_F(StampelTest, MemoryDoesNotGrowWithTheTree)
 {
     // A tree of 10,000 files against one of 100: the walk holds one
-    // directory per level and one file at a time.
+    // directory per level and one file at a time (a few per job).
     auto makeTree = [&](const std::string& root, int files) {
         for (int i = 0; i < files; i++) {
             std::string folder = root + "/" + std::to_string(i / 100);
@@ -335,11 +335,14 @@ TEST_F(StampelTest, MemoryDoesNotGrowWithTheTree)
     };
     makeTree("small", 100);
     makeTree("large", 10000);
-    ToolResult small = stampel({"-r", "-m", "small"});
-    ToolResult large = stampel({"-r", "-m", "large"});
-    EXPECT_EQ(small.err, "");
-    EXPECT_EQ(large.err, "");
-    EXPECT_LT(large.maxResidentKb, small.maxResidentKb + 1024)
-        << small.maxResidentKb << " KiB for 100 files, " << large.maxResidentKb
-        << " KiB for 10,000";
+    // With --jobs, a few files per worker are in flight at a time.
+    for (const char* jobs : {"1", "8"}) {
+        ToolResult small = stampel({"--jobs", jobs, "-r", "-m", "small"});
+        ToolResult large = stampel({"--jobs", jobs, "-r", "-m", "large"});
+        EXPECT_EQ(small.err, "");
+        EXPECT_EQ(large.err, "");
+        EXPECT_LT(large.maxResidentKb, small.maxResidentKb + 1024)
+            << small.maxResidentKb << " KiB for 100 files, " << large.maxResidentKb
+            << " KiB for 10,000, with " << jobs << " jobs";
+    }
 }

@@ -15,10 +15,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/support/tool_output.h"
 #include "stampel/flags.h"
 #include "tags/text.h"
 
@@ -136,7 +136,7 @@ void ignoreFrame(const id3v2_frame&, audio_attrs&)
 void traceEncoder(const id3v2_frame& frame, audio_attrs&)
 {
     if (gVerbose)
-        printf("\tEncoded by: %s\n", frame.text);
+        toolOut("\tEncoded by: %s\n", frame.text);
 }
 
 struct frame_handler {
@@ -165,11 +165,11 @@ void traceOtherFrame(const id3v2_frame& frame)
     const uint8_t* id = frame.id;
     if (id[0] == 'W') {
         const uint8_t* last = id + frame.idLength - 3;
-        printf("\tid3v2: URL(%c%c%c) = %s\n", last[0], last[1], last[2], frame.text);
+        toolOut("\tid3v2: URL(%c%c%c) = %s\n", last[0], last[1], last[2], frame.text);
     } else if (frame.idLength == 4) {
-        printf("\tid3v2: unknown tag (%c%c%c%c): %s\n", id[0], id[1], id[2], id[3], frame.text);
+        toolOut("\tid3v2: unknown tag (%c%c%c%c): %s\n", id[0], id[1], id[2], id[3], frame.text);
     } else {
-        printf("\tid3v2: unknown tag (%c%c%c): %s\n", id[0], id[1], id[2], frame.text);
+        toolOut("\tid3v2: unknown tag (%c%c%c): %s\n", id[0], id[1], id[2], frame.text);
     }
 }
 
@@ -207,7 +207,7 @@ void walkFrames(const frame_layout& layout, const id3v2_header& header, const ui
          position += layout.headerLength + span.bodySize) {
         frame_found found = locateFrame(layout, tag, tagSize, readSize, position, span);
         if (found == frame_found::tooLarge)
-            fprintf(stderr, "id3v2: very high buffer size, aborting\n");
+            toolErr("id3v2: very high buffer size, aborting\n");
         if (found != frame_found::frame)
             return;
         handleFrameSpan(layout, span, attrs);
@@ -269,14 +269,14 @@ bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& a
     if (!parseID3v2Header(bytes, length, header))
         return false;
     if (gVerbose)
-        printf("\tis ID3v2, version %d.%d\n", header.majorVersion, header.revision);
+        toolOut("\tis ID3v2, version %d.%d\n", header.majorVersion, header.revision);
     if (header.majorVersion > 3) {
-        fprintf(stderr, "Unknown ID3v2 version %d\n", header.majorVersion);
+        toolErr("Unknown ID3v2 version %d\n", header.majorVersion);
         return false;
     }
     uint32_t tagSize = decodeTagSize(header);
     if (tagSize > kID3v2MaxTagSize) {
-        fprintf(stderr, "ID3 buffer too small (size = %ld)... (lazy programmer)\n",
+        toolErr("ID3 buffer too small (size = %ld)... (lazy programmer)\n",
                 static_cast<long>(tagSize));
         return false;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/storage/entry.h"
+#include "platform/support/tool_output.h"
 #include "stampel/flags.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
@@ -83,7 +84,7 @@ void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs)
 {
     if (gAllTags) {
         if (!retrieveAllTags(file, attrs))
-            fprintf(stderr, "could not read the tags of '%s'\n", name);
+            toolErr("could not read the tags of '%s'\n", name);
     } else if (gNoID3v2 || !retrieveID3v2(file, attrs)) {
         retrieveID3v1(file, attrs);
     }

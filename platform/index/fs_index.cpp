@@ -90,17 +90,38 @@ IndexStore* storeForRecord()
     return process.state == store_state::open ? &process.store : nullptr;
 }
 
-void indexAttributeValue(const node_identity& node, const char* name, type_code type,
-                         const void* data, size_t size)
+void recordValue(const node_identity& node, const char* name, type_code type, const void* data,
+                 size_t size)
 {
     if (IndexStore* store = storeForRecord())
         store->NoteValue(node, name, type, data, size);
 }
 
-void indexAttributeAbsent(const node_identity& node, const char* name)
+void recordAbsence(const node_identity& node, const char* name)
 {
     if (IndexStore* store = storeForRecord())
         store->NoteAbsence(node, name);
+}
+
+// The notes of a thread that holds them back; only the thread that owns
+// the store touches the store.
+thread_local HeldIndexNotes* tHeldNotes = nullptr;
+
+void indexAttributeValue(const node_identity& node, const char* name, type_code type,
+                         const void* data, size_t size)
+{
+    if (tHeldNotes != nullptr)
+        tHeldNotes->KeepValue(node, name, type, data, size);
+    else
+        recordValue(node, name, type, data, size);
+}
+
+void indexAttributeAbsent(const node_identity& node, const char* name)
+{
+    if (tHeldNotes != nullptr)
+        tHeldNotes->KeepAbsence(node, name);
+    else
+        recordAbsence(node, name);
 }
 
 }  // namespace
@@ -152,4 +173,53 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
     if (process.state == store_state::failed)
         return process.failure;
     return process.store.ListIndices(*volume, indices);
+}
+
+// A store that is there opens now, on the thread that owns it: the version
+// its checks start from then comes before every value the work reads.
+HeldIndexNotes::HeldIndexNotes()
+{
+    process_store& process = existingStore();
+    fKept = process.state != store_state::absent;
+    if (process.state == store_state::open)
+        fGroups = process.store.Groups();
+}
+
+void HeldIndexNotes::KeepValue(const node_identity& node, const char* name, type_code type,
+                               const void* data, size_t size)
+{
+    if (fKept) {
+        fNotes.push_back(note{node.path, node.handle, name, type,
+                              std::string(static_cast<const char*>(data), size), false});
+    }
+}
+
+void HeldIndexNotes::KeepAbsence(const node_identity& node, const char* name)
+{
+    if (fKept)
+        fNotes.push_back(note{node.path, node.handle, name, 0, std::string(), true});
+}
+
+void HeldIndexNotes::Tell() const
+{
+    process_store& process = processStore();
+    for (const note& held : fNotes) {
+        if (process.state == store_state::open && process.store.Groups() != fGroups)
+            process.store.CheckNextNote();
+        node_identity node{held.path, held.handle};
+        if (held.absent)
+            recordAbsence(node, held.name.c_str());
+        else
+            recordValue(node, held.name.c_str(), held.type, held.data.data(), held.data.size());
+    }
+}
+
+IndexNoteCapture::IndexNoteCapture(HeldIndexNotes* held)
+{
+    tHeldNotes = held;
+}
+
+IndexNoteCapture::~IndexNoteCapture()
+{
+    tHeldNotes = nullptr;
 }

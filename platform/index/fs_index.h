@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/index/index_store.h"
+#include "platform/storage/attribute_hooks.h"
+#include "platform/storage/descriptors.h"
 #include "platform/support/constants.h"
 #include "platform/support/status.h"
 
@@ -49,3 +53,52 @@ IndexStore* processIndexStore(status_t* status);
 // they count. No store, or no index on the volume: B_OK and none. ENODEV
 // for an id dev_for_path did not give; else why the store cannot be read.
 status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);
+
+// The attribute values that the nodes of one piece of work wrote or found,
+// and the attributes they found absent, held back on the thread that did
+// it (a worker of a run with --jobs, file_jobs.h) to be told to this
+// process's store by the thread that owns the store, in the order that a
+// run on one thread tells them.
+class HeldIndexNotes {
+public:
+    // Made on the thread that owns the store, before the work: opens the
+    // store when there is one and it is not open yet, as the first note
+    // would. Without a store the notes are not kept.
+    HeldIndexNotes();
+
+    // For this process's attribute hooks (on the working thread): keeps
+    // one note.
+    void KeepValue(const node_identity& node, const char* name, type_code type,
+                   const void* data, size_t size);
+    void KeepAbsence(const node_identity& node, const char* name);
+
+    // On the thread that owns the store, after the work: tells the store
+    // of the notes in their order. A note of a value read before the
+    // store wrote a group has its file checked at the next one, as a run
+    // on one thread would have had it in that group.
+    void Tell() const;
+
+private:
+    struct note {
+        std::string path;
+        std::shared_ptr<NodeHandle> handle;
+        std::string name;
+        type_code type;
+        std::string data;
+        bool absent;
+    };
+
+    std::vector<note> fNotes;
+    bool fKept = false;
+    uint64_t fGroups = 0;  // IndexStore::Groups when the work began
+};
+
+// While it lives, the notes that this thread's nodes make go into `held`
+// instead of to the store. One at a time on a thread.
+class IndexNoteCapture {
+public:
+    explicit IndexNoteCapture(HeldIndexNotes* held);
+    ~IndexNoteCapture();
+    IndexNoteCapture(const IndexNoteCapture&) = delete;
+    IndexNoteCapture& operator=(const IndexNoteCapture&) = delete;
+};

@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/index/volume.h"
 #include "platform/storage/node.h"
 #include "testing/data_home.h"
+#include "testing/raw_xattr.h"
 #include "testing/sqlite_rows.h"
 #include "testing/temp_dir.h"
 
@@ -76,4 +80,54 @@ TEST(FsIndex, WithoutAStoreNothingIsListedOrMade)
                && listVolumeIndices(-1, &indices) == statusFromErrno(ENODEV));
     }, testing::ExitedWithCode(0), "passed");
     EXPECT_FALSE(std::filesystem::exists(dir.file("data")));
+}
+
+// Notes held back on another thread reach the store in their order; one
+// of a value read before the store wrote its last group is checked then:
+// that group came after another process's change of the file, which it
+// could not check for a note it did not hold yet.
+TEST(FsIndex, HeldNotesToldAfterAGroupAreCheckedAgainstTheFile)
+{
+    TempDir dir("volume");
+    std::string song = dir.file("song.mp3");
+    std::string other = dir.file("other.mp3");
+    writeFile(song, "");
+    writeFile(other, "");
+    rawSetXattr(song, "user.haiku.Audio:Title", stringValue("Read"));
+    std::string store = dir.file("data/stampel/index.sqlite");
+    EXPECT_EXIT({
+        DataHomeGuard home(dir.file("data"));
+        connectIndexStore();
+        int32_t device = dev_for_path(dir.path().c_str());
+        bool passed = fs_create_index(device, "Audio:Title", B_STRING_TYPE, 0) == 0;
+        HeldIndexNotes held;
+        std::thread worker([&] {
+            IndexNoteCapture capture(&held);
+            BEntry entry(song.c_str());
+            BNode node(&entry);
+            type_code type;
+            std::string data;
+            passed = passed && node.ReadAttrValue("Audio:Title", &type, &data) == B_OK;
+        });
+        worker.join();
+        rawSetXattr(song, "user.haiku.Audio:Title", stringValue("Changed"));
+        {
+            IndexStore another;
+            BEntry entry(song.c_str());
+            std::shared_ptr<NodeHandle> handle;
+            entry.GetNodeHandle(&handle);
+            passed = passed && another.Open(store, false) == B_OK;
+            another.NoteValue({song, handle}, "Audio:Title", B_STRING_TYPE, "Changed", 8);
+            passed = passed && another.Flush() == B_OK;
+        }
+        BEntry otherEntry(other.c_str());
+        BNode otherNode(&otherEntry);
+        otherNode.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Other", 6);
+        std::vector<index_summary> indices;
+        passed = passed && listVolumeIndices(device, &indices) == B_OK;
+        held.Tell();
+        finish(passed && finishIndexUpdates() == B_OK);
+    }, testing::ExitedWithCode(0), "passed");
+    EXPECT_EQ(sqliteRows(store, "SELECT value FROM entries ORDER BY value"),
+              (std::vector<sqlite_row>{{"Changed"}, {"Other"}}));
 }

@@ -476,6 +476,7 @@ status_t IndexStore::Flush()
     std::vector<pending_record> records;
     files.swap(fPendingFiles);
     records.swap(fPending);
+    fGroups++;
     // Under the write lock from here: what a file holds cannot change
     // unseen between reading it and storing it, but by a writer whose own
     // flush comes after this one and checks again.
@@ -568,6 +569,16 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
 status_t IndexStore::FirstFailure() const
 {
     return fFirstFailure;
+}
+
+uint64_t IndexStore::Groups() const
+{
+    return fGroups;
+}
+
+void IndexStore::CheckNextNote()
+{
+    fCheckNextNote = true;
 }
 
 // The node itself while something still holds it open; else what the

@@ -121,6 +121,15 @@ public:
     // The first failure of a flush since the store was opened, also of
     // the flushes that a note or ListIndices made; B_OK when none failed.
     status_t FirstFailure() const;
+    // How many groups this store has flushed since it was made: a value
+    // read while the count was lower than it is when the value is noted
+    // may be older than what another process wrote before that group,
+    // which the group did not check for it.
+    uint64_t Groups() const;
+    // Makes the next note's file be checked against the file at the
+    // flush whatever happens meanwhile: for a value noted late, read
+    // before the last group (Groups).
+    void CheckNextNote();
 
 private:
     struct cached_index {
@@ -195,6 +204,7 @@ private:
     std::vector<pending_record> fPending;
     std::chrono::steady_clock::time_point fOldestPending;
     status_t fFirstFailure = B_OK;
+    uint64_t fGroups = 0;
     // PRAGMA data_version when this process opened the store or last
     // committed: it changes with every commit of another process.
     int64_t fDataVersion = 0;

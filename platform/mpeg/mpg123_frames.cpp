@@ -1,7 +1,8 @@
 // libmpg123 reads through callbacks of ours. It asks for a few bytes at a
 // time (a header, then a frame body, and one byte per step while it
 // searches junk), so the callbacks serve it from a buffer that is filled
-// with one pread. The handle is made once and reused for every file.
+// with one pread. Each thread makes one handle and reuses it for every
+// file: handles share nothing, so threads walk files at the same time.
 #include "platform/mpeg/mpg123_frames.h"
 
 #include <mpg123.h>
@@ -51,9 +52,9 @@ mpg123_handle* makeHandle()
     return handle;
 }
 
-mpg123_handle* sharedHandle()
+mpg123_handle* threadHandle()
 {
-    static struct Holder {
+    thread_local struct Holder {
         mpg123_handle* handle = makeHandle();
         ~Holder() { mpg123_delete(handle); }
     } holder;
@@ -67,21 +68,21 @@ Mpg123FrameWalk::Mpg123FrameWalk(const BFile& file, off_t begin, off_t end)
       fBegin(begin),
       fEnd(std::max(begin, end))
 {
-    mpg123_handle* handle = sharedHandle();
+    mpg123_handle* handle = threadHandle();
     fOpen = handle != nullptr && mpg123_open_handle(handle, this) == MPG123_OK;
 }
 
 Mpg123FrameWalk::~Mpg123FrameWalk()
 {
     if (fOpen)
-        mpg123_close(sharedHandle());
+        mpg123_close(threadHandle());
 }
 
 bool Mpg123FrameWalk::Next(found_frame* frame)
 {
     if (!fOpen)
         return false;
-    mpg123_handle* handle = sharedHandle();
+    mpg123_handle* handle = threadHandle();
     int result = mpg123_framebyframe_next(handle);
     unsigned long header = 0;
     unsigned char* body = nullptr;

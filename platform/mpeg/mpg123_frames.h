@@ -18,8 +18,8 @@ struct found_frame {
 class Mpg123FrameWalk {
 public:
     // Walks the frames in bytes [begin, end) of `file`, which stays open
-    // while the walk lives. All walks share the process's one libmpg123
-    // handle, so only one may exist at a time.
+    // while the walk lives. The walks of a thread share its one libmpg123
+    // handle, so only one may exist at a time on a thread.
     Mpg123FrameWalk(const BFile& file, off_t begin, off_t end);
     ~Mpg123FrameWalk();
     Mpg123FrameWalk(const Mpg123FrameWalk&) = delete;

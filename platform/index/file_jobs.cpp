@@ -1,0 +1,106 @@
+// The files of a run with --jobs: an ordered work queue whose items hold
+// their output and index notes back until their turn.
+#include "platform/index/file_jobs.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/index/fs_index.h"
+#include "platform/storage/descriptors.h"
+#include "platform/support/tool_output.h"
+
+namespace {
+
+// A file in flight holds its node's descriptor, perhaps one for its
+// attributes and its directory's (which the walk may have closed), and its
+// open file while it is read; the walk's directories, the stores and the
+// standard streams keep the reserve.
+constexpr size_t kDescriptorsPerFile = 4;
+constexpr size_t kReservedDescriptors = 64;
+constexpr size_t kFilesPerWorker = 4;
+
+// One file in flight: its entry and work, and what the work leaves for its
+// turn.
+struct held_file {
+    BEntry entry;
+    std::function<void(BEntry* entry)> work;
+    std::function<void()> delivered;
+    captured_output output;
+    HeldIndexNotes notes;
+};
+
+std::optional<work_key> keyOf(const BEntry& entry)
+{
+    std::shared_ptr<NodeHandle> node;
+    if (entry.GetNodeHandle(&node) != B_OK)
+        return std::nullopt;
+    return work_key{static_cast<uint64_t>(node->Stat().st_dev),
+                    static_cast<uint64_t>(node->Stat().st_ino)};
+}
+
+}  // namespace
+
+size_t FileJobs::WindowFor(unsigned jobs)
+{
+    size_t window = kFilesPerWorker * std::max(jobs, 1u);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        size_t available = limit.rlim_cur > kReservedDescriptors
+            ? static_cast<size_t>(limit.rlim_cur) - kReservedDescriptors : 0;
+        window = std::min(window, std::max<size_t>(available / kDescriptorsPerFile, 1));
+    }
+    return window;
+}
+
+FileJobs::FileJobs(unsigned jobs, std::function<void()> beforePrinting)
+    : fBeforePrinting(std::move(beforePrinting)),
+      fWork(static_cast<unsigned>(std::min<size_t>(jobs, WindowFor(jobs))), WindowFor(jobs))
+{
+}
+
+// The queue's two functions hold a plain pointer, which std::function
+// keeps without an allocation of its own: the adding thread allocates
+// one block per file. The entry goes on the worker, so that its
+// descriptors close there (unless the index notes still hold its node);
+// the delivery frees the rest.
+void FileJobs::Add(BEntry entry, std::function<void(BEntry* entry)> work,
+                   std::function<void()> delivered)
+{
+    std::optional<work_key> key = keyOf(entry);
+    held_file* held = new held_file{std::move(entry), std::move(work), std::move(delivered),
+                                    {}, {}};
+    fWork.Add(
+        [held] {
+            {
+                OutputCapture output(&held->output);
+                IndexNoteCapture notes(&held->notes);
+                held->work(&held->entry);
+            }
+            held->entry = BEntry();
+            held->work = nullptr;
+        },
+        [this, held] {
+            std::unique_ptr<held_file> done(held);
+            if (!done->output.empty() && fBeforePrinting)
+                fBeforePrinting();
+            printCaptured(done->output);
+            done->notes.Tell();
+            if (done->delivered)
+                done->delivered();
+        },
+        key);
+}
+
+void FileJobs::AddMessage(std::function<void()> print)
+{
+    fWork.Add({}, std::move(print), std::nullopt);
+}
+
+void FileJobs::Finish()
+{
+    fWork.Finish();
+}

@@ -1,0 +1,50 @@
+// Files handled on several threads as one thread handles them, for the
+// tools' --jobs: each file's work runs on a worker thread with what it
+// prints (tool_output.h) and the index notes of its nodes (fs_index.h)
+// held back, and the thread that adds the files prints them and tells the
+// index store of them in the order the files were added. Output, stored
+// attributes and index records then come out as those of a run on one
+// thread, byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "platform/storage/entry.h"
+#include "platform/support/ordered_work.h"
+
+class FileJobs {
+public:
+    // `jobs` worker threads (jobsFor; at least 2 to be of use). Files in
+    // flight are bounded by the descriptor limit as well, each holding a
+    // few. `beforePrinting`, when given, runs on this thread before the
+    // output of a file that printed something is printed (a progress line
+    // is erased so).
+    explicit FileJobs(unsigned jobs, std::function<void()> beforePrinting = {});
+    FileJobs(const FileJobs&) = delete;
+    FileJobs& operator=(const FileJobs&) = delete;
+
+    // Adds the work on `entry` (moved in: a walk's member lives only
+    // during its visit): `work` runs on a worker with the entry, and never
+    // at the same time as earlier work on the same node (device and inode
+    // of the entry's node, which this opens when the entry has not yet),
+    // so that two names of one file are handled in turn; `delivered` (may
+    // be empty) runs on this thread after the work's output was printed
+    // and its notes told. May deliver earlier files, and waits while too
+    // many are in flight.
+    void Add(BEntry entry, std::function<void(BEntry* entry)> work,
+             std::function<void()> delivered = {});
+    // Runs `print` on this thread in its place among the files' output: a
+    // message of the walk itself.
+    void AddMessage(std::function<void()> print);
+    // Delivers every file added, waiting for the work still running.
+    void Finish();
+
+    // How many files may be in flight at most, for `jobs` workers: four
+    // for each, fewer when the descriptor limit is low.
+    static size_t WindowFor(unsigned jobs);
+
+private:
+    std::function<void()> fBeforePrinting;
+    OrderedWork fWork;
+};
