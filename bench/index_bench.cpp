@@ -22,16 +22,14 @@
 
 #include "platform/storage/entry.h"
 #include "platform/storage/node.h"
-#include "testing/mpeg_frames.h"
-#include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
+#include "testing/song_tree.h"
 #include "testing/sqlite_rows.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
 constexpr int kRounds = 7;
-constexpr int kFilesPerFolder = 100;
 
 using clock_type = std::chrono::steady_clock;
 
@@ -46,23 +44,6 @@ const attribute kAttributes[] = {
     {"Audio:Track", false}, {"Audio:Bitrate", true}, {"Audio:Length", true},
     {"Audio:Framerate", true},
 };
-
-std::vector<std::string> buildTree(const std::string& root, int files, int frames = 20)
-{
-    std::vector<std::string> paths;
-    std::string song = mpegFrames(FrameSpec{}, frames);
-    for (int i = 0; i < files; i++) {
-        std::string folder = root + "/album-" + std::to_string(i / kFilesPerFolder);
-        if (i % kFilesPerFolder == 0)
-            makeDirectories(folder);
-        std::string path = folder + "/Artist " + std::to_string(i % 37) + " - Title "
-            + std::to_string(i) + ".mp3";
-        writeFile(path, song);
-        setStoredType(path);
-        paths.push_back(path);
-    }
-    return paths;
-}
 
 double secondsOf(const std::function<void()>& work)
 {
@@ -201,7 +182,7 @@ void reportFill(int files, int rounds)
     TempDir dir("index-fill");
     std::string tree = dir.file("tree");
     // Short songs: the store's cost is per file, not per byte.
-    buildTree(tree, files, 4);
+    buildSongTree(tree, files, 4);
     std::vector<std::string> args = {"-f", "-r", "tree"};
     std::string plainHome = dir.file("plain-home");
     auto run = [&](const std::string& home) {
@@ -253,10 +234,10 @@ int main(int argc, char** argv)
     }
     TempDir dir("index-bench");
     std::string tree = dir.file("tree");
-    std::vector<std::string> paths = buildTree(tree, files);
+    std::vector<std::string> paths = buildSongTree(tree, files);
 
     printf("%d files in %d folders, median of %d runs\n", files,
-           (files + kFilesPerFolder - 1) / kFilesPerFolder, kRounds);
+           (files + kSongsPerFolder - 1) / kSongsPerFolder, kRounds);
     printf("%-44s %12s %12s %8s\n", "", "no store", "11 indices", "ratio");
     auto tool = [&](const std::vector<std::string>& args) {
         return [&, args](const std::string& home) {

@@ -18,14 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "testing/mpeg_frames.h"
-#include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
+#include "testing/song_tree.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-constexpr int kFilesPerFolder = 100;
 const char* const kJobs[] = {"1", "4", "8"};
 
 const char* const kAttributes[] = {
@@ -34,23 +32,6 @@ const char* const kAttributes[] = {
 };
 
 using clock_type = std::chrono::steady_clock;
-
-std::vector<std::string> buildTree(const std::string& root, int files)
-{
-    std::vector<std::string> paths;
-    std::string song = mpegFrames(FrameSpec{}, 20);
-    for (int i = 0; i < files; i++) {
-        std::string folder = root + "/album-" + std::to_string(i / kFilesPerFolder);
-        if (i % kFilesPerFolder == 0)
-            makeDirectories(folder);
-        std::string path = folder + "/Artist " + std::to_string(i % 37) + " - Title "
-            + std::to_string(i) + ".mp3";
-        writeFile(path, song);
-        setStoredType(path);
-        paths.push_back(path);
-    }
-    return paths;
-}
 
 // Takes the tags away again, as before a first run.
 void removeAttributes(const std::vector<std::string>& paths)
@@ -73,7 +54,7 @@ public:
     JobsBench(int files, int runs)
         : fRuns(runs),
           fDir("jobs-bench"),
-          fPaths(buildTree(fDir.file("tree"), files))
+          fPaths(buildSongTree(fDir.file("tree"), files))
     {
     }
 
@@ -156,7 +137,7 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("%d files in %d folders, %u cores, warm cache, best of %d\n", files,
-           (files + kFilesPerFolder - 1) / kFilesPerFolder, std::thread::hardware_concurrency(),
+           (files + kSongsPerFolder - 1) / kSongsPerFolder, std::thread::hardware_concurrency(),
            runs);
     fflush(stdout);
     JobsBench bench(files, runs);

@@ -20,6 +20,7 @@
 #include "testing/strace_reads.h"
 #include "testing/hostile_tags.h"
 #include "testing/temp_dir.h"
+#include "testing/test_library.h"
 
 namespace {
 
@@ -628,18 +629,7 @@ TEST_F(TaggedFilesTest, AllTagsKeepsTheFileNameAndTheStreamFacts)
 // sanitizer build this runs under AddressSanitizer and UBSan.
 TEST_F(TaggedFilesTest, HostileFilesThroughAllTagsAreHandledAndLeftUnchanged)
 {
-    std::vector<std::pair<std::string, std::string>> files = damagedTagFiles();
-    const std::string audio = mpegFrames(FrameSpec{}, 4);
-    int index = 0;
-    auto add = [&](const char* kind, const std::string& content) {
-        files.emplace_back(std::string(kind) + " " + std::to_string(index++) + ".mp3", content);
-    };
-    for (const std::string& seed : allTagsSeeds())
-        add("taglib", seed);
-    for (const std::string& seed : id3v2Seeds())
-        add("id3v2", seed + audio);
-    for (const std::string& seed : id3v1Seeds())
-        add("id3v1", audio + seed);
+    std::vector<std::pair<std::string, std::string>> files = hostileFiles();
 
     std::vector<std::string> args = {"--all-tags", "-F"};
     std::map<std::string, std::string> before = addFiles(files, args);

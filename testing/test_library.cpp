@@ -82,23 +82,6 @@ named_files streamFiles(const std::string& scratch)
     return files;
 }
 
-named_files hostileFiles()
-{
-    named_files files = damagedTagFiles();
-    std::string audio = mpegFrames(FrameSpec{}, 4);
-    int index = 0;
-    auto add = [&](const char* kind, const std::string& content) {
-        files.emplace_back(std::string(kind) + " " + std::to_string(index++) + ".mp3", content);
-    };
-    for (const std::string& seed : allTagsSeeds())
-        add("taglib", seed);
-    for (const std::string& seed : id3v2Seeds())
-        add("id3v2", seed + audio);
-    for (const std::string& seed : id3v1Seeds())
-        add("id3v1", audio + seed);
-    return files;
-}
-
 // Every byte but NUL and '/' in some name, 32 bytes a name; the names
 // give artist and title.
 named_files everyByteNames()
@@ -159,6 +142,23 @@ void writeNamesOfOneFile(const std::string& folder, bool typed)
 }
 
 }  // namespace
+
+named_files hostileFiles()
+{
+    named_files files = damagedTagFiles();
+    std::string audio = mpegFrames(FrameSpec{}, 4);
+    int index = 0;
+    auto add = [&](const char* kind, const std::string& content) {
+        files.emplace_back(std::string(kind) + " " + std::to_string(index++) + ".mp3", content);
+    };
+    for (const std::string& seed : allTagsSeeds())
+        add("taglib", seed);
+    for (const std::string& seed : id3v2Seeds())
+        add("id3v2", seed + audio);
+    for (const std::string& seed : id3v1Seeds())
+        add("id3v1", audio + seed);
+    return files;
+}
 
 void makeTestLibrary(const std::string& root, const std::string& scratch, bool typed)
 {

@@ -9,9 +9,15 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/sqlite_rows.h"
+
+// The hostile files and the fuzz seeds of every tag reader, each behind or
+// before a few frames, by file name: none of them may crash a reader or
+// change a byte.
+std::vector<std::pair<std::string, std::string>> hostileFiles();
 
 // Makes the tree in folder `root` (made too), every file with the stored
 // type audio/x-mpeg when `typed`. Scratch files go to `scratch`.
