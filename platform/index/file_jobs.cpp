@@ -60,6 +60,9 @@ FileJobs::FileJobs(unsigned jobs, std::function<void()> beforePrinting)
     : fBeforePrinting(std::move(beforePrinting)),
       fWork(static_cast<unsigned>(std::min<size_t>(jobs, WindowFor(jobs))), WindowFor(jobs))
 {
+    // This thread walks, prints and tells the notes; the store's groups
+    // are written meanwhile.
+    writeIndexInBackground();
 }
 
 // The queue's two functions hold a plain pointer, which std::function

@@ -142,6 +142,13 @@ status_t finishIndexUpdates()
     return process.store.FirstFailure();
 }
 
+void writeIndexInBackground()
+{
+    process_store& process = existingStore();
+    if (process.state == store_state::open)
+        process.store.WriteGroupsInBackground();
+}
+
 int fs_create_index(int32_t device, const char* name, type_code type, uint32_t)
 {
     const volume_key* volume = volumeForDevice(device);

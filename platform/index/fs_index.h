@@ -33,6 +33,11 @@ void connectIndexStore();
 // it) and reports the failure; the attributes themselves were written.
 status_t finishIndexUpdates();
 
+// For a run whose one thread tells the notes of many workers (file_jobs.h):
+// this process's store, when there is one, writes its groups on a thread
+// of its own from now on (IndexStore::WriteGroupsInBackground).
+void writeIndexInBackground();
+
 // Creates index `name` of `type` (B_STRING_TYPE or B_INT32_TYPE) on volume
 // `device` (an id from dev_for_path), making the index store when there
 // is none; `flags` is unused. Returns 0, or -1 with errno set:

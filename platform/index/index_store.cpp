@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
 #include <utility>
 
 #include "platform/sqlite/data_home.h"
 #include "platform/storage/node.h"
 #include "platform/support/path.h"
+#include "platform/support/quiet_thread.h"
 
 namespace {
 
@@ -103,6 +105,7 @@ IndexStore::~IndexStore()
 {
     if (IsOpen())
         Flush();
+    EndWriter();
 }
 
 status_t IndexStore::Open(const std::string& path, bool create)
@@ -189,6 +192,7 @@ status_t IndexStore::ReadDataVersion(int64_t* version)
 
 status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, type_code type)
 {
+    AwaitWriter();
     if (!IsOpen())
         return statusFromErrno(EBADF);
     if (!isIndexableType(type) || !isValidIndexName(name))
@@ -316,6 +320,7 @@ status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& sca
 
 status_t IndexStore::ForgetFile(const volume_key& volume, uint64_t inode)
 {
+    AwaitWriter();
     if (!IsOpen())
         return statusFromErrno(EBADF);
     int64_t volumeId = -1;
@@ -464,19 +469,39 @@ void IndexStore::Add(const cached_index& index, const file_identity& file,
         fPending.back().value = std::move(value);
     else
         fPending.push_back(pending_record{index.id, fileIndex, std::move(value)});
-    if (fPending.size() >= kGroupSize || now - fOldestPending >= kGroupAge)
+    bool background = fWriter.joinable();
+    size_t groupSize = background ? kGroupSize / 2 : kGroupSize;
+    auto groupAge = background ? kGroupAge / 2 : kGroupAge;
+    if (fPending.size() < groupSize && now - fOldestPending < groupAge)
+        return;
+    if (background)
+        HandToWriter(TakeGroup());
+    else
         Flush();
 }
 
 status_t IndexStore::Flush()
 {
+    AwaitWriter();
     if (fPending.empty())
         return B_OK;
-    std::vector<pending_file> files;
-    std::vector<pending_record> records;
-    files.swap(fPendingFiles);
-    records.swap(fPending);
-    fGroups++;
+    pending_group group = TakeGroup();
+    return CommitGroup(&group);
+}
+
+IndexStore::pending_group IndexStore::TakeGroup()
+{
+    pending_group group;
+    group.files.swap(fPendingFiles);
+    group.records.swap(fPending);
+    return group;
+}
+
+// The count goes up once the group is over: a value read before then is
+// checked when it comes later (Groups).
+status_t IndexStore::CommitGroup(pending_group* group)
+{
+    const std::vector<pending_file>& files = group->files;
     // Under the write lock from here: what a file holds cannot change
     // unseen between reading it and storing it, but by a writer whose own
     // flush comes after this one and checks again.
@@ -486,8 +511,9 @@ status_t IndexStore::Flush()
     if (status == B_OK)
         status = ReadDataVersion(&version);
     if (status == B_OK) {
-        std::vector<file_state> states = CheckFiles(files, version != fDataVersion, &records);
-        status = WriteGroup(files, states, &records);
+        std::vector<file_state> states = CheckFiles(files, version != fDataVersion,
+                                                     &group->records);
+        status = WriteGroup(files, states, &group->records);
     }
     if (status == B_OK)
         status = fCountFlush->Run();
@@ -500,7 +526,67 @@ status_t IndexStore::Flush()
         fDataVersion = version;
     if (fFirstFailure == B_OK)
         fFirstFailure = status;
+    fGroups++;
     return status;
+}
+
+void IndexStore::WriteGroupsInBackground()
+{
+    if (fWriter.joinable())
+        return;
+    try {
+        fWriter = startQuietThread([this] { RunWriter(); });
+    } catch (const std::system_error&) {
+        // The groups are written on the noting thread, as without.
+    }
+}
+
+// Waits while the writer has a group: at most one is in writing while the
+// next one fills.
+void IndexStore::HandToWriter(pending_group group)
+{
+    std::unique_lock lock(fWriterLock);
+    fWriterChanged.wait(lock, [this] { return !fGroupInWriting; });
+    fGroupInWriting = std::move(group);
+    fWriterChanged.notify_all();
+}
+
+// The group is written outside the lock: nobody touches it meanwhile, and
+// the noting thread may ask whether it is over.
+void IndexStore::RunWriter()
+{
+    std::unique_lock lock(fWriterLock);
+    for (;;) {
+        fWriterChanged.wait(lock, [this] { return fGroupInWriting || fWriterEnding; });
+        if (!fGroupInWriting)
+            return;
+        lock.unlock();
+        CommitGroup(&*fGroupInWriting);
+        lock.lock();
+        fGroupInWriting.reset();
+        fWriterChanged.notify_all();
+    }
+}
+
+void IndexStore::AwaitWriter() const
+{
+    if (!fWriter.joinable())
+        return;
+    std::unique_lock lock(fWriterLock);
+    fWriterChanged.wait(lock, [this] { return !fGroupInWriting; });
+}
+
+// A group handed over before is written first.
+void IndexStore::EndWriter()
+{
+    if (!fWriter.joinable())
+        return;
+    {
+        std::lock_guard lock(fWriterLock);
+        fWriterEnding = true;
+    }
+    fWriterChanged.notify_all();
+    fWriter.join();
 }
 
 status_t IndexStore::Finish()
@@ -568,6 +654,7 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
 
 status_t IndexStore::FirstFailure() const
 {
+    AwaitWriter();
     return fFirstFailure;
 }
 

@@ -13,7 +13,8 @@
 //
 // Records wait in memory and are written in groups of tens of thousands,
 // in key order, each one transaction under the store's write lock, at the
-// latest when the store is closed.
+// latest when the store is closed; on request on a thread of the store's
+// own, one group at a time, while the next one fills.
 // When another process wrote a group since this one opened the store or
 // wrote its last (each group counts itself in the store), each record is
 // checked in that transaction against the file: its attribute is read
@@ -30,10 +31,15 @@
 // entries back.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -65,7 +71,7 @@ struct index_summary {
 class IndexStore {
 public:
     IndexStore() = default;
-    // Writes the waiting records.
+    // Writes the waiting records, and ends the background writer.
     ~IndexStore();
     IndexStore(const IndexStore&) = delete;
     IndexStore& operator=(const IndexStore&) = delete;
@@ -109,9 +115,17 @@ public:
     void NoteValue(const node_identity& node, const char* name, type_code type,
                    const void* data, size_t size);
     void NoteAbsence(const node_identity& node, const char* name);
-    // Checks and writes the waiting records in one transaction; B_OK, or
-    // why they were dropped.
+    // Checks and writes the waiting records in one transaction, after the
+    // group in writing in the background; B_OK, or why they were dropped.
     status_t Flush();
+    // From now on, a group that fills while notes come is written on a
+    // thread of the store's own while the notes go on (the caller's other
+    // work then overlaps the writing), and every call but a note waits
+    // for the group in writing first. Groups are half as large, so that a
+    // kill still loses no more records than one group of a store without
+    // it. For a run whose one thread tells the notes of many workers;
+    // without a thread to be had, groups are written as before.
+    void WriteGroupsInBackground();
     // For the end of a run: flushes, then, when the run left a long
     // write-ahead log, copies it into the store and empties it if no other
     // process uses the store at that moment, or copies what it can without
@@ -119,12 +133,13 @@ public:
     // returned.
     status_t Finish();
     // The first failure of a flush since the store was opened, also of
-    // the flushes that a note or ListIndices made; B_OK when none failed.
+    // the flushes that a note or ListIndices made or that were written in
+    // the background; B_OK when none failed.
     status_t FirstFailure() const;
-    // How many groups this store has flushed since it was made: a value
-    // read while the count was lower than it is when the value is noted
-    // may be older than what another process wrote before that group,
-    // which the group did not check for it.
+    // How many groups this store has ended writing since it was made: a
+    // value read while the count was lower than it is when the value is
+    // noted may be older than what another process wrote before that
+    // group, which the group did not check for it. Any thread may ask.
     uint64_t Groups() const;
     // Makes the next note's file be checked against the file at the
     // flush whatever happens meanwhile: for a value noted late, read
@@ -153,6 +168,10 @@ private:
         int64_t indexId;
         size_t file;          // in fPendingFiles
         indexed_value value;  // as noted: stored when the file cannot be read
+    };
+    struct pending_group {
+        std::vector<pending_file> files;
+        std::vector<pending_record> records;
     };
     // The node last noted, with its canonical path and volume.
     struct file_identity {
@@ -186,6 +205,12 @@ private:
     std::vector<file_state> CheckFiles(const std::vector<pending_file>& files,
                                        bool othersCommitted,
                                        std::vector<pending_record>* records);
+    pending_group TakeGroup();
+    status_t CommitGroup(pending_group* group);
+    void HandToWriter(pending_group group);
+    void RunWriter();
+    void AwaitWriter() const;
+    void EndWriter();
     status_t WriteGroup(const std::vector<pending_file>& files,
                         const std::vector<file_state>& states,
                         std::vector<pending_record>* records);
@@ -204,7 +229,17 @@ private:
     std::vector<pending_record> fPending;
     std::chrono::steady_clock::time_point fOldestPending;
     status_t fFirstFailure = B_OK;
-    uint64_t fGroups = 0;
+    std::atomic<uint64_t> fGroups{0};
+    // The background writer: the thread (when WriteGroupsInBackground got
+    // one), and the one group it writes, which the lock guards; the
+    // thread waiting for the group to end, and the writer for the next,
+    // wait on fWriterChanged. While a group is in writing the writer alone
+    // uses the database and the failure and version it keeps.
+    std::thread fWriter;
+    mutable std::mutex fWriterLock;
+    mutable std::condition_variable fWriterChanged;
+    std::optional<pending_group> fGroupInWriting;
+    bool fWriterEnding = false;
     // PRAGMA data_version when this process opened the store or last
     // committed: it changes with every commit of another process.
     int64_t fDataVersion = 0;

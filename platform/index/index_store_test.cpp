@@ -387,3 +387,40 @@ TEST_F(IndexStoreTest, FinishEmptiesALongLogWhenNoOtherProcessUsesTheStore)
     EXPECT_EQ(fStore.FirstFailure(), B_OK);
     EXPECT_EQ(entries()[0][3], "Song");
 }
+
+// Written in the background, groups are half as large, end in the order
+// they filled, and count only once they are over; a group that fails
+// there is reported like one that fails on the noting thread.
+TEST_F(IndexStoreTest, GroupsWrittenInTheBackgroundEndAsOnTheNotingThread)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
+    fStore.WriteGroupsInBackground();
+    // Two records a round, none replacing the one before: 40,000 records
+    // fill one background group of 32,768 and leave the rest waiting.
+    auto writeRounds = [&](int rounds) {
+        for (int round = 0; round < rounds; round++) {
+            writeText("Audio:Title", "Song " + std::to_string(round));
+            writeNumber("Audio:Year", round);
+        }
+    };
+    writeRounds(20000);
+    ASSERT_EQ(fStore.Finish(), B_OK);
+    EXPECT_EQ(fStore.Groups(), 2u);
+    std::vector<sqlite_row> rows = entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][3], "Song 19999");
+    EXPECT_EQ(rows[1][3], "19999");
+
+    {
+        DatabaseWriteLock other(storePath());
+        ASSERT_TRUE(other.Held());
+        writeRounds(20000);
+        // The group handed over waits for the lock until the busy timeout.
+        while (fStore.Groups() < 3)
+            usleep(10000);
+    }
+    EXPECT_EQ(fStore.Finish(), B_OK);
+    EXPECT_EQ(fStore.Groups(), 4u);
+    EXPECT_EQ(fStore.FirstFailure(), statusFromErrno(EBUSY));
+}

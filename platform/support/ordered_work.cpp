@@ -4,13 +4,12 @@
 // operations and no system call while the threads keep busy.
 #include "platform/support/ordered_work.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
+
+#include "platform/support/quiet_thread.h"
 
 namespace {
 
@@ -77,26 +76,16 @@ OrderedWork::slot& OrderedWork::At(uint64_t item)
     return fSlots[item % fWindow];
 }
 
-// A thread starts with the signal mask of the one that made it. The
-// signals that faults raise stay open, so that a fault on a worker ends
-// the run as it would on the main thread (and the sanitizers see it).
 // When the system gives no more threads, those made so far do the work.
 bool OrderedWork::StartWorker()
 {
     if (fCannotStart || fThreads.size() >= fMaxWorkers)
         return false;
-    sigset_t blocked;
-    sigset_t previous;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
-        sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     try {
-        fThreads.emplace_back([this] { RunWorker(); });
+        fThreads.push_back(startQuietThread([this] { RunWorker(); }));
     } catch (const std::system_error&) {
         fCannotStart = true;
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return !fCannotStart;
 }
 
