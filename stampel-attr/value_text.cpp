@@ -7,58 +7,9 @@
 #include <cstring>
 
 #include "platform/storage/node.h"
+#include "platform/support/utf8.h"
 
 namespace {
-
-// Lead bytes of the multi-byte UTF-8 sequences: which bits mark them, how
-// many bytes follow, and the smallest code point each may carry (anything
-// smaller is an overlong form).
-struct utf8_lead {
-    uint8_t mask;
-    uint8_t pattern;
-    size_t length;
-    uint32_t minimum;
-};
-
-// Returns the byte count of the valid UTF-8 sequence at `text`, with its
-// code point in `codePoint`; 0 when none starts there (a stray or missing
-// continuation byte, an overlong form, a surrogate, a code point above
-// U+10FFFF, or a sequence cut by the end of the text).
-size_t decodeUtf8(const uint8_t* text, size_t length, uint32_t* codePoint)
-{
-    static const utf8_lead kLeads[] = {
-        {0xE0, 0xC0, 2, 0x80},
-        {0xF0, 0xE0, 3, 0x800},
-        {0xF8, 0xF0, 4, 0x10000},
-    };
-    if (text[0] < 0x80) {
-        *codePoint = text[0];
-        return 1;
-    }
-    for (const utf8_lead& lead : kLeads) {
-        if ((text[0] & lead.mask) != lead.pattern)
-            continue;
-        if (lead.length > length)
-            return 0;
-        uint32_t value = text[0] & static_cast<uint8_t>(~lead.mask);
-        for (size_t i = 1; i < lead.length; i++) {
-            if ((text[i] & 0xC0) != 0x80)
-                return 0;
-            value = (value << 6) | (text[i] & 0x3F);
-        }
-        if (value < lead.minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return 0;
-        *codePoint = value;
-        return lead.length;
-    }
-    return 0;
-}
-
-// C0 controls, DEL and the C1 controls: what terminals act on.
-bool isControlCharacter(uint32_t codePoint)
-{
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
 
 // The escapes that have a name of their own; every other control byte is
 // written as \xHH.

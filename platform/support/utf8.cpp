@@ -1,7 +1,8 @@
 // ISO-8859-1 to UTF-8. Every Latin-1 byte is the code point of the same
 // value, so a byte below 0x80 is copied and any other becomes two bytes.
 // The output is cut before a character that does not fit whole, so that
-// whatever a caller stores is valid UTF-8.
+// whatever a caller stores is valid UTF-8. Decoding takes only the
+// shortest form of each code point, as RFC 3629 wants.
 #include "platform/support/utf8.h"
 
 #include <cerrno>
@@ -51,4 +52,53 @@ status_t convert_to_utf8(uint32_t srcEncoding, const char* src, int32_t* srcLen,
     *srcLen = taken;
     *dstLen = written;
     return B_OK;
+}
+
+namespace {
+
+// Lead bytes of the multi-byte UTF-8 sequences: which bits mark them, how
+// many bytes follow, and the smallest code point each may carry (anything
+// smaller is an overlong form).
+struct utf8_lead {
+    uint8_t mask;
+    uint8_t pattern;
+    size_t length;
+    uint32_t minimum;
+};
+
+}  // namespace
+
+size_t decodeUtf8(const uint8_t* text, size_t length, uint32_t* codePoint)
+{
+    static const utf8_lead kLeads[] = {
+        {0xE0, 0xC0, 2, 0x80},
+        {0xF0, 0xE0, 3, 0x800},
+        {0xF8, 0xF0, 4, 0x10000},
+    };
+    if (text[0] < 0x80) {
+        *codePoint = text[0];
+        return 1;
+    }
+    for (const utf8_lead& lead : kLeads) {
+        if ((text[0] & lead.mask) != lead.pattern)
+            continue;
+        if (lead.length > length)
+            return 0;
+        uint32_t value = text[0] & static_cast<uint8_t>(~lead.mask);
+        for (size_t i = 1; i < lead.length; i++) {
+            if ((text[i] & 0xC0) != 0x80)
+                return 0;
+            value = (value << 6) | (text[i] & 0x3F);
+        }
+        if (value < lead.minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return 0;
+        *codePoint = value;
+        return lead.length;
+    }
+    return 0;
+}
+
+bool isControlCharacter(uint32_t codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }

@@ -1,6 +1,8 @@
-// Conversion of text in other encodings to UTF-8.
+// UTF-8: text in other encodings converted to it, and its characters
+// decoded one at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/support/status.h"
@@ -21,3 +23,13 @@ constexpr char B_SUBSTITUTE = 0x1A;
 status_t convert_to_utf8(uint32_t srcEncoding, const char* src, int32_t* srcLen,
                          char* dst, int32_t* dstLen, int32_t* state,
                          char substitute = B_SUBSTITUTE);
+
+// Returns the byte count of the valid UTF-8 sequence at `text` (`length`
+// bytes, at least one), with its code point in `codePoint`; 0 when none
+// starts there (a stray or missing continuation byte, an overlong form, a
+// surrogate, a code point above U+10FFFF, or a sequence cut by the end of
+// the text).
+size_t decodeUtf8(const uint8_t* text, size_t length, uint32_t* codePoint);
+
+// C0 controls, DEL and the C1 controls: what terminals act on.
+bool isControlCharacter(uint32_t codePoint);
