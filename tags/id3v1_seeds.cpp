@@ -1,19 +1,11 @@
 // Writes the seed corpus of the ID3v1 fuzz target into the folder given:
 // trailers of both forms made by the project's tag builders.
-#include <cstdio>
 #include <string>
 
 #include "testing/hostile_tags.h"
-#include "testing/temp_dir.h"
+#include "testing/seed_corpus.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::vector<std::string> seeds = id3v1Seeds();
-    for (size_t i = 0; i < seeds.size(); i++)
-        writeFile(std::string(argv[1]) + "/seed-" + std::to_string(i), seeds[i]);
-    return 0;
+    return writeSeedCorpus(argc, argv, id3v1Seeds());
 }

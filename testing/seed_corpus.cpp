@@ -16,3 +16,11 @@ int writeSeedCorpus(int argc, char** argv,
         writeFile(std::string(argv[1]) + "/" + name, bytes);
     return 0;
 }
+
+int writeSeedCorpus(int argc, char** argv, const std::vector<std::string>& seeds)
+{
+    std::vector<std::pair<std::string, std::string>> named;
+    for (size_t i = 0; i < seeds.size(); i++)
+        named.emplace_back("seed-" + std::to_string(i), seeds[i]);
+    return writeSeedCorpus(argc, argv, named);
+}

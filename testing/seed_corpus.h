@@ -12,3 +12,5 @@
 // file cannot be written.
 int writeSeedCorpus(int argc, char** argv,
                     const std::vector<std::pair<std::string, std::string>>& seeds);
+// The same for seeds that need no names of their own: seed-0, seed-1, ...
+int writeSeedCorpus(int argc, char** argv, const std::vector<std::string>& seeds);

@@ -1,18 +1,13 @@
 // Writes the seed corpus of mount_table_fuzz: this machine's own mount
 // table and lines that take the parser's rarer paths.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "testing/seed_corpus.h"
 #include "testing/temp_dir.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s DIR\n", argv[0]);
-        return 1;
-    }
-    std::string dir = argv[1];
     const std::vector<std::string> seeds = {
         readFile("/proc/self/mountinfo"),
         "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n",
@@ -21,7 +16,5 @@ int main(int argc, char** argv)
         "42 28 0:47 / /a\\9b\\04 rw - tmpfs t rw\n43 28 0:48 / /a\\777\n",
         "44 28 4095:1048575 / /big rw\n28 1 4294967296:0 / / rw\n\n\n28 1 254:0",
     };
-    for (size_t i = 0; i < seeds.size(); i++)
-        writeFile(dir + "/seed-" + std::to_string(i), seeds[i]);
-    return 0;
+    return writeSeedCorpus(argc, argv, seeds);
 }

@@ -1,10 +1,9 @@
 // Writes the seed corpus of query_fuzz: expressions of every shape the
 // language has, a few that are just short of its bounds, and faults.
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "testing/temp_dir.h"
+#include "testing/seed_corpus.h"
 
 namespace {
 
@@ -20,11 +19,6 @@ std::string repeated(const std::string& text, int times)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s DIR\n", argv[0]);
-        return 1;
-    }
-    std::string dir = argv[1];
     const std::vector<std::string> seeds = {
         "Audio:Artist == \"The Beatles\"",
         "Audio:Artist == \"*[bB][eE][aA][tT][lL][eE][sS]*\" && Audio:Year >= 1965 && "
@@ -47,7 +41,5 @@ int main(int argc, char** argv)
         "a == 1) || &b",
         repeated("(", 201),
     };
-    for (size_t i = 0; i < seeds.size(); i++)
-        writeFile(dir + "/seed-" + std::to_string(i), seeds[i]);
-    return 0;
+    return writeSeedCorpus(argc, argv, seeds);
 }
