@@ -152,13 +152,15 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
     status = collectCandidates(store, *volume, scans, scope, &candidates);
     if (status != B_OK)
         return status;
+    std::vector<uint64_t> goneFiles;
     for (const auto& [inode, path] : candidates) {
         query_match match;
         bool gone = false;
         if (checkCandidate(*volume, inode, path, expression, &match, &gone))
             matches->push_back(std::move(match));
         else if (gone)
-            store->ForgetFile(*volume, inode);
+            goneFiles.push_back(inode);
     }
+    store->ForgetFiles(*volume, goneFiles);
     return B_OK;
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/query/evaluator.h"
 #include "platform/sqlite/data_home.h"
 #include "platform/storage/node.h"
 #include "platform/support/path.h"
@@ -274,7 +275,7 @@ void IndexStore::IndexedNames(std::vector<std::string>* names) const
 }
 
 const IndexStore::cached_index* IndexStore::FindIndex(const volume_key& volume,
-                                                      const std::string& name) const
+                                                      std::string_view name) const
 {
     for (const cached_index& index : fIndices) {
         if (index.name == name && sameVolume(index.volume, volume))
@@ -318,7 +319,7 @@ status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& sca
     return rows.Status();
 }
 
-status_t IndexStore::ForgetFile(const volume_key& volume, uint64_t inode)
+status_t IndexStore::ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes)
 {
     AwaitWriter();
     if (!IsOpen())
@@ -328,7 +329,7 @@ status_t IndexStore::ForgetFile(const volume_key& volume, uint64_t inode)
         if (sameVolume(index.volume, volume))
             volumeId = index.volumeId;
     }
-    if (volumeId < 0)
+    if (volumeId < 0 || inodes.empty())
         return B_OK;
     SqliteTransaction transaction(&fDatabase);
     if (transaction.Status() != B_OK)
@@ -337,10 +338,13 @@ status_t IndexStore::ForgetFile(const volume_key& volume, uint64_t inode)
         "DELETE FROM entries WHERE inode = ?2"
         " AND index_id IN (SELECT id FROM indices WHERE volume = ?1)");
     SqliteStatement file(fDatabase, "DELETE FROM files WHERE volume = ?1 AND inode = ?2");
-    int64_t storedInode = static_cast<int64_t>(inode);
-    status_t status = entries.Bind(1, volumeId).Bind(2, storedInode).Run();
-    if (status == B_OK)
-        status = file.Bind(1, volumeId).Bind(2, storedInode).Run();
+    status_t status = B_OK;
+    for (size_t i = 0; status == B_OK && i < inodes.size(); i++) {
+        int64_t storedInode = static_cast<int64_t>(inodes[i]);
+        status = entries.Bind(1, volumeId).Bind(2, storedInode).Run();
+        if (status == B_OK)
+            status = file.Bind(1, volumeId).Bind(2, storedInode).Run();
+    }
     return status == B_OK ? transaction.Commit() : status;
 }
 
@@ -404,11 +408,7 @@ const IndexStore::cached_index* IndexStore::IndexFor(const node_identity& node, 
     *file = Identify(node);
     if (*file == nullptr)
         return nullptr;
-    for (const cached_index& index : fIndices) {
-        if (index.name == name && sameVolume(index.volume, (*file)->volume))
-            return &index;
-    }
-    return nullptr;
+    return FindIndex((*file)->volume, name);
 }
 
 // A value of another type than the index's is not in the index, and the
@@ -416,16 +416,13 @@ const IndexStore::cached_index* IndexStore::IndexFor(const node_identity& node, 
 IndexStore::indexed_value IndexStore::ValueFor(type_code indexType, type_code type,
                                                const void* data, size_t size)
 {
-    if (type == indexType && type == B_STRING_TYPE) {
-        const char* text = static_cast<const char*>(data);
-        return size == 0 ? std::string() : std::string(text, strnlen(text, size));
-    }
-    if (type == indexType && size == sizeof(int32_t)) {
-        int32_t number;
-        memcpy(&number, data, sizeof(number));
-        return int64_t{number};
-    }
-    return {};
+    if (type != indexType)
+        return {};
+    std::optional<query::value> compared =
+        query::comparedValue(type, std::string_view(static_cast<const char*>(data), size));
+    if (!compared)
+        return {};
+    return std::visit([](auto& stored) -> indexed_value { return std::move(stored); }, *compared);
 }
 
 void IndexStore::NoteValue(const node_identity& node, const char* name, type_code type,

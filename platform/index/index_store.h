@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -103,9 +104,9 @@ public:
     // written first. B_OK, or why the store could not be read.
     status_t Scan(const volume_key& volume, const query::index_scan& scan,
                   std::vector<indexed_file>* files);
-    // Removes every record of file `inode` of `volume`, which is gone or
-    // is another file now. B_OK, or why not.
-    status_t ForgetFile(const volume_key& volume, uint64_t inode);
+    // Removes every record of the files `inodes` of `volume`, which are
+    // gone or are other files now, in one transaction. B_OK, or why not.
+    status_t ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes);
 
     // Notes that attribute `name` of `node` holds `type` and `size` bytes
     // of `data`, or holds no typed value (attribute_hooks.h); recorded when
@@ -191,7 +192,7 @@ private:
     static indexed_value ValueFor(type_code indexType, type_code type, const void* data,
                                   size_t size);
     status_t LoadIndices();
-    const cached_index* FindIndex(const volume_key& volume, const std::string& name) const;
+    const cached_index* FindIndex(const volume_key& volume, std::string_view name) const;
     status_t ReadDataVersion(int64_t* version);
     const cached_index* IndexFor(const node_identity& node, const char* name,
                                  const file_identity** file);

@@ -34,11 +34,16 @@ bool holds(const node& expression, const attribute_lookup& lookup)
 
 std::optional<value> comparedValue(const attribute_value& attribute)
 {
-    if (attribute.type == B_STRING_TYPE)
-        return attribute.data.substr(0, attribute.data.find('\0'));
-    if (attribute.type == B_INT32_TYPE && attribute.data.size() == sizeof(int32_t)) {
+    return comparedValue(attribute.type, attribute.data);
+}
+
+std::optional<value> comparedValue(type_code type, std::string_view data)
+{
+    if (type == B_STRING_TYPE)
+        return std::string(data.substr(0, data.find('\0')));
+    if (type == B_INT32_TYPE && data.size() == sizeof(int32_t)) {
         int32_t number;
-        memcpy(&number, attribute.data.data(), sizeof(number));
+        memcpy(&number, data.data(), sizeof(number));
         return int64_t{number};
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/support/constants.h"
 #include "platform/query/expression.h"
@@ -26,6 +27,8 @@ using attribute_lookup = std::function<std::optional<attribute_value>(const std:
 // (its bytes up to the first NUL), the number of a LONG of 4 bytes;
 // nothing for any other type or size, which no term matches.
 std::optional<value> comparedValue(const attribute_value& attribute);
+// The same for `type` and the bytes of `data`.
+std::optional<value> comparedValue(type_code type, std::string_view data);
 
 // True when the file whose attributes `lookup` gives satisfies
 // `expression`. The lookup is asked only for attributes that `expression`
