@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/storage/descriptors.h"
 #include "platform/support/constants.h"
+
+class NodeHandle;
 
 // A node as BNode knows it: the path its entry was made from, and its
 // handle (descriptors.h), which gives the device and inode that were

@@ -1,8 +1,6 @@
 // Entries and directories over lstat and the handles of descriptors.h.
 #include "platform/storage/entry.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

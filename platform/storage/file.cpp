@@ -126,13 +126,15 @@ bool BFile::KeepTailAt(off_t position, size_t size) const
     if (position + static_cast<off_t>(size) < to || position < fSize - kKeptTailBytes
         || position < fHead.End() || position >= to)
         return false;
-    std::string bytes(static_cast<size_t>(to - position), '\0');
-    ssize_t count = ReadFromFile(position, bytes.data(), bytes.size());
+    // Read into place in front of what is kept.
+    size_t count = static_cast<size_t>(to - position);
+    fTail.bytes.insert(0, count, '\0');
     // Bytes missing in the middle would leave a hole in the tail.
-    if (count != static_cast<ssize_t>(bytes.size()))
+    if (ReadFromFile(position, fTail.bytes.data(), count) != static_cast<ssize_t>(count)) {
+        fTail.bytes.erase(0, count);
         return false;
+    }
     fTail.start = position;
-    fTail.bytes.insert(0, bytes);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // process's limit.
 #include "platform/storage/tree_walk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -39,6 +40,7 @@ public:
 private:
     void Push(std::shared_ptr<DirectoryHandle> directory, const std::string& path);
     void Enter(const BEntry& member);
+    size_t OpenLevels() const;
     void Leave();
     status_t Reopen(walk_level* level, const DirectoryHandle& below);
     void CloseShallowest();
@@ -47,7 +49,6 @@ private:
     const tree_visitor& fVisitor;
     const size_t fLimit;
     std::vector<walk_level> fLevels;
-    size_t fOpen = 0;
 };
 
 status_t nextName(walk_level* level, std::string* name)
@@ -100,12 +101,11 @@ void TreeWalk::Push(std::shared_ptr<DirectoryHandle> directory, const std::strin
     level.inode = directory->Stat().st_ino;
     level.directory = std::move(directory);
     fLevels.push_back(std::move(level));
-    fOpen++;
 }
 
 void TreeWalk::Enter(const BEntry& member)
 {
-    if (fOpen >= fLimit)
+    if (OpenLevels() >= fLimit)
         CloseShallowest();
     std::shared_ptr<DirectoryHandle> directory;
     status_t status = openDirectory(member, &directory);
@@ -113,6 +113,12 @@ void TreeWalk::Enter(const BEntry& member)
         Fail(member.Path(), status);
     else
         Push(std::move(directory), member.Path());
+}
+
+size_t TreeWalk::OpenLevels() const
+{
+    return static_cast<size_t>(std::count_if(fLevels.begin(), fLevels.end(),
+        [](const walk_level& level) { return level.directory != nullptr; }));
 }
 
 // The open levels are always the root and the levels from some depth
@@ -135,7 +141,6 @@ void TreeWalk::CloseShallowest()
             level.listed = true;
         }
         level.directory.reset();
-        fOpen--;
         return;
     }
 }
@@ -154,13 +159,9 @@ void TreeWalk::Leave()
         if (status == B_OK)
             break;
         Fail(level.path, status);
-        if (below.directory != nullptr)
-            fOpen--;
         below = std::move(level);
         fLevels.pop_back();
     }
-    if (below.directory != nullptr)
-        fOpen--;
 }
 
 status_t TreeWalk::Reopen(walk_level* level, const DirectoryHandle& below)
@@ -175,7 +176,6 @@ status_t TreeWalk::Reopen(walk_level* level, const DirectoryHandle& below)
     if (directory->Stat().st_dev != level->device || directory->Stat().st_ino != level->inode)
         return statusFromErrno(ESTALE);
     level->directory = std::move(directory);
-    fOpen++;
     return B_OK;
 }
 

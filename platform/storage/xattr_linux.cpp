@@ -84,12 +84,15 @@ std::string descriptorPath(int fd)
 
 namespace {
 
-// Reads a value whole with `get` (as getxattr takes a buffer and its size):
-// B_OK, or -1 with errno set.
-template <typename Getter>
+// Reads a value (or a list of names) whole with `get`, which takes a
+// buffer and its size as getxattr does, trying a buffer of `SmallSize`
+// bytes first: 0, or -1 with errno set. A size of 0 asks only for the
+// size, so a value that another process emptied meanwhile is read as
+// empty rather than asked for again.
+template <size_t SmallSize, typename Getter>
 int readWhole(const Getter& get, std::string* value)
 {
-    char small[kSmallValueSize];
+    char small[SmallSize];
     ssize_t length = get(small, sizeof(small));
     if (length >= 0) {
         value->assign(small, length);
@@ -99,6 +102,10 @@ int readWhole(const Getter& get, std::string* value)
         length = get(nullptr, 0);
         if (length < 0)
             break;
+        if (length == 0) {
+            value->clear();
+            return 0;
+        }
         value->resize(length);
         length = get(value->data(), value->size());
         if (length >= 0) {
@@ -114,17 +121,18 @@ int readWhole(const Getter& get, std::string* value)
 status_t readXattr(xattr_node node, const char* name, std::string* value)
 {
     XattrTarget on(node);
-    if (readWhole([&](void* buffer, size_t size) { return on.get(name, buffer, size); }, value)
-        == 0)
+    auto get = [&](void* buffer, size_t size) { return on.get(name, buffer, size); };
+    if (readWhole<kSmallValueSize>(get, value) == 0)
         return B_OK;
     return on.failure();
 }
 
 status_t readXattrOfPath(const std::string& path, const char* name, std::string* value)
 {
-    if (readWhole([&](void* buffer, size_t size) {
-            return lgetxattr(path.c_str(), name, buffer, size);
-        }, value) == 0)
+    auto get = [&](void* buffer, size_t size) {
+        return lgetxattr(path.c_str(), name, buffer, size);
+    };
+    if (readWhole<kSmallValueSize>(get, value) == 0)
         return B_OK;
     return statusFromErrno(errno);
 }
@@ -144,25 +152,9 @@ status_t removeXattr(xattr_node node, const char* name)
 status_t listXattrs(xattr_node node, std::string* names)
 {
     XattrTarget on(node);
+    auto list = [&](void* buffer, size_t size) {
+        return on.list(static_cast<char*>(buffer), size);
+    };
     names->clear();
-    char small[kSmallListSize];
-    ssize_t length = on.list(small, sizeof(small));
-    if (length >= 0) {
-        names->assign(small, static_cast<size_t>(length));
-        return B_OK;
-    }
-    if (errno != ERANGE)
-        return on.failure();
-    length = on.list(nullptr, 0);
-    for (int attempt = 0; length > 0 && attempt < kSizeRetries; attempt++) {
-        names->resize(length);
-        length = on.list(names->data(), names->size());
-        if (length >= 0 || errno != ERANGE)
-            break;
-        length = on.list(nullptr, 0);
-    }
-    if (length < 0)
-        return on.failure();
-    names->resize(length);
-    return B_OK;
+    return readWhole<kSmallListSize>(list, names) == 0 ? B_OK : on.failure();
 }
