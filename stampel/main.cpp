@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 
 #include "platform/index/file_jobs.h"
 #include "platform/index/fs_index.h"

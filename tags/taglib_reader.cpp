@@ -429,5 +429,8 @@ bool retrieveAllTags(const BFile& file, audio_attrs& attrs)
 {
     byte_source source = withEndsKept(fileSource(file));
     TagStream stream(source);
-    return readAllTags(stream, unusedID3v2Bytes(source), attrs);
+    // With -2 the ID3v2 tag is not parsed: its frames need no walk.
+    std::vector<byte_range> unused = gNoID3v2 ? std::vector<byte_range>()
+                                              : unusedID3v2Bytes(source);
+    return readAllTags(stream, unused, attrs);
 }
