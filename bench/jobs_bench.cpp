@@ -92,10 +92,12 @@ private:
             removeAttributes(fPaths);
         if (!indexed) {
             fHome = fDir.file("plain-home");
+            fHomeIndexed = false;
             return;
         }
-        if (c.firstRun || fHome.find("indexed-home") == std::string::npos) {
+        if (c.firstRun || !fHomeIndexed) {
             fHome = fDir.file("indexed-home-" + std::to_string(fStores++));
+            fHomeIndexed = true;
             ToolResult setup = runTool(STAMPEL_BINARY, {"-i", "-F"}, fDir.path(),
                                        {{"XDG_DATA_HOME", fHome}});
             if (setup.status != 0 || !setup.err.empty()) {
@@ -123,6 +125,7 @@ private:
     TempDir fDir;
     std::vector<std::string> fPaths;
     std::string fHome;
+    bool fHomeIndexed = false;  // fHome holds a store with the indices
     int fStores = 0;
 };
 

@@ -364,9 +364,10 @@ void traceReads(const std::string& path, const std::string& options, const TempD
     if (options != "-f")
         args.insert(args.begin(), "--all-tags");
     runTraced(log, STAMPEL_BINARY, args, "", environment);
-    std::vector<std::string> reads = readsOf(path, readFile(log));
+    std::string trace = readFile(log);
+    std::vector<std::string> reads = readsOf(path, trace);
     long long bytes = 0;
-    for (const FileRead& read : fileReads(path, readFile(log)))
+    for (const FileRead& read : fileReads(path, trace))
         bytes += std::max(read.result, 0LL);
     printf("  stampel %-13s %zu reads, %lld bytes:", options.c_str(), reads.size(), bytes);
     for (const std::string& read : reads)

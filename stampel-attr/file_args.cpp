@@ -41,17 +41,11 @@ std::string checkMimeType(const std::string& type)
 
 namespace {
 
-void reportNotFound(const std::string& path, status_t status)
+// "could not find" a path that names nothing, "could not read" a folder.
+void reportPathFailure(const char* verb, const std::string& path, status_t status)
 {
     eraseProgressLine();
-    toolErr("stampel-attr: could not find '%s': %s\n", shownText(path).c_str(),
-            platform::strerror(status));
-}
-
-void reportUnreadDirectory(const std::string& path, status_t status)
-{
-    eraseProgressLine();
-    toolErr("stampel-attr: could not read '%s': %s\n", shownText(path).c_str(),
+    toolErr("stampel-attr: could not %s '%s': %s\n", verb, shownText(path).c_str(),
             platform::strerror(status));
 }
 
@@ -62,7 +56,7 @@ bool findEntry(const std::string& path, BEntry* entry)
     status_t status = entry->SetTo(path.c_str());
     if (status == B_OK)
         return true;
-    reportNotFound(path, status);
+    reportPathFailure("find", path, status);
     return false;
 }
 
@@ -114,7 +108,7 @@ public:
         status_t status = entry.SetTo(path.c_str());
         if (status != B_OK) {
             fDone = false;
-            Report([path, status] { reportNotFound(path, status); });
+            Report([path, status] { reportPathFailure("find", path, status); });
         } else if (recursive && entry.IsDirectory()) {
             Walk(&entry);
         } else {
@@ -163,7 +157,7 @@ private:
             return stopRequested() ? walk_action::stop : walk_action::next;
         }, [&](const std::string& path, status_t status) {
             fDone = false;
-            Report([path, status] { reportUnreadDirectory(path, status); });
+            Report([path, status] { reportPathFailure("read", path, status); });
         }});
     }
 
@@ -209,6 +203,7 @@ int finishIndexedChanges(int status)
     status_t indexStatus = finishIndexUpdates();
     if (indexStatus == B_OK)
         return status;
+    eraseProgressLine();
     toolErr("stampel-attr: could not update the attribute index: %s"
             " (the attributes themselves were changed)\n", platform::strerror(indexStatus));
     return kExitMissing;

@@ -1,12 +1,12 @@
 // Writes the seed corpus of json_listing_fuzz into the folder given: a type
 // code, then path, name and value separated by NUL bytes.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/storage/attribute_layout.h"
+#include "testing/raw_xattr.h"
 #include "testing/seed_corpus.h"
 
 namespace {
@@ -14,9 +14,7 @@ namespace {
 std::string seed(type_code type, const std::string& path, const std::string& name,
                  const std::string& value)
 {
-    std::string bytes(sizeof(type), '\0');
-    memcpy(bytes.data(), &type, sizeof(type));
-    return bytes + path + '\0' + name + '\0' + value;
+    return typedValue(type, path + '\0' + name + '\0' + value);
 }
 
 std::vector<std::pair<std::string, std::string>> seeds()

@@ -49,7 +49,6 @@ bool readIndexedAttributes(BEntry* entry, const std::string& path,
         std::string data;
         status_t status = node.ReadAttrValue(name.c_str(), &type, &data);
         if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != statusFromErrno(EBADMSG)) {
-            eraseProgressLine();
             reportAttributeFailure("read", path, name, status);
             done = false;
         }

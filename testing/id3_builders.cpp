@@ -91,8 +91,8 @@ std::string terminator(TextEncoding encoding)
     return std::string(encodingByte(encoding) == 1 || encodingByte(encoding) == 2 ? 2 : 1, '\0');
 }
 
-}  // namespace
-
+// `utf8` in `encoding`, without encoding byte or terminator. Latin-1 takes
+// the code points below 256 (others become '?').
 std::string encodeText(const std::string& utf8, TextEncoding encoding)
 {
     switch (encoding) {
@@ -110,6 +110,17 @@ std::string encodeText(const std::string& utf8, TextEncoding encoding)
     }
     return utf8;
 }
+
+// A picture's `imageBytes` bytes: a JPEG start, then filler.
+std::string pictureImage(size_t imageBytes)
+{
+    std::string image = "\xFF\xD8\xFF\xE0";
+    while (image.size() < imageBytes)
+        image += "cover art ";
+    return image.substr(0, imageBytes);
+}
+
+}  // namespace
 
 std::string textBody(const std::vector<std::string>& values, TextEncoding encoding)
 {
@@ -130,14 +141,6 @@ std::string commentBody(const std::string& description, const std::string& text,
     return std::string(1, static_cast<char>(encodingByte(encoding))) + "eng"
         + byteOrderMark(encoding) + encodeText(description, encoding) + terminator(encoding)
         + byteOrderMark(encoding) + encodeText(text, encoding);
-}
-
-std::string pictureImage(size_t imageBytes)
-{
-    std::string image = "\xFF\xD8\xFF\xE0";
-    while (image.size() < imageBytes)
-        image += "cover art ";
-    return image.substr(0, imageBytes);
 }
 
 std::string pictureBody(size_t imageBytes)

@@ -24,10 +24,6 @@ enum class TextEncoding {
     Utf8,          // 3
 };
 
-// `utf8` in `encoding`, without encoding byte or terminator. Latin-1 takes
-// the code points below 256 (others become '?').
-std::string encodeText(const std::string& utf8, TextEncoding encoding);
-
 // A text frame's body: the encoding byte, then the UTF-8 `values` in
 // `encoding`, separated by the encoding's zero (as ID3v2.4 lists several
 // values). A UTF-16 value behind the first carries no byte order mark of
@@ -41,11 +37,10 @@ std::string commentBody(const std::string& description, const std::string& text,
 
 // A picture frame's body of ID3v2.3 and 2.4 (APIC): Latin-1 encoding,
 // "image/jpeg", front cover, an empty description, then `imageBytes` bytes
-// of image. `pictureImage` gives those bytes alone.
+// of image.
 std::string pictureBody(size_t imageBytes);
 // The same in the ID3v2.2 layout (PIC): image format "JPG".
 std::string pictureBody2_2(size_t imageBytes);
-std::string pictureImage(size_t imageBytes);
 
 // The header of a frame `id` declaring `bodySize` body bytes, in the layout
 // of major version `major`: ID3v2.2 (3-character id, 24-bit size) for 0 to
