@@ -24,6 +24,7 @@ expect Version "$(field Version)" "^${version//./\\.}$"
 expect Architecture "$(field Architecture)" "^$(dpkg --print-architecture)$"
 expect Depends "$(field Depends)" 'libmpg123-0 \(>= [0-9.]+\)'
 expect Depends "$(field Depends)" 'libsqlite3-0 \(>= [0-9.]+\)'
+expect Recommends "$(field Recommends)" '(^|, )bash-completion($|,)'
 expect Maintainer "$(field Maintainer)" '^[^<>]+ <[^<>@]+@[^<>@]+>$'
 expect Description "$(field Description | head -n 1)" '^.{10,80}$'
 expect "the long description" "$(field Description | sed -n '2,$p' | wc -l)" '^[1-9][0-9]*$'
@@ -44,6 +45,16 @@ root=$(mktemp -d build/package-test.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root/unpacked"
 bin=$root/unpacked/usr/bin
+expect "the licence of every file" \
+  "$(sed -n '/^Files: \*$/,/^$/p' "$root/unpacked/usr/share/doc/stampel/copyright" | grep '^License:')" \
+  '^License: MIT$'
+# The licence text of the copyright file's last paragraph is LICENSE's.
+licenceWords() { tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+cmp -s <(sed '1,/^Copyright (c)/d' LICENSE | licenceWords) \
+       <(awk '/^License: MIT$/ { text = ""; next } { sub(/^ \.?/, ""); text = text $0 "\n" }
+              END { printf "%s", text }' "$root/unpacked/usr/share/doc/stampel/copyright" \
+           | licenceWords) \
+  || fail "the licence text of the copyright file is not that of LICENSE"
 for page in "$root"/unpacked/usr/share/man/man1/*.1.gz; do
   gzip -t "$page" || fail "$page is not gzip"
   zcat "$page" | grep -q "\"stampel $version\"" || fail "$page does not name version $version"
