@@ -4,16 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/support/tool_output.h"
-#include "stampel/flags.h"
 
 namespace {
-
-bool isWhiteSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 void noteFailure(write_outcome* outcome, status_t status)
 {
@@ -29,12 +25,10 @@ void writeAttributeInt32(BNode* node, const char* name, int32_t value,
         noteFailure(outcome, static_cast<status_t>(written));
 }
 
-void writeCapitalised(BNode* node, const char* name, char* text, bool capitalise,
-                      write_outcome* outcome)
+// The text of an attribute: null where the record has none.
+const char* textOf(const std::optional<std::string>& text)
 {
-    if (capitalise)
-        upperString(text);
-    writeAttributeString(node, name, text, outcome);
+    return text ? text->c_str() : nullptr;
 }
 
 // The frame rate is rounded half up to whole hertz.
@@ -46,7 +40,7 @@ void formatFrameRate(float framerate, char* buffer, size_t size)
 
 }  // namespace
 
-bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome)
+bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* outcome)
 {
     if (force)
         return true;
@@ -63,33 +57,17 @@ bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome)
     return status == B_ENTRY_NOT_FOUND;
 }
 
-void writeAttributeString(BNode* node, const char* name, const char* text,
+void writeAttributeString(BNode* node, const char* name, const char* text, bool force,
                           write_outcome* outcome)
 {
-    if (name == nullptr || text == nullptr || !isWriteAllowed(node, name, outcome))
+    if (name == nullptr || text == nullptr || !isWriteAllowed(node, name, force, outcome))
         return;
     ssize_t written = node->WriteAttr(name, B_STRING_TYPE, 0, text, strlen(text) + 1);
     if (written < 0)
         noteFailure(outcome, static_cast<status_t>(written));
 }
 
-void upperString(char* text)
-{
-    if (text == nullptr)
-        return;
-    bool insideWord = false;
-    for (char* c = text; *c != '\0'; c++) {
-        if (isWhiteSpace(*c)) {
-            insideWord = false;
-        } else if (!insideWord) {
-            if (*c >= 'a' && *c <= 'z')
-                *c = static_cast<char>(*c - 'a' + 'A');
-            insideWord = true;
-        }
-    }
-}
-
-void formatLength(int64_t length, char* buffer, size_t size)
+void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size)
 {
     int64_t minutes = length / 60000000;
     int64_t rest = length - minutes * 60000000;
@@ -107,42 +85,43 @@ void formatLength(int64_t length, char* buffer, size_t size)
 // The order of the writes is the attribute table of the writer. The same
 // names, with the same types, are described by the MIME registration
 // (kDescriptions, setup/mime_registration.cpp) and indexed by -i
-// (kIndices, setup/indices.cpp); the three lists change together.
-void writeAudioAttributes(BEntry* entry, audio_attrs* attrs)
+// (kIndices, setup/indices.cpp); the three lists change together. Those
+// two also hold Audio:Rating, which this writer never writes (the record
+// has no rating): it is described and indexed only.
+void writeAudioAttributes(BEntry* entry, const char* name, const audio_attrs* attrs,
+                          const write_options& options)
 {
     BNode node(entry);
     write_outcome outcome;
+    const bool force = options.force;
     char text[64];
 
-    writeCapitalised(&node, "Audio:Artist", attrs->artist, upperArtist, &outcome);
-    writeCapitalised(&node, "Audio:Title", attrs->title, upperTitle, &outcome);
-    writeCapitalised(&node, "Audio:Album", attrs->album, upperAlbum, &outcome);
+    writeAttributeString(&node, "Audio:Artist", textOf(attrs->artist), force, &outcome);
+    writeAttributeString(&node, "Audio:Title", textOf(attrs->title), force, &outcome);
+    writeAttributeString(&node, "Audio:Album", textOf(attrs->album), force, &outcome);
     // The year is written also when unknown (0); the track only when known.
-    if (isWriteAllowed(&node, "Audio:Year", &outcome))
+    if (isWriteAllowed(&node, "Audio:Year", force, &outcome))
         writeAttributeInt32(&node, "Audio:Year", attrs->year, &outcome);
-    writeAttributeString(&node, "Audio:Comment", attrs->comment, &outcome);
-    writeAttributeString(&node, "Audio:Genre", attrs->genre, &outcome);
-    if (attrs->track != 0 && isWriteAllowed(&node, "Audio:Track", &outcome))
+    writeAttributeString(&node, "Audio:Comment", textOf(attrs->comment), force, &outcome);
+    writeAttributeString(&node, "Audio:Genre", textOf(attrs->genre), force, &outcome);
+    if (attrs->track != 0 && isWriteAllowed(&node, "Audio:Track", force, &outcome))
         writeAttributeInt32(&node, "Audio:Track", attrs->track, &outcome);
     if (attrs->bitrate != 0) {
         snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs->bitrate));
-        writeAttributeString(&node, "Audio:Bitrate", text, &outcome);
+        writeAttributeString(&node, "Audio:Bitrate", text, force, &outcome);
     }
     if (attrs->length != 0) {
-        formatLength(attrs->length, text, sizeof(text));
-        writeAttributeString(&node, "Audio:Length", text, &outcome);
+        formatLength(attrs->length, options.leadingZero, text, sizeof(text));
+        writeAttributeString(&node, "Audio:Length", text, force, &outcome);
     }
-    if (attrs->framerate != 0.0f && frameRate) {
+    if (attrs->framerate != 0.0f && options.frameRate) {
         formatFrameRate(attrs->framerate, text, sizeof(text));
-        writeAttributeString(&node, "Audio:Framerate", text, &outcome);
+        writeAttributeString(&node, "Audio:Framerate", text, force, &outcome);
     }
 
     // Each attribute was decided on its own; the user still has to learn
     // that some of them did not reach the file.
-    if (outcome.firstFailure != B_OK) {
-        char name[B_FILE_NAME_LENGTH] = "";
-        entry->GetName(name);
+    if (outcome.firstFailure != B_OK)
         toolErr("could not write attributes of '%s': %s\n", name,
                 platform::strerror(outcome.firstFailure));
-    }
 }

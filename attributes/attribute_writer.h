@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "attributes/write_options.h"
 #include "platform/storage/entry.h"
 #include "platform/storage/node.h"
 #include "tags/audio_attrs.h"
@@ -15,26 +16,25 @@ struct write_outcome {
     status_t firstFailure = B_OK;
 };
 
-// Writes the ten attributes of `attrs` on what `entry` names, each only
-// where the overwrite rule allows it; capitalises artist, title and album
-// in place first when -A, -T, -S ask for it. Prints one line on standard
-// error when an attribute could not be queried or written.
-void writeAudioAttributes(BEntry* entry, audio_attrs* attrs);
+// Writes the ten attributes of `attrs` on what `entry` (leaf name `name`)
+// names, each only where the overwrite rule allows it, as `options` say;
+// `attrs` is not changed. Prints one line on standard error, naming `name`,
+// when an attribute could not be queried or written.
+void writeAudioAttributes(BEntry* entry, const char* name, const audio_attrs* attrs,
+                          const write_options& options);
 
 // Writes `text` as a CSTR attribute `name` (text and NUL) when both are
-// present and the overwrite rule allows it; failures go to `outcome`.
-void writeAttributeString(BNode* node, const char* name, const char* text,
+// present and the overwrite rule (with `force`, -f) allows it; failures go
+// to `outcome`.
+void writeAttributeString(BNode* node, const char* name, const char* text, bool force,
                           write_outcome* outcome);
 
-// True when attribute `name` may be written: always with -f, else exactly
-// when the node reports it absent; once one is absent, the node keeps the
-// list of its names (BNode::KeepAttrNames). Query failures go to `outcome`.
-bool isWriteAllowed(BNode* node, const char* name, write_outcome* outcome);
-
-// Raises the first letter of every word of `text` (ASCII a-z only; words
-// are separated by C-locale white space); null or empty is left alone.
-void upperString(char* text);
+// True when attribute `name` may be written: always with `force` (-f), else
+// exactly when the node reports it absent; once one is absent, the node
+// keeps the list of its names (BNode::KeepAttrNames). Query failures go to
+// `outcome`.
+bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* outcome);
 
 // Formats `length` microseconds as minutes and rounded seconds, "%2ld:%02ld"
-// or, with -0, "%02ld:%02ld", into `buffer` of `size` bytes.
-void formatLength(int64_t length, char* buffer, size_t size);
+// or, with `leadingZero` (-0), "%02ld:%02ld", into `buffer` of `size` bytes.
+void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size);

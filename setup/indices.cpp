@@ -8,7 +8,6 @@
 #include "platform/index/fs_index.h"
 #include "platform/index/volume.h"
 #include "platform/support/constants.h"
-#include "stampel/flags.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ constexpr index_row kIndices[] = {
 
 }  // namespace
 
-void makeIndices()
+void makeIndices(bool frameRate)
 {
     int32_t device = dev_for_path(".");
     if (device < 0) {

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
-// Creates one index per Audio: attribute (Audio:Framerate only with -F)
-// on the volume of ".", in table order. Prints "could not get device for
-// index creation: ..." when that volume cannot be found, and nothing is
-// tried; each other failing index prints one line and the rest are tried.
-void makeIndices();
+// Creates one index per Audio: attribute (Audio:Framerate only with
+// `frameRate`, -F) on the volume of ".", in table order. Prints "could not
+// get device for index creation: ..." when that volume cannot be found,
+// and nothing is tried; each other failing index prints one line and the
+// rest are tried.
+void makeIndices(bool frameRate);
 
 // Creates index `name` of `type` on volume `device`. An index that exists
 // already, whatever its type, is success; any other failure prints

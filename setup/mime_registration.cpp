@@ -9,7 +9,6 @@
 
 #include "platform/mime/application.h"
 #include "platform/mime/mime_type.h"
-#include "stampel/flags.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ constexpr const char* kExtensions[] = {"mp3", "MP3", "mp2", "MP2", "Mp3", "Mp2"}
 constexpr size_t kExtensionCount = sizeof(kExtensions) / sizeof(kExtensions[0]);
 
 // The whole table is stored each time, without reading what is there.
-void storeAttributeDescriptions(BMimeType* mime)
+void storeAttributeDescriptions(BMimeType* mime, bool frameRate)
 {
     BMessage info;
     for (const attribute_description& row : kDescriptions) {
@@ -98,7 +97,7 @@ void addAttribute(BMessage* message, const char* name, const char* publicName, i
     message->AddInt32("attr:alignment", 0);
 }
 
-void registerAttributes()
+void registerAttributes(bool frameRate)
 {
     BApplication application(kSignature);
     BMimeType mime(kAudioType);
@@ -113,7 +112,7 @@ void registerAttributes()
         mime.Install();
         installedHere = true;
     }
-    storeAttributeDescriptions(&mime);
+    storeAttributeDescriptions(&mime, frameRate);
     addMissingExtensions(&mime);
     if (installedHere) {
         mime.SetShortDescription(kShortDescription);

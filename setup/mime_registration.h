@@ -7,11 +7,11 @@
 #include "platform/support/message.h"
 
 // Makes sure the database holds "audio/x-mpeg" with the attribute
-// descriptions (Audio:Framerate only with -F), the six MP3 and MP2
-// extensions it lacks, and, when this call installed the type, its short
-// description and preferred application. Prints "could not init mime
-// type." on standard error when the database cannot be used.
-void registerAttributes();
+// descriptions (Audio:Framerate only with `frameRate`, -F), the six MP3
+// and MP2 extensions it lacks, and, when this call installed the type, its
+// short description and preferred application. Prints "could not init
+// mime type." on standard error when the database cannot be used.
+void registerAttributes(bool frameRate);
 
 // Appends one attribute description to `message`: `name`, `publicName`,
 // `type`, viewable, editable, width 50 and alignment 0, each to its

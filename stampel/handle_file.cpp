@@ -1,39 +1,23 @@
-// The file walk, the type test and the per-file pipeline.
+// The file walk, the type test and the hand-over of each audio file to
+// the per-file pipeline.
 #include "stampel/handle_file.h"
 
 #include <cstring>
 #include <utility>
 
-#include "attributes/attribute_writer.h"
+#include "pipeline/pipeline.h"
 #include "platform/storage/node.h"
 #include "platform/storage/tree_walk.h"
 #include "platform/support/stop_signals.h"
 #include "platform/support/tool_output.h"
-#include "stampel/flags.h"
-#include "tags/audio_attrs.h"
-#include "tags/retrieve.h"
 
 namespace {
 
 constexpr const char* kAudioType = "audio/x-mpeg";
 
-void handleAudioFile(BEntry* entry, BFile* file, const char* name)
-{
-    if (file->SetTo(entry, B_READ_ONLY) != B_OK) {
-        toolErr("could not open '%s'.\n", name);
-        return;
-    }
-    audio_attrs attrs;
-    clearAudioAttributes(&attrs);
-    if (gVerbose)
-        toolOut("%s\n", name);
-    retrieveFromFile(name, *file, attrs);
-    writeAudioAttributes(entry, &attrs);
-    freeAudioAttributes(&attrs);
-}
-
-// Anything but a directory to walk: the type test, then the pipeline.
-void handleMember(BEntry* entry, BFile* file)
+// Anything but a directory to walk: the type test, then the pipeline. The
+// leaf name is fetched here once, for the messages of every step.
+void handleMember(BEntry* entry, const pipeline_options& options)
 {
     char name[B_FILE_NAME_LENGTH] = "";
     entry->GetName(name);
@@ -41,32 +25,29 @@ void handleMember(BEntry* entry, BFile* file)
         toolErr("'%s' is not an audio/x-mpeg file\n", name);
         return;
     }
-    handleAudioFile(entry, file, name);
+    handleAudioFile(entry, name, options);
 }
 
-// Handled at once into `file`, or, with `jobs`, queued with a file of its
-// own; the entry moves to the queue (a walk looks at a member again only
-// when told to enter it, a path's entry is not used again).
-void dispatchMember(BEntry* entry, BFile* file, FileJobs* jobs)
+// Handled at once, or, with `jobs`, queued; the entry moves to the queue
+// (a walk looks at a member again only when told to enter it, a path's
+// entry is not used again). The options outlive the queue: main holds
+// them until the last job is finished.
+void dispatchMember(BEntry* entry, const pipeline_options& options, FileJobs* jobs)
 {
     if (jobs == nullptr) {
-        handleMember(entry, file);
+        handleMember(entry, options);
         return;
     }
-    jobs->Add(std::move(*entry), [](BEntry* member) {
-        BFile memberFile;
-        handleMember(member, &memberFile);
-    });
+    jobs->Add(std::move(*entry), [&options](BEntry* member) { handleMember(member, options); });
 }
 
 // A directory that cannot be read has no members, without a message.
-void walkDirectory(BEntry* directory, FileJobs* jobs)
+void walkDirectory(BEntry* directory, const pipeline_options& options, FileJobs* jobs)
 {
-    walkTree(directory, {[jobs](BEntry* member) {
+    walkTree(directory, {[&options, jobs](BEntry* member) {
         if (member->IsDirectory())
             return walk_action::enter;
-        BFile file;
-        dispatchMember(member, &file, jobs);
+        dispatchMember(member, options, jobs);
         return stopRequested() ? walk_action::stop : walk_action::next;
     }, nullptr});
 }
@@ -85,10 +66,10 @@ bool isValidMp3(BEntry* entry)
     return strcmp(type, kAudioType) == 0;
 }
 
-void handleFile(BEntry* entry, BFile* file, FileJobs* jobs)
+void handleFile(BEntry* entry, const run_options& options, FileJobs* jobs)
 {
-    if (recursive && entry->IsDirectory())
-        walkDirectory(entry, jobs);
+    if (options.recursive && entry->IsDirectory())
+        walkDirectory(entry, options.pipeline, jobs);
     else
-        dispatchMember(entry, file, jobs);
+        dispatchMember(entry, options.pipeline, jobs);
 }

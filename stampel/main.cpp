@@ -7,23 +7,16 @@
 #include "platform/index/file_jobs.h"
 #include "platform/index/fs_index.h"
 #include "platform/storage/entry.h"
-#include "platform/storage/file.h"
 #include "platform/support/ordered_work.h"
 #include "platform/support/stop_signals.h"
 #include "platform/support/tool_output.h"
 #include "setup/indices.h"
 #include "setup/mime_registration.h"
-#include "stampel/flags.h"
 #include "stampel/handle_file.h"
+#include "stampel/run_options.h"
 #include "stampel/usage.h"
 
 namespace {
-
-// The two letters that steer main alone: the volume setup to run.
-struct setup_switches {
-    bool registerType = false;   // -s
-    bool createIndices = false;  // -i
-};
 
 // What main does once an option has been read.
 enum class next_step { readOn, usageError, printHelp, printVersion };
@@ -34,16 +27,16 @@ struct argument_cursor {
     char** end;
 };
 
-// One long option: its name behind "--" and what it does. The handler may
-// take a value that follows its option from `arguments`.
+// One long option: its name behind "--" and what it does to the options.
+// The handler may take a value that follows its option from `arguments`.
 struct long_option {
     const char* name;
-    next_step (*apply)(argument_cursor& arguments);
+    next_step (*apply)(argument_cursor& arguments, run_options* options);
 };
 
-next_step setAllTags(argument_cursor& /*arguments*/)
+next_step setAllTags(argument_cursor& /*arguments*/, run_options* options)
 {
-    gAllTags = true;
+    options->pipeline.retrieval.allTags = true;
     return next_step::readOn;
 }
 
@@ -67,20 +60,20 @@ bool parseJobs(const char* text, unsigned* jobs)
 
 // The number is the next argument; without one, or with a bad one, it is
 // a usage error like any other bad option.
-next_step setJobs(argument_cursor& arguments)
+next_step setJobs(argument_cursor& arguments, run_options* options)
 {
-    if (arguments.next == arguments.end || !parseJobs(*arguments.next, &gJobs))
+    if (arguments.next == arguments.end || !parseJobs(*arguments.next, &options->jobs))
         return next_step::usageError;
     arguments.next++;
     return next_step::readOn;
 }
 
-next_step askForHelp(argument_cursor& /*arguments*/)
+next_step askForHelp(argument_cursor& /*arguments*/, run_options* /*options*/)
 {
     return next_step::printHelp;
 }
 
-next_step askForVersion(argument_cursor& /*arguments*/)
+next_step askForVersion(argument_cursor& /*arguments*/, run_options* /*options*/)
 {
     return next_step::printVersion;
 }
@@ -92,32 +85,35 @@ const long_option kLongOptions[] = {
     {"version", askForVersion},
 };
 
-// Sets the flag or switch of option letter `letter`; returns false for a
-// letter outside the option table.
-bool setOption(char letter, setup_switches* setup)
+// Sets in `options` what option letter `letter` asks for; returns false
+// for a letter outside the option table.
+bool setOption(char letter, run_options* options)
 {
+    retrieval_options& retrieval = options->pipeline.retrieval;
+    capitalisation_options& capitalisation = options->pipeline.capitalisation;
+    write_options& write = options->pipeline.write;
     switch (letter) {
-        case 'r': recursive = true; return true;
-        case 's': setup->registerType = true; return true;
-        case 'i': setup->createIndices = true; return true;
-        case 'f': force = true; return true;
-        case 'F': frameRate = true; return true;
-        case 'A': upperArtist = true; return true;
-        case 'T': upperTitle = true; return true;
-        case 'S': upperAlbum = true; return true;
-        case '0': leadingZero = true; return true;
-        case 'm': useMediaKit = false; return true;
-        case '2': gNoID3v2 = true; return true;
-        case 'v': gVerbose = true; return true;
+        case 'r': options->recursive = true; return true;
+        case 's': options->registerType = true; return true;
+        case 'i': options->createIndices = true; return true;
+        case 'f': write.force = true; return true;
+        case 'F': write.frameRate = true; return true;
+        case 'A': capitalisation.upperArtist = true; return true;
+        case 'T': capitalisation.upperTitle = true; return true;
+        case 'S': capitalisation.upperAlbum = true; return true;
+        case '0': write.leadingZero = true; return true;
+        case 'm': retrieval.useMediaKit = false; return true;
+        case '2': retrieval.noID3v2 = true; return true;
+        case 'v': retrieval.verbose = true; return true;
         default: return false;
     }
 }
 
 // A cluster of option letters; a lone "-" gives an empty one.
-next_step readLetters(const char* letters, setup_switches* setup)
+next_step readLetters(const char* letters, run_options* options)
 {
     for (const char* letter = letters; *letter != '\0'; letter++) {
-        if (!setOption(*letter, setup))
+        if (!setOption(*letter, options))
             return next_step::usageError;
     }
     return next_step::readOn;
@@ -125,23 +121,23 @@ next_step readLetters(const char* letters, setup_switches* setup)
 
 // The long option `name` (behind its "--"); a bare "--" and any name
 // outside the table are usage errors, as the letter reader always had it.
-next_step readLongOption(const char* name, argument_cursor& arguments)
+next_step readLongOption(const char* name, argument_cursor& arguments, run_options* options)
 {
     for (const long_option& option : kLongOptions) {
         if (strcmp(name, option.name) == 0)
-            return option.apply(arguments);
+            return option.apply(arguments, options);
     }
     return next_step::usageError;
 }
 
 // Reads the options in front of the first path, letters and long options
-// in any order, until one of them asks main to stop.
-next_step readOptions(argument_cursor& arguments, setup_switches* setup)
+// in any order, into `options`, until one of them asks main to stop.
+next_step readOptions(argument_cursor& arguments, run_options* options)
 {
     while (arguments.next != arguments.end && (*arguments.next)[0] == '-') {
         const char* argument = *arguments.next++;
-        next_step step = argument[1] == '-' ? readLongOption(argument + 2, arguments)
-                                            : readLetters(argument + 1, setup);
+        next_step step = argument[1] == '-' ? readLongOption(argument + 2, arguments, options)
+                                            : readLetters(argument + 1, options);
         if (step != next_step::readOn)
             return step;
     }
@@ -179,9 +175,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    setup_switches setup;
+    run_options options;
     argument_cursor arguments = {argv + 1, argv + argc};
-    switch (readOptions(arguments, &setup)) {
+    switch (readOptions(arguments, &options)) {
         case next_step::usageError:
             printUsage(name);
             return 1;
@@ -197,24 +193,23 @@ int main(int argc, char** argv)
 
     catchStopSignals();
     // After all letters, so that -F anywhere among them reaches both.
-    if (setup.registerType)
-        registerAttributes();
-    if (setup.createIndices)
-        makeIndices();
+    if (options.registerType)
+        registerAttributes(options.pipeline.write.frameRate);
+    if (options.createIndices)
+        makeIndices(options.pipeline.write.frameRate);
 
     // One job is the run on this thread alone, with no other thread.
     std::optional<FileJobs> parallel;
-    if (unsigned threads = jobsFor(gJobs); threads > 1)
+    if (unsigned threads = jobsFor(options.jobs); threads > 1)
         parallel.emplace(threads);
     FileJobs* jobs = parallel ? &*parallel : nullptr;
     for (; arguments.next != arguments.end && !stopRequested(); arguments.next++) {
         const char* path = *arguments.next;
         BEntry entry(path);
-        BFile file;
         if (entry.InitCheck() != B_OK)
             reportMissing(path, jobs);
         else
-            handleFile(&entry, &file, jobs);
+            handleFile(&entry, options, jobs);
     }
     // The files in flight when a signal came are finished and printed.
     if (jobs != nullptr)

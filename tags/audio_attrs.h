@@ -3,29 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
-// Texts are NUL-terminated UTF-8 heap copies (strdup or malloc) owned by
-// the record; null means absent, which differs from an empty text. The
-// genre is always an owned copy too, also a name from the genre table, so
-// that releasing never has to tell two kinds apart. Zero means unset.
+// Texts are UTF-8; an absent text (nullopt) differs from an empty one.
+// Zero means unset. A record is made cleared.
 struct audio_attrs {
-    char* title;
-    char* artist;
-    char* album;
-    char* comment;
-    int32_t track;
-    int32_t year;
-    char* genre;
-    int32_t bitrate;    // kbit/s
-    int64_t length;     // microseconds
-    float framerate;    // Hz: the decoded sample rate
+    std::optional<std::string> title;
+    std::optional<std::string> artist;
+    std::optional<std::string> album;
+    std::optional<std::string> comment;
+    int32_t track = 0;
+    int32_t year = 0;
+    std::optional<std::string> genre;
+    int32_t bitrate = 0;     // kbit/s
+    int64_t length = 0;      // microseconds
+    float framerate = 0.0f;  // Hz: the decoded sample rate
 };
 
 // Puts `attrs` in the cleared state: every text absent, every number 0.
 void clearAudioAttributes(audio_attrs* attrs);
-
-// Releases every text of `attrs` and leaves them absent; null does nothing.
-void freeAudioAttributes(audio_attrs* attrs);
-
-// Stores `text` (owned, or null) in `field`, releasing what it held.
-void replaceText(char** field, char* text);

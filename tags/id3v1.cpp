@@ -4,10 +4,11 @@
 // zero byte.
 #include "tags/id3v1.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "tags/text.h"
 
@@ -55,9 +56,9 @@ void copyField(const uint8_t* trailer, size_t offset, size_t width, char* field)
     field[width] = '\0';
 }
 
-void storeText(char** field, const char* text)
+void storeText(std::optional<std::string>* field, const char* text)
 {
-    replaceText(field, convertToUTF8(text, false));
+    *field = convertToUTF8(text, false);
 }
 
 }  // namespace
@@ -92,9 +93,7 @@ void storeID3v1(id3v1_tag& tag, audio_attrs& attrs)
     storeText(&attrs.comment, tag.comment);
     // Four bytes of digits cannot leave the 32-bit range.
     attrs.year = static_cast<int32_t>(strtol(tag.year, nullptr, 10));
-    // The record owns every genre text, also a name from the table, so that
-    // releasing it is the same for all texts.
-    replaceText(&attrs.genre, strdup(genreName(static_cast<uint8_t>(tag.genre))));
+    attrs.genre = genreName(static_cast<uint8_t>(tag.genre));
     // Trimming can zero byte 28 only by removing white space that runs to
     // the end, which zeroes byte 29 too: such a comment gives track 0. The
     // track byte is signed: 128 to 255 give -128 to -1.

@@ -34,7 +34,7 @@ const char* genreName(uint8_t index);
 bool parseID3v1(const uint8_t* trailer, size_t length, id3v1_tag& tag);
 
 // Trims `tag`'s texts in place and stores title, artist, album, comment,
-// year, genre and (ID3v1.1) track in `attrs`, texts as UTF-8 copies.
+// year, genre and (ID3v1.1) track in `attrs`, texts in UTF-8.
 void storeID3v1(id3v1_tag& tag, audio_attrs& attrs);
 
 // Reads the trailer in the `length` bytes at `trailer` into `attrs`; false,

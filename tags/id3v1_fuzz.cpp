@@ -9,8 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size_t start = size > kID3v1Size ? size - kID3v1Size : 0;
     audio_attrs attrs;
-    clearAudioAttributes(&attrs);
     retrieveID3v1FromTrailer(data + start, size - start, attrs);
-    freeAudioAttributes(&attrs);
     return 0;
 }

@@ -20,9 +20,9 @@ const uint8_t* bytesOf(const std::string& text)
 
 RecordValues readTrailer(const std::string& trailer)
 {
-    ScopedRecord record;
-    EXPECT_TRUE(retrieveID3v1FromTrailer(bytesOf(trailer), trailer.size(), record.attrs()));
-    return record.values();
+    audio_attrs attrs;
+    EXPECT_TRUE(retrieveID3v1FromTrailer(bytesOf(trailer), trailer.size(), attrs));
+    return valuesOf(attrs);
 }
 
 struct TrailerCase {
@@ -104,15 +104,15 @@ TEST(ID3v1, GenreByteNamesATableEntryOrOther)
 
 TEST(ID3v1, OnlyA128ByteTrailerBeginningWithTAGCounts)
 {
-    ScopedRecord record;
-    record.attrs().year = 1234;
+    audio_attrs attrs;
+    attrs.year = 1234;
     std::string lowerCase = id3v1Trailer({.title = "Song"});
     lowerCase.replace(0, 3, "tag");
     std::string trailer = id3v1Trailer({.title = "Song"});
-    EXPECT_FALSE(retrieveID3v1FromTrailer(bytesOf(lowerCase), lowerCase.size(), record.attrs()));
-    EXPECT_FALSE(retrieveID3v1FromTrailer(bytesOf(trailer), 127, record.attrs()));
-    EXPECT_FALSE(retrieveID3v1FromTrailer(bytesOf(trailer), 0, record.attrs()));
-    EXPECT_EQ(record.values(), RecordValues{.year = 1234});
+    EXPECT_FALSE(retrieveID3v1FromTrailer(bytesOf(lowerCase), lowerCase.size(), attrs));
+    EXPECT_FALSE(retrieveID3v1FromTrailer(bytesOf(trailer), 127, attrs));
+    EXPECT_FALSE(retrieveID3v1FromTrailer(bytesOf(trailer), 0, attrs));
+    EXPECT_EQ(valuesOf(attrs), RecordValues{.year = 1234});
 }
 
 class ID3v1FileTest : public testing::Test {
@@ -127,10 +127,10 @@ protected:
     {
         BFile file;
         EXPECT_TRUE(writeAndOpen(fDir.file("song.mp3"), content, &file));
-        ScopedRecord record;
-        bool found = retrieveID3v1(file, record.attrs());
+        audio_attrs attrs;
+        bool found = retrieveID3v1(file, attrs);
         if (values != nullptr)
-            *values = record.values();
+            *values = valuesOf(attrs);
         return found;
     }
 

@@ -17,9 +17,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/support/tool_output.h"
-#include "stampel/flags.h"
 #include "tags/text.h"
 
 static_assert(sizeof(id3v2_header) == kID3v2HeaderSize);
@@ -38,12 +39,13 @@ constexpr frame_layout kID3v2_2Layout = {3, 6, 3, 3};
 constexpr frame_layout kID3v2_3Layout = {4, 10, 4, 4};
 
 // One frame as the handlers see it: its id and the text behind the
-// encoding byte, terminated.
+// encoding byte, terminated, and whether the trace of -v is asked for.
 struct id3v2_frame {
     const uint8_t* id;
     size_t idLength;
     const char* text;
     bool isUnicode;
+    bool verbose;
 };
 
 // Where the frame at a position of the walk lies.
@@ -85,9 +87,9 @@ frame_found locateFrame(const frame_layout& layout, const uint8_t* tag, size_t t
     return span.readableSize == 0 ? frame_found::end : frame_found::frame;
 }
 
-void storeText(char** field, const id3v2_frame& frame)
+void storeText(std::optional<std::string>* field, const id3v2_frame& frame)
 {
-    replaceText(field, convertToUTF8(frame.text, frame.isUnicode));
+    *field = convertToUTF8(frame.text, frame.isUnicode);
 }
 
 // A number beyond the 32-bit range gives the nearer end of it.
@@ -114,7 +116,7 @@ void storeAlbum(const id3v2_frame& frame, audio_attrs& attrs)
 
 void storeGenre(const id3v2_frame& frame, audio_attrs& attrs)
 {
-    replaceText(&attrs.genre, convertToUTF8(convertIDv3Genre(frame.text), frame.isUnicode));
+    attrs.genre = convertToUTF8(convertIDv3Genre(frame.text), frame.isUnicode);
 }
 
 // Numbers are read whatever the encoding: a Unicode text gives 0.
@@ -135,7 +137,7 @@ void ignoreFrame(const id3v2_frame&, audio_attrs&)
 
 void traceEncoder(const id3v2_frame& frame, audio_attrs&)
 {
-    if (gVerbose)
+    if (frame.verbose)
         toolOut("\tEncoded by: %s\n", frame.text);
 }
 
@@ -160,7 +162,7 @@ const frame_handler kFrameHandlers[] = {
 // ID3v2.2 id); other frames show their whole id.
 void traceOtherFrame(const id3v2_frame& frame)
 {
-    if (!gVerbose)
+    if (!frame.verbose)
         return;
     const uint8_t* id = frame.id;
     if (id[0] == 'W') {
@@ -187,17 +189,18 @@ void handleFrame(const id3v2_frame& frame, audio_attrs& attrs)
 
 // Every body is read as a text frame's: an encoding byte (1 for Unicode),
 // then the text, which ends at its first zero byte or at the body's end.
-void handleFrameSpan(const frame_layout& layout, const frame_span& span, audio_attrs& attrs)
+void handleFrameSpan(const frame_layout& layout, const frame_span& span, bool verbose,
+                     audio_attrs& attrs)
 {
     const uint8_t* body = span.header + layout.headerLength;
     char text[kID3v2MaxFrameSize + 1] = {};
     memcpy(text, body + 1, span.readableSize - 1);
-    id3v2_frame frame = {span.header, layout.idLength, text, body[0] == 1};
+    id3v2_frame frame = {span.header, layout.idLength, text, body[0] == 1, verbose};
     handleFrame(frame, attrs);
 }
 
 void walkFrames(const frame_layout& layout, const id3v2_header& header, const uint8_t* buffer,
-                size_t length, audio_attrs& attrs)
+                size_t length, audio_attrs& attrs, bool verbose)
 {
     const uint8_t* tag = buffer + kID3v2HeaderSize;
     size_t tagSize = decodeTagSize(header);
@@ -210,7 +213,7 @@ void walkFrames(const frame_layout& layout, const id3v2_header& header, const ui
             toolErr("id3v2: very high buffer size, aborting\n");
         if (found != frame_found::frame)
             return;
-        handleFrameSpan(layout, span, attrs);
+        handleFrameSpan(layout, span, verbose, attrs);
     }
 }
 
@@ -235,15 +238,15 @@ uint32_t decodeTagSize(const id3v2_header& header)
 }
 
 void retrieveID3v2_2_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs)
+                          audio_attrs& attrs, const retrieval_options& options)
 {
-    walkFrames(kID3v2_2Layout, header, buffer, length, attrs);
+    walkFrames(kID3v2_2Layout, header, buffer, length, attrs, options.verbose);
 }
 
 void retrieveID3v2_3_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs)
+                          audio_attrs& attrs, const retrieval_options& options)
 {
-    walkFrames(kID3v2_3Layout, header, buffer, length, attrs);
+    walkFrames(kID3v2_3Layout, header, buffer, length, attrs, options.verbose);
 }
 
 // The numbers inside the references are not looked up: a text of
@@ -263,12 +266,13 @@ const char* convertIDv3Genre(const char* text)
     return p;
 }
 
-bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs)
+bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs,
+                             const retrieval_options& options)
 {
     id3v2_header header;
     if (!parseID3v2Header(bytes, length, header))
         return false;
-    if (gVerbose)
+    if (options.verbose)
         toolOut("\tis ID3v2, version %d.%d\n", header.majorVersion, header.revision);
     if (header.majorVersion > 3) {
         toolErr("Unknown ID3v2 version %d\n", header.majorVersion);
@@ -281,17 +285,18 @@ bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& a
         return false;
     }
     if (header.majorVersion == 3)
-        retrieveID3v2_3_tags(header, bytes, length, attrs);
+        retrieveID3v2_3_tags(header, bytes, length, attrs, options);
     else
-        retrieveID3v2_2_tags(header, bytes, length, attrs);
+        retrieveID3v2_2_tags(header, bytes, length, attrs, options);
     return true;
 }
 
-bool retrieveID3v2(BFile& file, audio_attrs& attrs)
+bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options)
 {
     uint8_t buffer[kID3v2BufferSize];
     file.Seek(0, SEEK_SET);
     ssize_t count = file.Read(buffer, sizeof(buffer));
     // A failed read delivered nothing, and nothing is a tag.
-    return count > 0 && retrieveID3v2FromBuffer(buffer, static_cast<size_t>(count), attrs);
+    return count > 0
+        && retrieveID3v2FromBuffer(buffer, static_cast<size_t>(count), attrs, options);
 }

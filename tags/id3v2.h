@@ -1,7 +1,7 @@
 // The ID3v2 reader: ID3v2.2 and ID3v2.3 tags at the start of a file, read
-// with one read of 8192 bytes. With -v it traces the tag version and the
-// frames it does not store on standard output; its diagnostics go to
-// standard error.
+// with one read of 8192 bytes. With -v (the options' `verbose`) it traces
+// the tag version and the frames it does not store on standard output; its
+// diagnostics go to standard error.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
+#include "tags/retrieval_options.h"
 
 constexpr size_t kID3v2BufferSize = 8192;
 constexpr size_t kID3v2HeaderSize = 10;
@@ -34,24 +35,26 @@ uint32_t decodeTagSize(const id3v2_header& header);
 
 // Walks the ID3v2.2 frames (3-character ids, 6-byte headers) of the tag
 // whose header is `header`, in the `length` bytes read at `buffer` (the
-// file's start), storing what they give in `attrs`.
+// file's start), storing what they give in `attrs` and tracing with
+// `options.verbose`.
 void retrieveID3v2_2_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs);
+                          audio_attrs& attrs, const retrieval_options& options);
 
 // The same for ID3v2.3 frames (4-character ids, 10-byte headers).
 void retrieveID3v2_3_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs);
+                          audio_attrs& attrs, const retrieval_options& options);
 
 // Returns the position in `text` behind its leading genre references such
 // as "(17)", and behind the first "(" of a doubled "((".
 const char* convertIDv3Genre(const char* text);
 
 // Reads the tag in the `length` bytes at `bytes` (the file's start) into
-// `attrs`; false, `attrs` untouched, when there is none or it is refused (a
-// major version above 3, a tag size above 8182), with a message on standard
-// error for a refused one.
-bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs);
+// `attrs`, tracing with `options.verbose`; false, `attrs` untouched, when
+// there is none or it is refused (a major version above 3, a tag size above
+// 8182), with a message on standard error for a refused one.
+bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs,
+                             const retrieval_options& options);
 
 // Reads the first 8192 bytes of `file` and the tag in them into `attrs`, as
 // retrieveID3v2FromBuffer does.
-bool retrieveID3v2(BFile& file, audio_attrs& attrs);
+bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "stampel/flags.h"
 #include "tags/id3v2.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -13,15 +12,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // goes nowhere, so that the fuzzer's own output stays readable.
     if (freopen("/dev/null", "w", stdout) == nullptr)
         abort();
-    gVerbose = true;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     audio_attrs attrs;
-    clearAudioAttributes(&attrs);
-    retrieveID3v2FromBuffer(data, std::min(size, kID3v2BufferSize), attrs);
-    freeAudioAttributes(&attrs);
+    retrieveID3v2FromBuffer(data, std::min(size, kID3v2BufferSize), attrs, {.verbose = true});
     return 0;
 }

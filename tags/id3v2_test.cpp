@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stampel/flags.h"
 #include "testing/audio_record.h"
-#include "testing/flags_guard.h"
 #include "testing/id3_builders.h"
 #include "testing/temp_dir.h"
 
@@ -27,17 +25,15 @@ struct Reading {
 // capturing what it prints.
 Reading readTag(const std::string& bytes, bool verbose = false)
 {
-    FlagsGuard flags;
-    gVerbose = verbose;
-    ScopedRecord record;
+    audio_attrs attrs;
     Reading reading;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     reading.taken = retrieveID3v2FromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            bytes.size(), record.attrs());
+                                            bytes.size(), attrs, {.verbose = verbose});
     reading.out = testing::internal::GetCapturedStdout();
     reading.err = testing::internal::GetCapturedStderr();
-    reading.values = record.values();
+    reading.values = valuesOf(attrs);
     return reading;
 }
 
@@ -313,11 +309,11 @@ TEST(ID3v2File, ReadsFromTheStartWhereverThePositionStands)
     BFile file;
     ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
     file.Seek(0, SEEK_END);
-    ScopedRecord record;
-    EXPECT_TRUE(retrieveID3v2(file, record.attrs()));
-    EXPECT_EQ(record.values().title, "Song");
+    audio_attrs attrs;
+    EXPECT_TRUE(retrieveID3v2(file, attrs, {}));
+    EXPECT_EQ(attrs.title, "Song");
 
     writeFile(path, "");
     ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
-    EXPECT_FALSE(retrieveID3v2(file, record.attrs()));
+    EXPECT_FALSE(retrieveID3v2(file, attrs, {}));
 }

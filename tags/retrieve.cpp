@@ -5,10 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/storage/entry.h"
 #include "platform/support/tool_output.h"
-#include "stampel/flags.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/stream_info.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-bool isMissing(const char* text)
+bool isMissing(const std::optional<std::string>& text)
 {
-    return text == nullptr || text[0] == '\0';
+    return !text || text->empty();
 }
 
 // Only the space character counts here: a tab or other white space in a
@@ -45,10 +46,10 @@ void removeMpegExtension(char* text)
         text[length - 4] = '\0';
 }
 
-void storeIfAbsent(char** field, const char* text)
+void storeIfAbsent(std::optional<std::string>* field, const char* text)
 {
-    if (*field == nullptr)
-        *field = strdup(text);
+    if (!*field)
+        *field = text;
 }
 
 }  // namespace
@@ -80,16 +81,17 @@ void applyFileNameFallback(const char* name, audio_attrs& attrs)
 // An ID3v2 tag that the classic reader took keeps the trailer out even
 // when it stored nothing, so that the two tags never mix in one record.
 // With --all-tags the TagLib reader takes the place of both.
-void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs)
+void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs,
+                      const retrieval_options& options)
 {
-    if (gAllTags) {
-        if (!retrieveAllTags(file, attrs))
+    if (options.allTags) {
+        if (!retrieveAllTags(file, attrs, options))
             toolErr("could not read the tags of '%s'\n", name);
-    } else if (gNoID3v2 || !retrieveID3v2(file, attrs)) {
+    } else if (options.noID3v2 || !retrieveID3v2(file, attrs, options)) {
         retrieveID3v1(file, attrs);
     }
     if (isMissing(attrs.title) || isMissing(attrs.artist))
         applyFileNameFallback(name, attrs);
-    if (useMediaKit)
+    if (options.useMediaKit)
         retrieveStreamInfo(file, attrs);
 }

@@ -1,14 +1,11 @@
 // The order of the sources of a record, and the file-name fallback.
 #include "tags/retrieve.h"
 
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "stampel/flags.h"
 #include "testing/audio_record.h"
-#include "testing/flags_guard.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/open_file.h"
@@ -24,13 +21,11 @@ struct FallbackCase {
 
 RecordValues afterFallback(const std::string& name, const RecordValues& before)
 {
-    ScopedRecord record;
-    if (before.title)
-        record.attrs().title = strdup(before.title->c_str());
-    if (before.artist)
-        record.attrs().artist = strdup(before.artist->c_str());
-    applyFileNameFallback(name.c_str(), record.attrs());
-    return record.values();
+    audio_attrs attrs;
+    attrs.title = before.title;
+    attrs.artist = before.artist;
+    applyFileNameFallback(name.c_str(), attrs);
+    return valuesOf(attrs);
 }
 
 }  // namespace
@@ -83,11 +78,11 @@ protected:
     {
         BFile file;
         EXPECT_TRUE(writeAndOpen(fDir.file(name), content, &file));
-        ScopedRecord record;
+        audio_attrs attrs;
         testing::internal::CaptureStderr();
-        retrieveFromFile(name.c_str(), file, record.attrs());
+        retrieveFromFile(name.c_str(), file, attrs, fOptions);
         fErr = testing::internal::GetCapturedStderr();
-        return record.values();
+        return valuesOf(attrs);
     }
 
     static std::string song(const std::string& tag, const std::string& trailer)
@@ -95,7 +90,7 @@ protected:
         return tag + mpegFrames(FrameSpec{}, 10) + trailer;
     }
 
-    FlagsGuard fFlags;
+    retrieval_options fOptions;
     TempDir fDir;
     std::string fErr;
     const std::string fTrailer = id3v1Trailer({.title = "V1 Title", .artist = "V1 Band",
@@ -141,7 +136,7 @@ TEST_F(RetrieveTest, RefusedID3v2TagFallsBackOnTheTrailer)
 
 TEST_F(RetrieveTest, NoID3v2OptionReadsOnlyTheTrailer)
 {
-    gNoID3v2 = true;
+    fOptions.noID3v2 = true;
     std::string tag = id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("V2 Title"))
                                       + id3v2Frame(3, "TALB", textBody("V2 Album")));
     EXPECT_EQ(retrieve("a.mp3", song(tag, fTrailer)), fTrailerValues);

@@ -8,8 +8,11 @@
 
 void retrieveStreamInfo(BFile& file, audio_attrs& attrs)
 {
-    // The tag readers have moved the position; the media file reads the
-    // same stream.
+    // The media file reads by offset and neither uses nor moves the
+    // position (media_file.h), so this seek changes nothing it reads. It
+    // stays first in the order of the calls, for a media framework that
+    // reads from the position, and leaves the file at its start, as the
+    // header promises.
     file.Seek(0, SEEK_SET);
     auto mediaFile = std::make_unique<BMediaFile>(&file);
     if (mediaFile->InitCheck() != B_OK)

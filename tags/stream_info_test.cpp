@@ -1,8 +1,6 @@
 // The stream facts that reach the record from the media file.
 #include "tags/stream_info.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
 
 #include "testing/mpeg_frames.h"
@@ -17,10 +15,7 @@ protected:
     StreamInfoTest()
         : fDir("stream-info")
     {
-        clearAudioAttributes(&fAttrs);
     }
-
-    ~StreamInfoTest() override { freeAudioAttributes(&fAttrs); }
 
     BFile& open(const std::string& bytes)
     {
@@ -38,14 +33,14 @@ protected:
 TEST_F(StreamInfoTest, StoresBitRateLengthAndFrameRateOnly)
 {
     BFile& file = open(mpegFrames(FrameSpec{MpegVersion::Mpeg1, 3, 192, 48000, false}, 1500));
-    fAttrs.title = strdup("kept");
+    fAttrs.title = "kept";
     fAttrs.year = 1999;
     file.Seek(500, SEEK_SET);
     retrieveStreamInfo(file, fAttrs);
     EXPECT_EQ(fAttrs.bitrate, 192);
     EXPECT_EQ(fAttrs.length, int64_t{1500} * 1152 * 1000000 / 48000);
     EXPECT_EQ(fAttrs.framerate, 48000.0f);
-    EXPECT_STREQ(fAttrs.title, "kept");
+    EXPECT_EQ(fAttrs.title, "kept");
     EXPECT_EQ(fAttrs.year, 1999);
     EXPECT_EQ(file.Position(), 0);
 }

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <taglib/apefooter.h>
@@ -25,14 +27,14 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfile.h>
 
-#include "stampel/flags.h"
+#include "platform/support/constants.h"
+#include "platform/support/utf8.h"
 #include "tags/id3v1.h"
 #include "tags/text.h"
 #include "tags/unused_tag_bytes.h"
 
 namespace {
 
-constexpr size_t kMaxTextBytes = 255;  // what an attribute text may hold
 constexpr long kTrailerSize = static_cast<long>(kID3v1Size);
 constexpr long kAPEFooterSize = 32;
 constexpr long kTagHeaderSize = 10;
@@ -62,55 +64,13 @@ struct tag_values {
     int32_t track = 0;
 };
 
-void appendUTF8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-bool isHighSurrogate(uint32_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(uint32_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // TagLib holds texts as UTF-16 code units, which a UTF-16 frame can fill
 // with unpaired surrogates; its own conversion then gives nothing at all.
-// Here each unpaired one becomes U+FFFD, so the rest of the text is kept
-// and the result is always valid UTF-8. A zero unit ends the text, as it
-// would end the attribute's.
+// utf8FromUtf16 puts U+FFFD in their place, so the rest of the text is
+// kept.
 std::string utf8Of(const TagLib::String& text)
 {
-    std::string out;
-    for (auto unit = text.begin(); unit != text.end() && *unit != 0; ++unit) {
-        uint32_t value = static_cast<uint32_t>(*unit);
-        if (isHighSurrogate(value) && unit + 1 != text.end()
-            && isLowSurrogate(static_cast<uint32_t>(unit[1]))) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (static_cast<uint32_t>(unit[1]) - 0xDC00);
-            ++unit;
-        } else if (isHighSurrogate(value) || isLowSurrogate(value) || value > 0xFFFF) {
-            value = 0xFFFD;
-        }
-        appendUTF8(out, value);
-    }
-    return out;
+    return utf8FromUtf16(std::wstring_view(text.toCWString(), text.size()));
 }
 
 void trimTrailingWhiteSpace(std::string& text)
@@ -119,12 +79,13 @@ void trimTrailingWhiteSpace(std::string& text)
     text.resize(strlen(text.c_str()));
 }
 
-// Cuts `text` to kMaxTextBytes, before the character that would not fit.
+// Cuts `text` to kMaxAttributeTextBytes, before the character that would
+// not fit.
 void cutToAttributeSize(std::string& text)
 {
-    if (text.size() <= kMaxTextBytes)
+    if (text.size() <= kMaxAttributeTextBytes)
         return;
-    size_t end = kMaxTextBytes;
+    size_t end = kMaxAttributeTextBytes;
     while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80)
         end--;
     text.resize(end);
@@ -310,10 +271,10 @@ void takeMissing(tag_values& into, const tag_values& from)
     }
 }
 
-void storeText(char** field, const std::string& text)
+void storeText(std::optional<std::string>* field, const std::string& text)
 {
     if (!text.empty())
-        replaceText(field, strdup(text.c_str()));
+        *field = text;
 }
 
 void storeValues(const tag_values& values, audio_attrs& attrs)
@@ -404,13 +365,13 @@ bool readAPE(StreamFile& file, TagStream& stream, bool id3v1, tag_values& values
 }  // namespace
 
 bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
-                 audio_attrs& attrs)
+                 audio_attrs& attrs, const retrieval_options& options)
 {
     StreamFile file(&stream);
     tag_values id3v2;
     tag_values ape;
     tag_values id3v1;
-    bool readable = gNoID3v2 || readID3v2(file, stream, unusedID3v2, id3v2);
+    bool readable = options.noID3v2 || readID3v2(file, stream, unusedID3v2, id3v2);
     bool trailer = hasID3v1(stream);
     readable = readAPE(file, stream, trailer, ape) && readable;
     if (trailer) {
@@ -425,12 +386,12 @@ bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
     return readable;
 }
 
-bool retrieveAllTags(const BFile& file, audio_attrs& attrs)
+bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options)
 {
     byte_source source = withEndsKept(fileSource(file));
     TagStream stream(source);
     // With -2 the ID3v2 tag is not parsed: its frames need no walk.
-    std::vector<byte_range> unused = gNoID3v2 ? std::vector<byte_range>()
-                                              : unusedID3v2Bytes(source);
-    return readAllTags(stream, unused, attrs);
+    std::vector<byte_range> unused = options.noID3v2 ? std::vector<byte_range>()
+                                                     : unusedID3v2Bytes(source);
+    return readAllTags(stream, unused, attrs, options);
 }

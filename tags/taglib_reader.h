@@ -9,21 +9,22 @@
 
 #include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
+#include "tags/retrieval_options.h"
 #include "tags/taglib_stream.h"
 
 // Stores in `attrs` the title, artist, album, comment, year, genre and
 // track that the tags in `stream` hold: the ID3v2 tag at the start (not
-// with -2), the APEv2 tag and the ID3v1 trailer at the end. While TagLib
+// with `options.noID3v2`, -2), the APEv2 tag and the ID3v1 trailer at the end. While TagLib
 // parses the ID3v2 tag, the ranges `unusedID3v2` (of unusedID3v2Bytes)
 // are left unread. Texts are valid UTF-8, their values joined by " / ",
-// trimmed of trailing white space and cut on a character boundary to 255
-// bytes; an empty text is not stored. Returns false when the stream holds
+// trimmed of trailing white space and cut on a character boundary to
+// kMaxAttributeTextBytes; an empty text is not stored. Returns false when the stream holds
 // a tag that TagLib cannot read (what the other tags hold is stored all
 // the same).
 bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
-                 audio_attrs& attrs);
+                 audio_attrs& attrs, const retrieval_options& options);
 
 // Reads the tags of the open `file` into `attrs` as readAllTags does,
 // leaving unread the bytes of a large ID3v2 tag that hold only pictures
 // or padding.
-bool retrieveAllTags(const BFile& file, audio_attrs& attrs);
+bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options);

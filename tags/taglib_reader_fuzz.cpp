@@ -20,11 +20,8 @@ tags_read readTags(const byte_source& source, const std::vector<byte_range>& unr
 {
     TagStream stream(source);
     audio_attrs attrs;
-    clearAudioAttributes(&attrs);
-    bool readable = readAllTags(stream, unread, attrs);
-    tags_read read{valuesOf(attrs), readable};
-    freeAudioAttributes(&attrs);
-    return read;
+    bool readable = readAllTags(stream, unread, attrs, {});
+    return {valuesOf(attrs), readable};
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "stampel/flags.h"
 #include "testing/ape_builders.h"
 #include "testing/audio_record.h"
-#include "testing/flags_guard.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 
@@ -20,12 +18,12 @@ struct TagsRead {
     bool readable;
 };
 
-TagsRead readTags(const std::string& bytes)
+TagsRead readTags(const std::string& bytes, const retrieval_options& options = {})
 {
     TagStream stream(memorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    ScopedRecord record;
-    bool readable = readAllTags(stream, {}, record.attrs());
-    return {record.values(), readable};
+    audio_attrs attrs;
+    bool readable = readAllTags(stream, {}, attrs, options);
+    return {valuesOf(attrs), readable};
 }
 
 // A file of `tag`, some audio and `trailer`.
@@ -170,7 +168,6 @@ TEST(TagLibReader, CommentIsTheFirstWithoutDescriptionElseTheFirst)
 
 TEST(TagLibReader, EachFieldComesFromTheFirstTagThatHasIt)
 {
-    FlagsGuard flags;
     std::string file =
         song(id3v2Tag(4, frame4("TIT2", {"V2 Title"}) + frame4("TCON", {""})),
              apev2Tag({{"Artist", "APE Artist"}, {"Title", "APE Title"}, {"Year", "2005"}})
@@ -183,8 +180,7 @@ TEST(TagLibReader, EachFieldComesFromTheFirstTagThatHasIt)
                                          .album = "V1 Album", .comment = "V1 Comment",
                                          .genre = "Rock", .track = 9, .year = 2005}));
 
-    gNoID3v2 = true;
-    EXPECT_EQ(readTags(file).values.title, "APE Title");
+    EXPECT_EQ(readTags(file, {.noID3v2 = true}).values.title, "APE Title");
 }
 
 TEST(TagLibReader, TrailerGenre255IsNoGenre)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/support/constants.h"
 #include "platform/support/utf8.h"
 
 namespace {
@@ -17,9 +18,7 @@ bool isWhiteSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The 255 bytes that an attribute text may hold; the buffer has one
-// more, for the terminator.
-constexpr int32_t kConvertedCapacity = 255;
+constexpr int32_t kConvertedCapacity = static_cast<int32_t>(kMaxAttributeTextBytes);
 
 }  // namespace
 
@@ -30,11 +29,12 @@ void trimString(char* text)
         text[--length] = '\0';
 }
 
-char* convertToUTF8(const char* text, bool isUnicode)
+std::optional<std::string> convertToUTF8(const char* text, bool isUnicode)
 {
     // Unicode texts are not used: dropping them is the rule, not a failure.
     if (isUnicode)
-        return nullptr;
+        return std::nullopt;
+    // One byte more than a text may hold, for the terminator.
     char converted[kConvertedCapacity + 1];
     // The terminator is converted along, so the output carries its own
     // whenever it fits; when the text was cut, the byte behind the output
@@ -46,6 +46,6 @@ char* convertToUTF8(const char* text, bool isUnicode)
                     &state, B_SUBSTITUTE);
     converted[convertedLength] = '\0';
     if (converted[0] == '\0')
-        return nullptr;
-    return strdup(converted);
+        return std::nullopt;
+    return std::string(converted);
 }

@@ -1,8 +1,7 @@
 // Trimming and conversion of tag texts.
 #include "tags/text.h"
 
-#include <cstdlib>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,10 +21,8 @@ struct Converted {
 
 Converted converted(const std::string& text, bool isUnicode = false)
 {
-    std::unique_ptr<char, decltype(&free)> result(convertToUTF8(text.c_str(), isUnicode), free);
-    if (result == nullptr)
-        return {false, ""};
-    return {true, result.get()};
+    std::optional<std::string> result = convertToUTF8(text.c_str(), isUnicode);
+    return {result.has_value(), result.value_or("")};
 }
 
 // Every character whole: a lead byte followed by as many continuation
@@ -74,10 +71,11 @@ TEST(ConvertToUTF8, ConvertsLatin1IntoANewText)
     EXPECT_EQ(converted("Caf\xE9 au lait").text, "Caf\xC3\xA9 au lait");
     EXPECT_EQ(converted("plain ascii").text, "plain ascii");
 
-    const char* source = "same";
-    char* copy = convertToUTF8(source, false);
-    EXPECT_NE(copy, source);
-    free(copy);
+    // The text is the record's own: changing the source later leaves it.
+    std::string source = "same";
+    std::optional<std::string> copy = convertToUTF8(source.c_str(), false);
+    source[0] = 'l';
+    EXPECT_EQ(copy, "same");
 }
 
 TEST(ConvertToUTF8, EmptyAndUnicodeTextsGiveNoText)

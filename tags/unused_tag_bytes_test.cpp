@@ -29,9 +29,9 @@ byte_source sourceOf(const std::string& bytes)
 RecordValues readWith(const std::string& bytes, const std::vector<byte_range>& unused)
 {
     TagStream stream(sourceOf(bytes));
-    ScopedRecord record;
-    readAllTags(stream, unused, record.attrs());
-    return record.values();
+    audio_attrs attrs;
+    readAllTags(stream, unused, attrs, {});
+    return valuesOf(attrs);
 }
 
 std::string text(uint8_t major, const std::string& id, const std::string& value)

@@ -1,5 +1,5 @@
-// A record's tag values as plain values, and a record that releases its
-// texts, for comparing what the readers stored.
+// A record's tag values as plain values, for comparing what the readers
+// stored.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,10 @@ struct RecordValues {
     bool operator==(const RecordValues&) const = default;
 };
 
-inline std::optional<std::string> textValue(const char* text)
-{
-    return text == nullptr ? std::nullopt : std::optional<std::string>(text);
-}
-
 inline RecordValues valuesOf(const audio_attrs& attrs)
 {
-    return {textValue(attrs.title), textValue(attrs.artist), textValue(attrs.album),
-            textValue(attrs.comment), textValue(attrs.genre), attrs.track, attrs.year};
+    return {attrs.title, attrs.artist, attrs.album, attrs.comment, attrs.genre, attrs.track,
+            attrs.year};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const std::optional<std::string>& text)
@@ -43,18 +38,3 @@ inline std::ostream& operator<<(std::ostream& out, const RecordValues& values)
                << values.album << ", comment " << values.comment << ", genre " << values.genre
                << ", track " << values.track << ", year " << values.year << "}";
 }
-
-// A cleared record whose texts are released when it goes out of scope.
-class ScopedRecord {
-public:
-    ScopedRecord() { clearAudioAttributes(&fAttrs); }
-    ~ScopedRecord() { freeAudioAttributes(&fAttrs); }
-    ScopedRecord(const ScopedRecord&) = delete;
-    ScopedRecord& operator=(const ScopedRecord&) = delete;
-
-    audio_attrs& attrs() { return fAttrs; }
-    RecordValues values() const { return valuesOf(fAttrs); }
-
-private:
-    audio_attrs fAttrs;
-};

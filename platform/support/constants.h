@@ -20,3 +20,8 @@ constexpr type_code B_BOOL_TYPE = 0x424F4F4C;         // 'BOOL'
 constexpr size_t B_FILE_NAME_LENGTH = 256;
 constexpr size_t B_ATTR_NAME_LENGTH = 256;
 constexpr size_t B_MIME_TYPE_LENGTH = 256;
+
+// The most bytes of text, terminator not counted, that the tool stores in
+// one attribute: every text taken from a tag is cut to it, on a character
+// boundary.
+constexpr size_t kMaxAttributeTextBytes = 255;

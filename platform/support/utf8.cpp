@@ -1,29 +1,50 @@
-// ISO-8859-1 to UTF-8. Every Latin-1 byte is the code point of the same
-// value, so a byte below 0x80 is copied and any other becomes two bytes.
-// The output is cut before a character that does not fit whole, so that
-// whatever a caller stores is valid UTF-8. Decoding takes only the
-// shortest form of each code point, as RFC 3629 wants.
+// ISO-8859-1 and UTF-16 to UTF-8, through one encoder of code points.
+// Every Latin-1 byte is the code point of the same value, so a byte below
+// 0x80 is copied and any other becomes two bytes; the output is cut before
+// a character that does not fit whole. UTF-16 takes any units: what is not
+// a character becomes U+FFFD. So whatever a caller stores is valid UTF-8.
+// Decoding takes only the shortest form of each code point, as RFC 3629
+// wants.
 #include "platform/support/utf8.h"
 
 #include <cerrno>
 
 namespace {
 
-// Writes the UTF-8 form of Latin-1 byte `byte` at `dst` when `room` bytes
-// allow it; returns the count written, 0 when it does not fit.
-int32_t encodeLatin1(uint8_t byte, char* dst, int32_t room)
+// The count of bytes of the UTF-8 form of `codePoint`, which is at most
+// U+10FFFF.
+int32_t utf8Length(uint32_t codePoint)
 {
-    if (byte < 0x80) {
-        if (room < 1)
-            return 0;
-        dst[0] = static_cast<char>(byte);
-        return 1;
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+// Writes the utf8Length(codePoint) bytes of the UTF-8 form of `codePoint`
+// at `dst`.
+void encodeCodePoint(uint32_t codePoint, char* dst)
+{
+    int32_t length = utf8Length(codePoint);
+    if (length == 1) {
+        dst[0] = static_cast<char>(codePoint);
+        return;
     }
-    if (room < 2)
-        return 0;
-    dst[0] = static_cast<char>(0xC0 | (byte >> 6));
-    dst[1] = static_cast<char>(0x80 | (byte & 0x3F));
-    return 2;
+    // The lead byte: as many top bits set as the sequence has bytes, then
+    // the code point's top bits; each continuation byte carries six more.
+    static const uint8_t kLeadMarks[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int32_t i = length - 1; i > 0; i--) {
+        dst[i] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        codePoint >>= 6;
+    }
+    dst[0] = static_cast<char>(kLeadMarks[length] | codePoint);
+}
+
+bool isHighSurrogate(uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(uint32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 }  // namespace
@@ -42,10 +63,12 @@ status_t convert_to_utf8(uint32_t srcEncoding, const char* src, int32_t* srcLen,
     int32_t taken = 0;
     int32_t written = 0;
     while (taken < *srcLen) {
-        int32_t length = encodeLatin1(static_cast<uint8_t>(src[taken]), dst + written,
-                                      *dstLen - written);
-        if (length == 0)
+        // Every Latin-1 byte is the code point of its own value.
+        uint32_t codePoint = static_cast<uint8_t>(src[taken]);
+        int32_t length = utf8Length(codePoint);
+        if (length > *dstLen - written)
             break;
+        encodeCodePoint(codePoint, dst + written);
         written += length;
         taken++;
     }
@@ -96,6 +119,29 @@ size_t decodeUtf8(const uint8_t* text, size_t length, uint32_t* codePoint)
         return lead.length;
     }
     return 0;
+}
+
+// A zero unit ends the text, as it would end the attribute's. A unit that
+// is no character (an unpaired surrogate, or a wide character beyond
+// UTF-16's 16 bits) would make the whole text invalid; U+FFFD in its place
+// keeps the rest.
+std::string utf8FromUtf16(std::wstring_view units)
+{
+    std::string out;
+    char encoded[4];
+    for (size_t i = 0; i < units.size() && units[i] != 0; i++) {
+        uint32_t value = static_cast<uint32_t>(units[i]);
+        uint32_t next = i + 1 < units.size() ? static_cast<uint32_t>(units[i + 1]) : 0;
+        if (isHighSurrogate(value) && isLowSurrogate(next)) {
+            value = 0x10000 + ((value - 0xD800) << 10) + (next - 0xDC00);
+            i++;
+        } else if (isHighSurrogate(value) || isLowSurrogate(value) || value > 0xFFFF) {
+            value = 0xFFFD;
+        }
+        encodeCodePoint(value, encoded);
+        out.append(encoded, static_cast<size_t>(utf8Length(value)));
+    }
+    return out;
 }
 
 bool isControlCharacter(uint32_t codePoint)

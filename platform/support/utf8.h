@@ -1,9 +1,11 @@
-// UTF-8: text in other encodings converted to it, and its characters
-// decoded one at a time.
+// UTF-8: text in other encodings (ISO-8859-1, UTF-16) converted to it,
+// and its characters decoded one at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/support/status.h"
 
@@ -23,6 +25,13 @@ constexpr char B_SUBSTITUTE = 0x1A;
 status_t convert_to_utf8(uint32_t srcEncoding, const char* src, int32_t* srcLen,
                          char* dst, int32_t* dstLen, int32_t* state,
                          char substitute = B_SUBSTITUTE);
+
+// Returns the UTF-8 form of the UTF-16 code units `units` (held in wide
+// characters, as TagLib keeps them) up to the first zero unit: a surrogate
+// pair gives the code point it stands for, and each unit that is no
+// character (an unpaired surrogate, a value above 0xFFFF) gives U+FFFD, so
+// the result is always valid UTF-8.
+std::string utf8FromUtf16(std::wstring_view units);
 
 // Returns the byte count of the valid UTF-8 sequence at `text` (`length`
 // bytes, at least one), with its code point in `codePoint`; 0 when none
