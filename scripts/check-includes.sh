@@ -15,12 +15,9 @@ while read -r folder uses; do
     done
 done < <(grep -v '^#' scripts/include-rules | grep -v '^[[:space:]]*$')
 
-# The unit a file or a header belongs to: its folder, but for the flags.
+# The unit a file or a header belongs to: its folder.
 unitOf() {
-    case $1 in
-        stampel/flags.*) echo stampel/flags ;;
-        *) dirname "$1" ;;
-    esac
+    dirname "$1"
 }
 
 failures=0
