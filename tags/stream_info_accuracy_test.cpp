@@ -128,11 +128,10 @@ TEST(StreamAccuracy, VbriHeaderFromAFraunhoferEncoderGivesTheLength)
     EXPECT_EQ(stringAttribute(path, "Audio:Framerate"), "44100 Hz");
 }
 
-TEST(StreamAccuracy, OneFrameBehindAnId3v2TagIsAStream)
+TEST(StreamAccuracy, OneFrameBehindAnId3v2TagIsNoStream)
 {
     // libmpg123 plays nothing of a stream of one frame: it waits for a
-    // second header to trust the first. The frame's own 26 ms and the
-    // nothing both round to 0:00.
+    // second header to trust the first.
     std::string audio = readFile(encodedAudio(lame({"-b", "128", "-t"}, 44100, 2, 0.01)));
     mpeg_frame frame;
     ASSERT_TRUE(parseFrameHeader(reinterpret_cast<const uint8_t*>(audio.data()), audio.size(),
@@ -141,12 +140,12 @@ TEST(StreamAccuracy, OneFrameBehindAnId3v2TagIsAStream)
     std::string path = dir.file("blip.mp3");
     writeFile(path, paddingID3v2Tag(1000) + audio.substr(0, static_cast<size_t>(frame.length)));
     setStoredType(path);
+    EXPECT_LE(decodeAudio(path, false).samples, 0);
 
     ToolResult result = runTool(STAMPEL_BINARY, {"-F", path});
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(stringAttribute(path, "Audio:Length"), " 0:00");
-    EXPECT_EQ(stringAttribute(path, "Audio:Bitrate"), "128 kbit");
-    EXPECT_EQ(stringAttribute(path, "Audio:Framerate"), "44100 Hz");
+    for (const char* attribute : {"Audio:Bitrate", "Audio:Length", "Audio:Framerate"})
+        EXPECT_FALSE(rawGetXattr(path, std::string("user.haiku.") + attribute)) << attribute;
 }
 
 TEST(StreamAccuracy, FilesThatAreNotAudioGetNoStreamAttributes)

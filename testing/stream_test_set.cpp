@@ -144,6 +144,16 @@ const std::vector<AccuracyCase>& streamTestSet()
     {"info_and_two_frames", lame({"-b", "128"}, 44100, 2, 0.01), Shape::AsEncoded, 128},
     {"xing_and_three_frames", lame({"-V", "2"}, 44100, 2, 0.03)},
     {"two_frames_and_trailers", lame({"-b", "128", "-t"}, 44100, 2, 0.01), Shape::Trailers, 128},
+    // A header frame and a few frames that it counts, then bytes that are
+    // not audio, or the end in their last frame.
+    {"info_and_two_frames_zero_tail", lame({"-b", "128"}, 44100, 2, 0.01), Shape::ZeroTail, 128},
+    {"xing_and_two_frames_noise_tail", lame({"-V", "9"}, 44100, 2, 0.001), Shape::NoiseTail},
+    {"info_and_two_frames_last_cut", lame({"-b", "128"}, 44100, 2, 0.01), Shape::LastFrameCut,
+     128},
+    {"xing_and_two_frames_last_cut", lame({"-V", "9"}, 44100, 2, 0.001), Shape::LastFrameCut},
+    {"mpeg2_xing_and_three_frames_zero_tail", lame({"-V", "9"}, 24000, 2, 0.01), Shape::ZeroTail},
+    {"mpeg25_mono_xing_and_three_frames_last_cut", lame({"-V", "9"}, 8000, 1, 0.01),
+     Shape::LastFrameCut},
     // A header frame that the stream contradicts, inside garbage.
     {"info_in_noise_18_frames", lame({"-b", "128"}, 44100, 2, 0.4), Shape::ForgedHeaderInNoise, 128},
     {"info_in_noise", lame({"-b", "128"}, 44100), Shape::ForgedHeaderInNoise, 128},
@@ -187,6 +197,10 @@ ShapedFile shapedFile(const AccuracyCase& c)
             return {audio + std::string(100000, '\0'), audio.size()};
         case Shape::NoiseTail:
             return {audio + noiseWithoutSync(100000, 22), audio.size()};
+        case Shape::LastFrameCut: {
+            std::string cut = audio.substr(0, audio.size() - 10);
+            return {cut, cut.size()};
+        }
         case Shape::ForgedHeaderInNoise:
             return {noiseWithoutSync(4000, 23) + withForgedHeader(audio)
                         + noiseWithoutSync(2 * audio.size() + 4000, 24),

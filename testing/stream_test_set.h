@@ -22,6 +22,7 @@ enum class Shape {
     NoiseTail,      // 100,000 bytes of garbage behind
     ForgedHeaderInNoise,  // the header frame claims 31 minutes, and garbage
                           // surrounds the stream, twice its size behind it
+    LastFrameCut,   // the last 10 bytes lost: a copy that stopped short
 };
 
 struct AccuracyCase {

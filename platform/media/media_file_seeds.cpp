@@ -1,7 +1,8 @@
 // Writes the seed corpus of media_file_fuzz into the folder argv[1]:
 // streams of every version and layer, free format, a few frames only or
-// with a tail of zeros, with their header frames, tags in front and
-// trailers behind, built by the test fixture builders.
+// with a tail of zeros, with their header frames (and a few frames that
+// one counts, then zeros or the end), tags in front and trailers behind,
+// built by the test fixture builders.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -24,6 +25,19 @@ std::string xingStream(bool info)
     fields.bytes = static_cast<uint32_t>(audio.size() + 417);
     fields.encoderDelay = 576;
     fields.encoderPadding = 1000;
+    return xingFrame(kCd, fields) + audio;
+}
+
+// A header frame and two frames that it counts, as lame writes a short
+// tone.
+std::string shortXingStream()
+{
+    std::string audio = variableFrames(kCd, {192, 32}, 2);
+    XingFields fields;
+    fields.frames = 2;
+    fields.bytes = static_cast<uint32_t>(audio.size() + 417);
+    fields.encoderDelay = 576;
+    fields.encoderPadding = 1200;
     return xingFrame(kCd, fields) + audio;
 }
 
@@ -53,6 +67,8 @@ std::vector<std::pair<std::string, std::string>> seeds()
         {"truncated", xingStream(false).substr(0, 3000)},
         {"free-format", mpegFrames({MpegVersion::Mpeg1, 3, 400, 44100, false, true}, 10)},
         {"two-frames", paddingID3v2Tag(100) + mpegFrames(kCd, 2)},
+        {"short-xing-tail", shortXingStream() + std::string(20, '\0')},
+        {"short-xing-cut", shortXingStream().substr(0, 1100)},
         {"joined-modes", mpegFrames({MpegVersion::Mpeg1, 3, 128, 44100, true}, 6)
                              + mpegFrames(kCd, 6)},
         {"zero-tail", mpegFrames(kCd, 12) + std::string(3000, '\0')},

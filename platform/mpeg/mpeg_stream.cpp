@@ -8,8 +8,12 @@
 //   header frame (Xing, Info, VBRI) or frames of the same stream found at
 //   one and two thirds of it; or
 // - frames that run gap-free exactly to the end of the stream, however
-//   few: two at least, or one that fills the file behind an ID3v2 tag.
-//   Noise does not end exactly on a frame boundary.
+//   few, two at least: noise does not end exactly on a frame boundary; or
+// - a header frame and fewer frames than that, all that its counts say:
+//   the frames that it counts, whole, and behind them bytes that are not
+//   audio, or all but the last, which the end of the file cut short.
+// One frame alone is no stream: libmpg123 plays nothing of it, as it waits
+// for a second header to trust the first.
 // A free-format frame (no bit rate in its header) ends where the next
 // header of its stream starts, as decoders find it, and its stream is
 // checked over the run like any other. The first frame is looked for right
@@ -20,7 +24,8 @@
 // after it.
 //
 // The length then comes from the cheapest source that can be trusted:
-// 1. a header frame whose byte count agrees within 1%: its frame count;
+// 1. a header frame whose byte count agrees within 1%, and that counts the
+//    frames of a stream seen whole: its frame count;
 // 2. frames that were seen to the end of the stream: their count;
 // 3. no header frame, a constant bit rate at the start and at both probes,
 //    and frames that reach the end of the stream (not a tail of zeros or
@@ -145,35 +150,107 @@ bool firstFrameCandidate(const BFile& file, off_t from, off_t end, off_t* candid
     return true;
 }
 
+// The header frame that `frame`, the frame at `data` (`size` bytes at
+// most of it), holds; false when it holds none.
+bool parseHeaderFrame(const uint8_t* data, size_t size, const mpeg_frame& frame, info_frame* info)
+{
+    size_t length = std::min(size, static_cast<size_t>(frame.length));
+    return parseXingFrame(data, length, frame, info) || parseVbriFrame(data, length, frame, info);
+}
+
 // The header frame at the layout's begin, from `frame` (its bytes, at most
 // `size` of them).
 void readHeaderFrame(const uint8_t* frame, size_t size, stream_layout* layout)
 {
-    size_t length = std::min(size, static_cast<size_t>(layout->head.first.length));
     info_frame info;
-    if (parseXingFrame(frame, length, layout->head.first, &info)
-        || parseVbriFrame(frame, length, layout->head.first, &info)) {
+    if (parseHeaderFrame(frame, size, layout->head.first, &info)) {
         layout->hasInfo = true;
         layout->info = info;
         layout->infoLength = layout->head.first.length;
     }
 }
 
+// True when a header frame counts `bytes` within 1% of `actual`.
+bool countsBytes(const info_frame& info, int64_t actual)
+{
+    int64_t difference = std::llabs(static_cast<int64_t>(info.bytes) - actual);
+    return info.hasBytes && difference * 100 <= actual;
+}
+
+// The audio frames after the header frame `header` of a short stream,
+// when its counts describe them: those that it counts lie whole and
+// gap-free at the start of `audio`, and bytes that are not audio follow
+// them; or `audio` holds the rest of the stream (`toEnd`), the header
+// counts further, and a frame of the stream that the end cut short (its
+// header perhaps too) follows the whole ones. Sets `run` to the whole
+// frames and `length` to their bytes.
+//
+// No noise passes: the header frame holds "Xing", "Info" or "VBRI" at its
+// place in a valid frame, a frame of its stream starts where it ends, and
+// its own frame and byte counts agree with what follows it.
+bool findCountedAudio(std::span<const uint8_t> audio, bool toEnd, const mpeg_frame& header,
+                      const info_frame& info, frame_run* run, size_t* length)
+{
+    size_t end = 0;
+    mpeg_frame frame;
+    while (parseStreamFrame(audio.data() + end, audio.size() - end, header, &frame)
+           && static_cast<size_t>(frame.length) <= audio.size() - end)
+        end += static_cast<size_t>(frame.length);
+    if (end == 0 || !info.hasFrames || !isRunToEnd(audio.data(), end, false, &header, run))
+        return false;
+    std::span<const uint8_t> rest = audio.subspan(end);
+    bool streamFrameFollows = parseStreamFrame(rest.data(), rest.size(), header, &frame);
+    bool audioFollows = streamFrameFollows || parseFrameHeader(rest.data(), rest.size(), &frame);
+    uint32_t frames = static_cast<uint32_t>(run->frames);
+    int64_t counted = header.length + static_cast<int64_t>(end);
+    int64_t seen = header.length + static_cast<int64_t>(audio.size());
+    bool whole = !audioFollows && info.frames == frames && countsBytes(info, counted);
+    bool cut = toEnd && (streamFrameFollows || rest.size() < 4) && info.frames > frames
+               && info.hasBytes && info.bytes > seen;
+    *length = end;
+    return whole || cut;
+}
+
+// True when `bytes`, the rest of the stream when `toEnd`, start with a
+// header frame and the few frames that it counts (findCountedAudio). Sets
+// `run` to the header frame and those frames.
+bool startsCountedStream(std::span<const uint8_t> bytes, bool toEnd, frame_run* run)
+{
+    mpeg_frame header;
+    info_frame info;
+    frame_run audio;
+    size_t length;
+    if (!parseFrameHeader(bytes.data(), bytes.size(), &header)
+        || !parseHeaderFrame(bytes.data(), bytes.size(), header, &info)
+        || static_cast<size_t>(header.length) >= bytes.size())
+        return false;
+    std::span<const uint8_t> after = bytes.subspan(static_cast<size_t>(header.length));
+    return findCountedAudio(after, toEnd, header, info, &audio, &length)
+           && isRunToEnd(bytes.data(), static_cast<size_t>(header.length) + length, false,
+                         nullptr, run);
+}
+
 // True when a stream starts at the start of `bytes`, which hold the rest of
-// the stream when `toEnd`: five gap-free frames, or frames that fill the
-// rest exactly (two at least, or one `behindTag`). Sets the layout's head,
-// and whether it is the whole stream.
-bool startsStream(std::span<const uint8_t> bytes, bool toEnd, bool behindTag,
-                  stream_layout* layout)
+// the stream when `toEnd`: five gap-free frames, frames that fill the rest
+// exactly (two at least), or a header frame and the few frames that it
+// counts. Sets the layout's head, and whether it is the whole stream.
+bool startsStream(std::span<const uint8_t> bytes, bool toEnd, stream_layout* layout)
 {
     frame_run run;
     if (toEnd && isRunToEnd(bytes.data(), bytes.size(), false, nullptr, &run)
-        && (run.frames >= 2 || behindTag)) {
+        && run.frames >= 2) {
         layout->head = run;
         layout->wholeStream = true;
         return true;
     }
-    return isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head);
+    if (isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head))
+        return true;
+    if (startsCountedStream(bytes, toEnd, &run)) {
+        layout->head = run;
+        layout->wholeStream = true;
+        return true;
+    }
+    return false;
 }
 
 // True when a stream starts at the layout's begin (startsStream). Its
@@ -181,8 +258,8 @@ bool startsStream(std::span<const uint8_t> bytes, bool toEnd, bool behindTag,
 // it, else a read into `more`. A short read serves streams of common
 // rates; when no stream starts in it, a frame there tells whether the
 // longest frames of its format need more.
-bool startsStreamAt(const BFile& file, const file_bytes& start, bool behindTag,
-                    stream_layout* layout, file_bytes* more, std::span<const uint8_t>* bytes)
+bool startsStreamAt(const BFile& file, const file_bytes& start, stream_layout* layout,
+                    file_bytes* more, std::span<const uint8_t>* bytes)
 {
     off_t at = layout->begin;
     auto toEnd = [&] { return at + static_cast<off_t>(bytes->size()) == layout->end; };
@@ -191,7 +268,7 @@ bool startsStreamAt(const BFile& file, const file_bytes& start, bool behindTag,
         *more = readBytes(file, at, layout->end, kStartBytes);
         *bytes = more->from(0);
     }
-    if (startsStream(*bytes, toEnd(), behindTag, layout))
+    if (startsStream(*bytes, toEnd(), layout))
         return true;
     mpeg_frame frame;
     if (!parseFrameHeader(bytes->data(), bytes->size(), &frame))
@@ -201,7 +278,7 @@ bool startsStreamAt(const BFile& file, const file_bytes& start, bool behindTag,
         return false;
     *more = readBytes(file, at, layout->end, window);
     *bytes = more->from(0);
-    return startsStream(*bytes, toEnd(), behindTag, layout);
+    return startsStream(*bytes, toEnd(), layout);
 }
 
 // Finds the first run of frames after junk: at the candidate of
@@ -214,7 +291,7 @@ bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout*
     off_t tagsEnd = endOfTags(file, layout->begin, layout->end, *bytes);
     if (!firstFrameCandidate(file, tagsEnd, layout->end, &layout->begin))
         return false;
-    if (startsStreamAt(file, start, false, layout, more, bytes))
+    if (startsStreamAt(file, start, layout, more, bytes))
         return true;
     size_t window = kJunkSearchBytes + (kHeadFrames + 1) * static_cast<size_t>(kLongestFrameBytes);
     *more = readBytes(file, layout->begin, layout->end, window);
@@ -228,14 +305,25 @@ bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout*
 }
 
 // The audio frames after the header frame at the start of `bytes`: the
-// rest of the whole stream, or four frames at least.
+// rest of the whole stream, the few that the header counts (the stream
+// then ends with them when bytes that are not audio follow), or four
+// frames at least.
 bool findAudioAfterHeader(std::span<const uint8_t> bytes, stream_layout* layout)
 {
     std::span<const uint8_t> audio = bytes.subspan(static_cast<size_t>(layout->infoLength));
     mpeg_frame header = layout->head.first;
-    if (layout->wholeStream)
-        return isRunToEnd(audio.data(), audio.size(), false, &header, &layout->head);
-    return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr, &layout->head);
+    if (!layout->wholeStream)
+        return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr,
+                          &layout->head);
+    if (isRunToEnd(audio.data(), audio.size(), false, &header, &layout->head))
+        return true;
+    bool toEnd = layout->begin + static_cast<off_t>(bytes.size()) == layout->end;
+    size_t length;
+    if (!findCountedAudio(audio, toEnd, header, layout->info, &layout->head, &length))
+        return false;
+    if (layout->info.frames == static_cast<uint32_t>(layout->head.frames))
+        layout->end = layout->begin + layout->infoLength + static_cast<off_t>(length);
+    return true;
 }
 
 // Finds the first run of frames, right after the ID3v2 tag or past junk,
@@ -247,7 +335,7 @@ bool findHead(const BFile& file, stream_layout* layout)
     layout->begin = static_cast<off_t>(std::min<uint64_t>(tagLength, INT64_MAX));
     file_bytes more;
     std::span<const uint8_t> bytes;
-    if (!startsStreamAt(file, start, tagLength > 0, layout, &more, &bytes)
+    if (!startsStreamAt(file, start, layout, &more, &bytes)
         && !findRunAfterJunk(file, start, layout, &more, &bytes))
         return false;
     readHeaderFrame(bytes.data(), bytes.size(), layout);
@@ -257,16 +345,18 @@ bool findHead(const BFile& file, stream_layout* layout)
 // True when the header frame's counts describe this stream: its byte count
 // within 1% of the stream's, and an average frame that the stream's
 // format allows (which keeps a forged count from giving absurd figures).
+// Of a stream seen whole it must count the frames seen: a frame that the
+// end of the file cut short is within 1% of a short stream, and decoders
+// do not play it.
 bool headerFrameAgrees(const stream_layout& layout)
 {
-    if (!layout.hasInfo || !layout.info.hasBytes || !layout.info.hasFrames
-        || layout.info.frames == 0)
+    if (!layout.hasInfo || !layout.info.hasFrames || layout.info.frames == 0
+        || (layout.wholeStream && layout.info.frames != static_cast<uint32_t>(layout.head.frames)))
         return false;
     int64_t actual = layout.end - layout.begin;
-    int64_t difference = std::llabs(static_cast<int64_t>(layout.info.bytes) - actual);
     int64_t audioBytes = actual - layout.infoLength;
     int64_t frames = layout.info.frames;
-    return difference * 100 <= actual
+    return countsBytes(layout.info, actual)
            && audioBytes >= frames * shortestFrameLength(layout.head.first)
            && audioBytes <= frames * longestFrameLength(layout.head.first);
 }
@@ -359,16 +449,24 @@ struct frame_tally {
     bool constantBitrate;
 };
 
+// An Info header marks a constant rate, a Xing or VBRI header a variable
+// one, whatever the first frames show.
+bool hasConstantRate(const stream_layout& layout)
+{
+    return layout.head.constantBitrate
+           && (!layout.hasInfo || layout.info.kind == info_kind::Info);
+}
+
 frame_tally tallyFromHeaderFrame(const stream_layout& layout)
 {
-    bool constant = layout.info.kind == info_kind::Info && layout.head.constantBitrate;
-    return {layout.info.frames, static_cast<uint64_t>(layout.end - layout.begin), constant};
+    return {layout.info.frames, static_cast<uint64_t>(layout.end - layout.begin),
+            hasConstantRate(layout)};
 }
 
 frame_tally tallyFromWholeRun(const stream_layout& layout)
 {
     return {static_cast<uint64_t>(layout.head.frames),
-            static_cast<uint64_t>(layout.end - layout.begin), layout.head.constantBitrate};
+            static_cast<uint64_t>(layout.end - layout.begin), hasConstantRate(layout)};
 }
 
 // A constant-rate stream holds its bytes over the average frame length

@@ -316,11 +316,16 @@ TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
     for (int i = 0; i < 50; i++)
         gappy += mpegFrames(kCd, 2) + "gap";
     std::string three = mpegFrames(kCd, 3);
+    std::string two = mpegFrames(kCd, 2);
+    std::string garbage = noiseWithoutSync(500, 14);
+    XingFields uncounted = lameInfo(2, 1252, 300);
+    uncounted.frames.reset();
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"three bytes", "\xFF\xFB\x90"},
         {"random", randomBytes(200000, 4)},
         {"one frame", mpegFrames(kCd, 1)},
+        {"one frame behind an ID3v2 tag", paddingID3v2Tag(2000) + mpegFrames(kCd, 1)},
         {"one frame and a byte behind an ID3v2 tag", paddingID3v2Tag(500) + mpegFrames(kCd, 1) + "x"},
         {"three frames and a few bytes", three + "\x01\x02\x03\x04\x05"},
         {"three frames, the last cut short", three.substr(0, three.size() - 100)},
@@ -330,6 +335,20 @@ TEST_F(MpegStreamTest, WhatIsNotMpegAudioIsNotRecognised)
         {"gaps", gappy},
         {"frames, then random", mpegFrames(kCd, 20) + randomBytes(200000, 5)},
         {"junk beyond 64 KiB", randomBytes(140000, 6) + mpegFrames(kCd, 300)},
+        // Header frames whose counts do not describe the few frames that
+        // follow them.
+        {"a header frame alone behind an ID3v2 tag",
+         paddingID3v2Tag(300) + xingFrame(kCd, lameInfo(1, 834, 300))},
+        {"a header frame counting a frame more, then garbage",
+         xingFrame(kCd, lameInfo(3, 1252, 300)) + two + garbage},
+        {"a header frame counting a frame less, then garbage",
+         xingFrame(kCd, lameInfo(1, 834, 300)) + two + garbage},
+        {"a header frame counting other bytes, then garbage",
+         xingFrame(kCd, lameInfo(2, 5000, 300)) + two + garbage},
+        {"a header frame counting no frames, then garbage",
+         xingFrame(kCd, uncounted) + two + garbage},
+        {"a header frame counting further, the end in garbage",
+         xingFrame(kCd, lameInfo(3, 1670, 300)) + two + garbage.substr(0, 100)},
         {"ID3v2 larger than the file", paddingID3v2Tag(1000000).substr(0, 10) + mpegFrames(kCd, 300)},
     };
     for (const auto& [name, bytes] : cases)
@@ -352,7 +371,6 @@ TEST_F(MpegStreamTest, StreamThatFillsTheFileIsRecognisedHoweverShort)
         {"three frames", "", mpegFrames(kCd, 3), "", 3},
         {"four frames of two channel modes", "", mpegFrames(mono, 2) + mpegFrames(kCd, 2), "", 4},
         {"five frames", "", mpegFrames(kCd, 5), "", 5},
-        {"one frame behind an ID3v2 tag", paddingID3v2Tag(2000), mpegFrames(kCd, 1), "", 1},
         {"two frames and trailers", paddingID3v2Tag(300), mpegFrames(kCd, 2),
          apeTag(200, true) + id3v1Tag(), 2},
         {"two frames after junk", randomBytes(700, 9), mpegFrames(kCd, 2), "", 2},
@@ -386,6 +404,85 @@ TEST_F(MpegStreamTest, ShortStreamBehindAHeaderFrameLosesTheEncoderGap)
     facts = measure(xingFrame(kCd, fields) + audio);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->duration, microseconds(3 * 1152 - 576, 44100));
+}
+
+TEST_F(MpegStreamTest, HeaderFrameVouchesForTheFewFramesThatItCounts)
+{
+    // What follows the frames is not audio: the header frame's counts say
+    // where the stream ends, and its bytes are not the stream's.
+    const FrameSpec mono8k{MpegVersion::Mpeg25, 3, 32, 8000, true};
+    FrameSpec mono8kAudio = mono8k;
+    mono8kAudio.bitrateKbps = 8;
+    struct Case {
+        const char* name;
+        bool info;
+        FrameSpec header;
+        std::string audio;
+        int frames;
+    };
+    const Case cases[] = {
+        {"Info and one frame", true, kCd, mpegFrames(kCd, 1), 1},
+        {"Info and two frames", true, kCd, mpegFrames(kCd, 2), 2},
+        {"Xing and two frames", false, kCd, variableFrames(kCd, kVariableRates, 2), 2},
+        {"Xing and three frames of MPEG 2.5", false, mono8k,
+         variableFrames(mono8kAudio, {8, 16}, 3), 3},
+    };
+    const std::pair<const char*, std::string> tails[] = {
+        {"zeros", std::string(10, '\0')},
+        {"garbage", noiseWithoutSync(60000, 15)},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [tailName, tail] : tails) {
+            SCOPED_TRACE(testing::Message() << c.name << ", then " << tailName);
+            size_t headerBytes = static_cast<size_t>(frameLength(c.header, false));
+            XingFields fields = lameInfo(static_cast<uint32_t>(c.frames),
+                                         headerBytes + c.audio.size(), 300);
+            fields.info = c.info;
+            std::string stream = xingFrame(c.header, fields) + c.audio;
+            auto facts = measure(paddingID3v2Tag(400) + stream + tail);
+            ASSERT_TRUE(facts);
+            int64_t samples = int64_t{c.frames} * samplesPerFrame(c.header);
+            EXPECT_EQ(facts->duration, microseconds(samples - 876, c.header.sampleRate));
+            EXPECT_EQ(facts->sampleRate, c.header.sampleRate);
+            if (c.info)
+                EXPECT_EQ(facts->bitRate, 128000.0);
+            else
+                EXPECT_DOUBLE_EQ(facts->bitRate,
+                                 averageBitRate(stream.size(), samples, c.header.sampleRate));
+        }
+    }
+}
+
+TEST_F(MpegStreamTest, FrameThatTheEndCutShortBehindAHeaderFrameIsNotPlayed)
+{
+    // The header frame counts a frame that the end cut short: decoders play
+    // the whole frames before it, and the encoder's padding went with the
+    // end. The bytes are those of the stream as it lies in the file.
+    for (bool info : {true, false}) {
+        for (int whole : {1, 2}) {
+            std::string audio = info ? mpegFrames(kCd, whole)
+                                     : variableFrames(kCd, kVariableRates, whole);
+            std::string last = info ? mpegFrames(kCd, 1) : variableFrames(kCd, {192}, 1);
+            XingFields fields = lameInfo(static_cast<uint32_t>(whole + 1),
+                                         417 + audio.size() + last.size(), 300);
+            fields.info = info;
+            std::string header = xingFrame(kCd, fields);
+            // One byte lost is within 1% of the header's byte count.
+            for (size_t kept : {last.size() - 1, size_t{200}, size_t{2}}) {
+                SCOPED_TRACE(testing::Message() << (info ? "Info" : "Xing") << " and " << whole
+                                                << " frames, then " << kept << " bytes");
+                std::string stream = header + audio + last.substr(0, kept);
+                auto facts = measure(stream);
+                ASSERT_TRUE(facts);
+                int64_t samples = int64_t{whole} * 1152;
+                EXPECT_EQ(facts->duration, microseconds(samples - 576, 44100));
+                if (info)
+                    EXPECT_EQ(facts->bitRate, 128000.0);
+                else
+                    EXPECT_DOUBLE_EQ(facts->bitRate, averageBitRate(stream.size(), samples, 44100));
+            }
+        }
+    }
 }
 
 TEST_F(MpegStreamTest, ChannelModeMayChangeInsideTheStream)
