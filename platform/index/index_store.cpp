@@ -186,7 +186,7 @@ status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, typ
         " ON CONFLICT DO NOTHING");
     status = addIndex.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint)
         .Bind(3, name).Bind(4, int64_t{type}).Run();
-    if (status == B_OK && sqlite3_changes(fDatabase.Handle()) == 0)
+    if (status == B_OK && fDatabase.Changes() == 0)
         status = B_FILE_EXISTS;
     if (status == B_OK)
         status = transaction.Commit();
