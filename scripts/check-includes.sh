@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 rules=scripts/include-rules
 
 # The libraries of the table: the words that end in -dev.
-packages=$(grep -v '^#' "$rules" | tr ' \t' '\n\n' | grep -- '-dev$' | sort -u)
+packages=$(grep -v '^#' "$rules" | tr -s ' \t' '\n' | grep -- '-dev$' | sort -u)
 
 # Where the compiler looks for <...> headers, then the -I folders of the
 # pkg-config files that the packages install (the build adds those).
@@ -61,8 +61,8 @@ done <"$scratch/files" | awk '
     }' "$scratch/folders" - >"$scratch/library-headers"
 
 git ls-files -co --exclude-standard '*.cpp' '*.h' >"$scratch/sources"
-# shellcheck disable=SC2046
-grep -HE '^[[:space:]]*#[[:space:]]*include' $(cat "$scratch/sources") >"$scratch/includes" || true
+xargs -d '\n' grep -HE '^[[:space:]]*#[[:space:]]*include' <"$scratch/sources" \
+    >"$scratch/includes" || true
 
 awk -v rules="$rules" '
     # The unit of a file: its folder.
