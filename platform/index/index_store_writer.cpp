@@ -61,7 +61,7 @@ IndexStore::pending_group IndexStore::TakeGroup()
 }
 
 // The count goes up once the group is over: a value read before then is
-// checked when it comes later (Groups).
+// checked when it comes later (GroupsEnded).
 status_t IndexStore::CommitGroup(pending_group* group)
 {
     const std::vector<pending_file>& files = group->files;
