@@ -3,13 +3,14 @@
 // sees half of one.
 #include "testing/encoded_audio.h"
 
-#include <mpg123.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/storage/entry.h"
+#include "platform/storage/file.h"
 #include "testing/run_tool.h"
 
 namespace {
@@ -101,31 +102,10 @@ std::string encodedAudio(const Encoding& encoding)
 
 DecodedAudio decodeAudio(const std::string& path, bool gapless)
 {
-    DecodedAudio decoded;
-    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-    if (handle == nullptr)
-        return decoded;
-    mpg123_param(handle, gapless ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
-    int channels = 0;
-    int encoding = 0;
-    if (mpg123_open(handle, path.c_str()) == MPG123_OK
-        && mpg123_getformat(handle, &decoded.sampleRate, &channels, &encoding) == MPG123_OK) {
-        std::vector<unsigned char> buffer(1 << 16);
-        decoded.samples = 0;
-        size_t done = 0;
-        int result;
-        // A joined file changes the channel count: each read is of the
-        // format announced before it.
-        do {
-            result = mpg123_read(handle, buffer.data(), buffer.size(), &done);
-            decoded.samples += static_cast<int64_t>(done / static_cast<size_t>(mpg123_encsize(encoding) * channels));
-            if (result == MPG123_NEW_FORMAT)
-                mpg123_getformat(handle, &decoded.sampleRate, &channels, &encoding);
-        } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
-        mpg123_close(handle);
-    }
-    mpg123_delete(handle);
-    return decoded;
+    BEntry entry(path.c_str());
+    BFile file;
+    off_t size = 0;
+    if (file.SetTo(&entry, B_READ_ONLY) != B_OK || file.GetSize(&size) != B_OK)
+        return DecodedAudio{};
+    return decodeMpegStream(file, 0, size, gapless);
 }

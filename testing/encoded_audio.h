@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mpeg/mpg123_decode.h"
+
 struct Encoding {
     std::string encoder = "lame";       // "lame" or "twolame"
     std::vector<std::string> options;   // encoder options, such as {"-b", "128"}
@@ -20,11 +22,10 @@ struct Encoding {
 // when several test processes ask at once); aborts when a tool fails.
 std::string encodedAudio(const Encoding& encoding);
 
-struct DecodedAudio {
-    int64_t samples = -1;   // per channel; -1 when the file cannot be decoded
-    long sampleRate = 0;
-};
+// What a decoder plays (decodeMpegStream): samples per channel, -1 when
+// the file cannot be decoded, and the sample rate.
+using DecodedAudio = decoded_stream;
 
-// What libmpg123 decodes from the file at `path`, with the gapless
+// What libmpg123 decodes from the whole file at `path`, with the gapless
 // trimming that players apply or without it.
 DecodedAudio decodeAudio(const std::string& path, bool gapless);

@@ -1,47 +1,36 @@
 // Fixtures of the query language.
 #include "testing/query_fixtures.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <variant>
 
 #include "platform/query/parser.h"
 
 namespace {
 
-void expectSqlite(sqlite3* db, int code, int expected)
+void expectOk(status_t status)
 {
-    if (code == expected)
+    if (status == B_OK)
         return;
-    fprintf(stderr, "SQLite failed: %s\n", sqlite3_errmsg(db));
+    fprintf(stderr, "SQLite failed: %s\n", platform::strerror(status));
     abort();
 }
 
-void bind(sqlite3* db, sqlite3_stmt* statement, int index, const query::value& value)
+void bind(SqliteStatement* statement, int index, const query::value& value)
 {
-    int code;
-    if (const int64_t* number = std::get_if<int64_t>(&value)) {
-        code = sqlite3_bind_int64(statement, index, *number);
-    } else {
-        const std::string& text = std::get<std::string>(value);
-        code = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT);
-    }
-    expectSqlite(db, code, SQLITE_OK);
+    std::visit([&](const auto& bound) { statement->Bind(index, bound); }, value);
 }
 
 // Column `column` of the current row: an INTEGER as a number, anything
 // else as the bytes of its text.
-query::value columnValue(sqlite3_stmt* statement, int column)
+query::value columnValue(const SqliteStatement& statement, int column)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_INTEGER)
-        return int64_t{sqlite3_column_int64(statement, column)};
-    const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    size_t size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-    return bytes == nullptr ? std::string() : std::string(bytes, size);
+    if (statement.IsInteger(column))
+        return statement.Integer(column);
+    return std::string(statement.Text(column));
 }
 
 }  // namespace
@@ -85,47 +74,34 @@ query::attribute_lookup lookupIn(const attribute_map& attributes)
 
 EntriesTable::EntriesTable()
 {
-    expectSqlite(fDb, sqlite3_open(":memory:", &fDb), SQLITE_OK);
-    const char* schema =
-        "CREATE TABLE entries (index_id INTEGER NOT NULL, inode INTEGER NOT NULL,"
-        " value NOT NULL, PRIMARY KEY (index_id, inode)) WITHOUT ROWID;"
-        "CREATE INDEX entries_by_value ON entries (index_id, value);";
-    expectSqlite(fDb, sqlite3_exec(fDb, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-}
-
-EntriesTable::~EntriesTable()
-{
-    sqlite3_close(fDb);
+    expectOk(fDatabase.OpenAsIs(":memory:"));
+    for (const char* schema :
+         {"CREATE TABLE entries (index_id INTEGER NOT NULL, inode INTEGER NOT NULL,"
+          " value NOT NULL, PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
+          "CREATE INDEX entries_by_value ON entries (index_id, value)"})
+        expectOk(SqliteStatement(fDatabase, schema).Run());
 }
 
 void EntriesTable::Insert(int64_t index, int64_t inode, const query::value& value)
 {
-    sqlite3_stmt* statement = nullptr;
-    expectSqlite(fDb,
-                 sqlite3_prepare_v2(fDb, "INSERT INTO entries VALUES (?1, ?2, ?3)", -1,
-                                    &statement, nullptr),
-                 SQLITE_OK);
-    bind(fDb, statement, 1, index);
-    bind(fDb, statement, 2, inode);
-    bind(fDb, statement, 3, value);
-    expectSqlite(fDb, sqlite3_step(statement), SQLITE_DONE);
-    sqlite3_finalize(statement);
+    SqliteStatement insert(fDatabase, "INSERT INTO entries VALUES (?1, ?2, ?3)");
+    bind(&insert, 1, index);
+    bind(&insert, 2, inode);
+    bind(&insert, 3, value);
+    expectOk(insert.Run());
 }
 
 std::vector<std::pair<int64_t, query::value>> EntriesTable::Select(
     const std::string& where, int64_t index, const std::vector<query::value>& parameters)
 {
     std::string sql = "SELECT inode, value FROM entries WHERE " + where;
-    sqlite3_stmt* statement = nullptr;
-    expectSqlite(fDb, sqlite3_prepare_v2(fDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
-    bind(fDb, statement, 1, index);
+    SqliteStatement select(fDatabase, sql.c_str());
+    bind(&select, 1, index);
     for (size_t i = 0; i < parameters.size(); i++)
-        bind(fDb, statement, static_cast<int>(i + 2), parameters[i]);
+        bind(&select, static_cast<int>(i + 2), parameters[i]);
     std::vector<std::pair<int64_t, query::value>> rows;
-    int code;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
-        rows.emplace_back(sqlite3_column_int64(statement, 0), columnValue(statement, 1));
-    expectSqlite(fDb, code, SQLITE_DONE);
-    sqlite3_finalize(statement);
+    while (select.Next())
+        rows.emplace_back(select.Integer(0), columnValue(select, 1));
+    expectOk(select.Status());
     return rows;
 }

@@ -14,6 +14,7 @@
 #include "platform/query/evaluator.h"
 #include "platform/query/expression.h"
 #include "platform/query/index_check.h"
+#include "platform/sqlite/sqlite_db.h"
 
 // Some of the indices `stampel -i` makes: texts and numbers.
 extern const query::indexed_attributes kSongIndices;
@@ -34,16 +35,13 @@ using attribute_map = std::map<std::string, query::attribute_value, std::less<>>
 // it.
 query::attribute_lookup lookupIn(const attribute_map& attributes);
 
-struct sqlite3;
-
 // The entries table of an index store, as the store makes it, in an SQLite
-// database in memory, written and read through the SQLite C API with
-// bound parameters (a text as TEXT, a number as INTEGER), so that a test
-// runs a plan's SQL as the tool runs it. A failure of SQLite aborts.
+// database in memory, written and read through the layer's SQLite classes
+// with bound parameters (a text as TEXT, a number as INTEGER), so that a
+// test runs a plan's SQL as the tool runs it. A failure of SQLite aborts.
 class EntriesTable {
 public:
     EntriesTable();
-    ~EntriesTable();
     EntriesTable(const EntriesTable&) = delete;
     EntriesTable& operator=(const EntriesTable&) = delete;
 
@@ -56,5 +54,5 @@ public:
         const std::string& where, int64_t index, const std::vector<query::value>& parameters);
 
 private:
-    sqlite3* fDb = nullptr;
+    SqliteDatabase fDatabase;
 };

@@ -1,33 +1,34 @@
-// Reading the layer's SQLite files in tests straight through the SQLite
-// C API, so that the tests check what is on disk and not what the layer
-// says it stored; and holding one locked, as a writer that never ends.
+// Reading the layer's SQLite files in tests as they lie on disk (opened
+// as they are, with none of the layer's schema steps or settings), so
+// that the tests check what is on disk and not what the layer says it
+// stored; and holding one locked, as a writer that never ends.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/sqlite/sqlite_db.h"
 
 using sqlite_row = std::vector<std::string>;
 
 // The rows `sql` gives on the existing database file `path`, every column
-// as text ("NULL" for a NULL); a failure gives one row "error: " and
-// SQLite's message. The file is opened for writing too: reading a log
-// that a killed process left needs SQLite to recover it first.
+// as text ("NULL" for a NULL); a failure gives one row "error: " and the
+// reason. The file is opened for writing too: reading a log that a killed
+// process left needs SQLite to recover it first.
 std::vector<sqlite_row> sqliteRows(const std::string& path, const std::string& sql);
-
-struct sqlite3;
 
 // Holds the write lock of the existing database file `path` (BEGIN
 // IMMEDIATE on a connection of its own) for as long as it lives.
 class DatabaseWriteLock {
 public:
     explicit DatabaseWriteLock(const std::string& path);
-    ~DatabaseWriteLock();
     DatabaseWriteLock(const DatabaseWriteLock&) = delete;
     DatabaseWriteLock& operator=(const DatabaseWriteLock&) = delete;
 
-    bool Held() const { return fHeld; }
+    bool Held() const;
 
 private:
-    sqlite3* fDb = nullptr;
-    bool fHeld = false;
+    SqliteDatabase fDatabase;
+    std::unique_ptr<SqliteTransaction> fTransaction;
 };

@@ -46,7 +46,9 @@ void openExistingStore(process_store* process)
     process->state = process->failure == B_OK ? store_state::open : store_state::failed;
 }
 
-process_store& existingStore()
+// This process's store, opened on first use when it exists: open, absent or
+// failed from then on.
+process_store& openProcessStore()
 {
     process_store& process = processStore();
     if (process.state == store_state::unknown)
@@ -84,7 +86,7 @@ int errnoForStatus(status_t status)
 // failed to open, which the record then shares.
 IndexStore* storeForRecord()
 {
-    process_store& process = existingStore();
+    process_store& process = openProcessStore();
     if (process.state == store_state::failed)
         process.missedRecord = true;
     return process.state == store_state::open ? &process.store : nullptr;
@@ -144,7 +146,7 @@ status_t finishIndexUpdates()
 
 void writeIndexInBackground()
 {
-    process_store& process = existingStore();
+    process_store& process = openProcessStore();
     if (process.state == store_state::open)
         process.store.WriteGroupsInBackground();
 }
@@ -163,7 +165,7 @@ int fs_create_index(int32_t device, const char* name, type_code type, uint32_t)
 
 IndexStore* processIndexStore(status_t* status)
 {
-    process_store& process = existingStore();
+    process_store& process = openProcessStore();
     *status = process.state == store_state::failed ? process.failure : B_OK;
     return process.state == store_state::open ? &process.store : nullptr;
 }
@@ -174,7 +176,7 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
     const volume_key* volume = volumeForDevice(device);
     if (volume == nullptr)
         return statusFromErrno(ENODEV);
-    process_store& process = existingStore();
+    process_store& process = openProcessStore();
     if (process.state == store_state::absent)
         return B_OK;
     if (process.state == store_state::failed)
@@ -186,10 +188,10 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
 // its checks start from then comes before every value the work reads.
 HeldIndexNotes::HeldIndexNotes()
 {
-    process_store& process = existingStore();
+    process_store& process = openProcessStore();
     fKept = process.state != store_state::absent;
     if (process.state == store_state::open)
-        fGroups = process.store.Groups();
+        fGroupsEnded = process.store.GroupsEnded();
 }
 
 void HeldIndexNotes::KeepValue(const node_identity& node, const char* name, type_code type,
@@ -211,7 +213,7 @@ void HeldIndexNotes::Tell() const
 {
     process_store& process = processStore();
     for (const note& held : fNotes) {
-        if (process.state == store_state::open && process.store.Groups() != fGroups)
+        if (process.state == store_state::open && process.store.GroupsEnded() != fGroupsEnded)
             process.store.CheckNextNote();
         node_identity node{held.path, held.handle};
         if (held.absent)

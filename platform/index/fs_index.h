@@ -95,7 +95,7 @@ private:
 
     std::vector<note> fNotes;
     bool fKept = false;
-    uint64_t fGroups = 0;  // IndexStore::Groups when the work began
+    uint64_t fGroupsEnded = 0;  // IndexStore::GroupsEnded when the work began
 };
 
 // While it lives, the notes that this thread's nodes make go into `held`

@@ -121,11 +121,15 @@ public:
     status_t Flush();
     // From now on, a group that fills while notes come is written on a
     // thread of the store's own while the notes go on (the caller's other
-    // work then overlaps the writing), and every call but a note waits
-    // for the group in writing first. Groups are half as large, so that a
-    // kill still loses no more records than one group of a store without
-    // it. For a run whose one thread tells the notes of many workers;
-    // without a thread to be had, groups are written as before.
+    // work then overlaps the writing), and every call that uses the
+    // database waits for the group in writing first; the notes and the
+    // calls that read only the indices kept in memory (ListVolumes,
+    // IndexTypes, IndexedNames) go on meanwhile, as the writer only reads
+    // those and they change only in calls that wait (Open, CreateIndex).
+    // Groups are half as large, so that a kill still loses no more records
+    // than one group of a store without it. For a run whose one thread
+    // tells the notes of many workers; without a thread to be had, groups
+    // are written as before.
     void WriteGroupsInBackground();
     // For the end of a run: flushes, then, when the run left a long
     // write-ahead log, copies it into the store and empties it if no other
@@ -141,10 +145,10 @@ public:
     // value read while the count was lower than it is when the value is
     // noted may be older than what another process wrote before that
     // group, which the group did not check for it. Any thread may ask.
-    uint64_t Groups() const;
+    uint64_t GroupsEnded() const;
     // Makes the next note's file be checked against the file at the
     // flush whatever happens meanwhile: for a value noted late, read
-    // before the last group (Groups).
+    // before the last group (GroupsEnded).
     void CheckNextNote();
 
 private:
@@ -189,36 +193,39 @@ private:
         asNoted,     // not checked, or it cannot be: the noted values stand
     };
 
-    static indexed_value ValueFor(type_code indexType, type_code type, const void* data,
-                                  size_t size);
+    // The catalogue (index_store.cpp).
+    void ForgetStatements();
     status_t LoadIndices();
     const cached_index* FindIndex(const volume_key& volume, std::string_view name) const;
-    status_t ReadDataVersion(int64_t* version);
+    bool IsIndexedAnywhere(const char* name) const;
+    const cached_index* IndexWithId(int64_t id) const;
+    // The notes (index_store_notes.cpp).
     const cached_index* IndexFor(const node_identity& node, const char* name,
                                  const file_identity** file);
-    const cached_index* IndexWithId(int64_t id) const;
-    bool IsIndexedAnywhere(const char* name) const;
     const file_identity* Identify(const node_identity& node);
     std::string CanonicalPath(const std::string& path);
+    static indexed_value ValueFor(type_code indexType, type_code type, const void* data,
+                                  size_t size);
     void Add(const cached_index& index, const file_identity& file,
              const std::shared_ptr<NodeHandle>& node, indexed_value value, bool checked);
-    file_state Locate(const pending_file& file, std::shared_ptr<NodeHandle>* node);
+    // The groups and their writer (index_store_writer.cpp).
+    pending_group TakeGroup();
+    status_t CommitGroup(pending_group* group);
+    status_t ReadDataVersion(int64_t* version);
     std::vector<file_state> CheckFiles(const std::vector<pending_file>& files,
                                        bool othersCommitted,
                                        std::vector<pending_record>* records);
-    pending_group TakeGroup();
-    status_t CommitGroup(pending_group* group);
-    void HandToWriter(pending_group group);
-    void RunWriter();
-    void AwaitWriter() const;
-    void EndWriter();
+    file_state Locate(const pending_file& file, std::shared_ptr<NodeHandle>* node);
+    indexed_value LiveValue(const pending_record& record, const NodeHandle& node);
     status_t WriteGroup(const std::vector<pending_file>& files,
                         const std::vector<file_state>& states,
                         std::vector<pending_record>* records);
-    indexed_value LiveValue(const pending_record& record, const NodeHandle& node);
     status_t WriteFile(const pending_file& file);
     status_t WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value);
-    void ForgetStatements();
+    void RunWriter();
+    void HandToWriter(pending_group group);
+    void AwaitWriter() const;
+    void EndWriter();
 
     SqliteDatabase fDatabase;
     std::unique_ptr<SqliteStatement> fUpsertFile;
@@ -227,10 +234,10 @@ private:
     std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;
     std::vector<pending_file> fPendingFiles;
-    std::vector<pending_record> fPending;
+    std::vector<pending_record> fPendingRecords;
     std::chrono::steady_clock::time_point fOldestPending;
     status_t fFirstFailure = B_OK;
-    std::atomic<uint64_t> fGroups{0};
+    std::atomic<uint64_t> fGroupsEnded{0};
     // The background writer: the thread (when WriteGroupsInBackground got
     // one), and the one group it writes, which the lock guards; the
     // thread waiting for the group to end, and the writer for the next,

@@ -407,19 +407,19 @@ TEST_F(IndexStoreTest, GroupsWrittenInTheBackgroundEndAsOnTheNotingThread)
     };
     writeRounds(20000);
     ASSERT_EQ(fStore.Finish(), B_OK);
-    EXPECT_GE(fStore.Groups(), 2u);
+    EXPECT_GE(fStore.GroupsEnded(), 2u);
     std::vector<sqlite_row> rows = entries();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][3], "Song 19999");
     EXPECT_EQ(rows[1][3], "19999");
 
-    uint64_t before = fStore.Groups();
+    uint64_t before = fStore.GroupsEnded();
     {
         DatabaseWriteLock other(storePath());
         ASSERT_TRUE(other.Held());
         writeRounds(20000);
         // The group handed over waits for the lock until the busy timeout.
-        while (fStore.Groups() == before)
+        while (fStore.GroupsEnded() == before)
             usleep(10000);
     }
     EXPECT_EQ(fStore.Finish(), B_OK);

@@ -10,6 +10,7 @@
 #include "platform/media/media_file.h"
 #include "platform/mpeg/mpeg_frame.h"
 #include "platform/mpeg/mpeg_stream.h"
+#include "platform/mpeg/tag_extents.h"
 #include "testing/temp_dir.h"
 
 namespace {

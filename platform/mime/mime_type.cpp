@@ -213,7 +213,7 @@ status_t BMimeType::Install()
     status_t status = insert.Bind(1, fType).Run();
     if (status != B_OK)
         return status;
-    return sqlite3_changes(fDatabase.Handle()) == 0 ? B_FILE_EXISTS : B_OK;
+    return fDatabase.Changes() == 0 ? B_FILE_EXISTS : B_OK;
 }
 
 // The setters store their data on an installed type; one that is not yet

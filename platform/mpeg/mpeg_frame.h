@@ -1,8 +1,8 @@
-// MPEG audio as bytes: frame headers, runs of frames, the header frame
-// that encoders put first (Xing, Info, VBRI, with a LAME tag), the ID3v2
-// tag before the audio and the tags that follow it (ID3v1, APEv2,
-// Lyrics3). Pure functions over a pointer and a length; none reads
-// outside [data, data + size), and every byte pattern is valid input.
+// MPEG audio as bytes: frame headers, runs of frames and the header
+// frame that encoders put first (Xing, Info, VBRI, with a LAME tag); the
+// tags around the audio are measured in tag_extents.h. Pure functions
+// over a pointer and a length; none reads outside [data, data + size),
+// and every byte pattern is valid input.
 #pragma once
 
 #include <cstddef>
@@ -124,17 +124,3 @@ bool parseXingFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
 // parseXingFrame does.
 bool parseVbriFrame(const uint8_t* data, size_t size, const mpeg_frame& frame,
                     info_frame* info);
-
-// The byte length of the ID3v2 tag at `data` by its header (footer
-// included), or 0 when no valid header starts there.
-uint64_t id3v2TagLength(const uint8_t* data, size_t size);
-
-// How many bytes before the end of the `size` bytes at `tail` trailerLength
-// needs to see: 5120 when they end as a Lyrics3 v1 tag does, which has no
-// size field, else 128 (the footers of the others are shorter).
-size_t trailerSearchLength(const uint8_t* tail, size_t size);
-
-// The byte length of the ID3v1, APEv2 or Lyrics3 tag that ends exactly
-// where the `size` bytes at `tail` end, or 0 when none does. APEv2 and
-// Lyrics3 v2 lengths come from their footers and may exceed `size`.
-uint64_t trailerLength(const uint8_t* tail, size_t size);

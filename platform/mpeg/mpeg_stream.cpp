@@ -43,6 +43,7 @@
 
 #include "platform/mpeg/mpeg_frame.h"
 #include "platform/mpeg/mpg123_frames.h"
+#include "platform/mpeg/tag_extents.h"
 
 namespace {
 

@@ -1,27 +1,13 @@
-// libmpg123 reads through callbacks of ours. It asks for a few bytes at a
-// time (a header, then a frame body, and one byte per step while it
-// searches junk), so the callbacks serve it from a buffer that is filled
-// with one pread. Each thread makes one handle and reuses it for every
-// file: handles share nothing, so threads walk files at the same time.
+// libmpg123 reads through the walk's Mpg123Reader. Each thread makes one
+// handle and reuses it for every file: handles share nothing, so threads
+// walk files at the same time.
 #include "platform/mpeg/mpg123_frames.h"
 
 #include <mpg123.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 
 namespace {
-
-ssize_t readCallback(void* walk, void* buffer, size_t size)
-{
-    return static_cast<Mpg123FrameWalk*>(walk)->ReadBuffered(buffer, size);
-}
-
-off_t seekCallback(void* walk, off_t offset, int whence)
-{
-    return static_cast<Mpg123FrameWalk*>(walk)->SeekTo(offset, whence);
-}
 
 // Quiet, so that nothing of the library reaches the tool's output. The
 // Xing frame is handed over as a frame (IGNORE_INFOFRAME) and gapless
@@ -44,7 +30,8 @@ mpg123_handle* makeHandle()
             == MPG123_OK
         && mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK
         && mpg123_param(handle, MPG123_RESYNC_LIMIT, 65536, 0) == MPG123_OK
-        && mpg123_replace_reader_handle(handle, readCallback, seekCallback, nullptr) == MPG123_OK;
+        && mpg123_replace_reader_handle(handle, readMpg123Reader, seekMpg123Reader, nullptr)
+               == MPG123_OK;
     if (!configured) {
         mpg123_delete(handle);
         return nullptr;
@@ -64,12 +51,10 @@ mpg123_handle* threadHandle()
 }  // namespace
 
 Mpg123FrameWalk::Mpg123FrameWalk(const BFile& file, off_t begin, off_t end)
-    : fFile(file),
-      fBegin(begin),
-      fEnd(std::max(begin, end))
+    : fReader(file, begin, end)
 {
     mpg123_handle* handle = threadHandle();
-    fOpen = handle != nullptr && mpg123_open_handle(handle, this) == MPG123_OK;
+    fOpen = handle != nullptr && mpg123_open_handle(handle, &fReader) == MPG123_OK;
 }
 
 Mpg123FrameWalk::~Mpg123FrameWalk()
@@ -95,48 +80,9 @@ bool Mpg123FrameWalk::Next(found_frame* frame)
         fOpen = false;
         return false;
     }
-    frame->offset = fBegin + mpg123_framepos(handle);
+    frame->offset = fReader.Begin() + mpg123_framepos(handle);
     for (int i = 0; i < 4; i++)
         frame->header[i] = static_cast<uint8_t>(header >> (24 - 8 * i));
     frame->length = 4 + bodyBytes;
     return true;
-}
-
-ssize_t Mpg123FrameWalk::ReadBuffered(void* buffer, size_t size)
-{
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        off_t inBuffer = fPosition - fBufferStart;
-        if (inBuffer >= 0 && static_cast<size_t>(inBuffer) < fBufferLength) {
-            size_t count = std::min(size - done, fBufferLength - static_cast<size_t>(inBuffer));
-            memcpy(out + done, fBuffer + inBuffer, count);
-            done += count;
-            fPosition += static_cast<off_t>(count);
-            continue;
-        }
-        off_t left = fEnd - fBegin - fPosition;
-        if (left <= 0)
-            break;
-        size_t want = static_cast<size_t>(std::min<off_t>(left, kBufferBytes));
-        ssize_t count = fFile.ReadAt(fBegin + fPosition, fBuffer, want);
-        if (count < 0)
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
-        if (count == 0)
-            break;
-        fBufferStart = fPosition;
-        fBufferLength = static_cast<size_t>(count);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-off_t Mpg123FrameWalk::SeekTo(off_t offset, int whence)
-{
-    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? fPosition : fEnd - fBegin;
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
-        return -1;
-    if (offset < -base || offset > INT64_MAX - base)
-        return -1;
-    fPosition = base + offset;
-    return fPosition;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/mpeg/mpg123_reader.h"
 #include "platform/storage/file.h"
 
 struct found_frame {
@@ -29,19 +30,7 @@ public:
     // follows within 64 KiB, or on a read error. After false it stays false.
     bool Next(found_frame* frame);
 
-    // The reader that libmpg123 calls; public for its callback table only.
-    ssize_t ReadBuffered(void* buffer, size_t size);
-    off_t SeekTo(off_t offset, int whence);
-
 private:
-    static constexpr size_t kBufferBytes = 16384;
-
-    const BFile& fFile;
-    off_t fBegin;
-    off_t fEnd;
-    off_t fPosition = 0;        // relative to fBegin
-    off_t fBufferStart = 0;     // relative to fBegin
-    size_t fBufferLength = 0;
+    Mpg123Reader fReader;
     bool fOpen = false;
-    uint8_t fBuffer[kBufferBytes];
 };

@@ -1,6 +1,7 @@
 // SQLite connections, transactions and statements for the layer's stores.
 #include "platform/sqlite/sqlite_db.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,14 +72,16 @@ int errnoForResult(sqlite3* db, int code)
     return EIO;
 }
 
-}  // namespace
-
+// The status for SQLite result `code` on `db` (sqlite_db.h says which);
+// B_OK for success.
 status_t sqliteStatus(sqlite3* db, int code)
 {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
         return B_OK;
     return statusFromErrno(errnoForResult(db, code));
 }
+
+}  // namespace
 
 SqliteDatabase::~SqliteDatabase()
 {
@@ -87,6 +90,20 @@ SqliteDatabase::~SqliteDatabase()
 
 status_t SqliteDatabase::Open(const std::string& path, std::span<const char* const> schema)
 {
+    status_t status = OpenAsIs(path);
+    if (status == B_OK && sqlite3_db_readonly(fDb, "main") == 1)
+        status = statusFromErrno(access(path.c_str(), W_OK) != 0 ? errno : EROFS);
+    if (status == B_OK)
+        status = Configure();
+    if (status == B_OK)
+        status = Migrate(schema);
+    if (status != B_OK)
+        Close();
+    return status;
+}
+
+status_t SqliteDatabase::OpenAsIs(const std::string& path)
+{
     Close();
     // Without SQLITE_OPEN_CREATE: the caller decides whether a store may
     // come into being, and a missing file is an error here. One thread
@@ -94,12 +111,6 @@ status_t SqliteDatabase::Open(const std::string& path, std::span<const char* con
     int code = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                nullptr);
     status_t status = sqliteStatus(fDb, code);
-    if (status == B_OK && sqlite3_db_readonly(fDb, "main") == 1)
-        status = statusFromErrno(access(path.c_str(), W_OK) != 0 ? errno : EROFS);
-    if (status == B_OK)
-        status = Configure();
-    if (status == B_OK)
-        status = Migrate(schema);
     if (status != B_OK)
         Close();
     return status;
@@ -133,9 +144,9 @@ bool SqliteDatabase::IsOpen() const
     return fDb != nullptr;
 }
 
-sqlite3* SqliteDatabase::Handle() const
+int64_t SqliteDatabase::Changes() const
 {
-    return fDb;
+    return sqlite3_changes64(fDb);
 }
 
 status_t SqliteDatabase::RunStatement(const char* sql)
@@ -212,7 +223,7 @@ status_t SqliteDatabase::Migrate(std::span<const char* const> schema)
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase* database)
-    : fDb(database->Handle()),
+    : fDb(database->fDb),
       fStatus(sqliteStatus(fDb, sqlite3_exec(fDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)))
 {
     fOpen = fStatus == B_OK;
@@ -241,7 +252,7 @@ status_t SqliteTransaction::Commit()
 }
 
 SqliteStatement::SqliteStatement(const SqliteDatabase& database, const char* sql)
-    : fDb(database.Handle())
+    : fDb(database.fDb)
 {
     int code = sqlite3_prepare_v3(fDb, sql, -1, SQLITE_PREPARE_PERSISTENT, &fStatement, nullptr);
     fPrepareStatus = sqliteStatus(fDb, code);
@@ -308,6 +319,11 @@ bool SqliteStatement::Next()
     return false;
 }
 
+int SqliteStatement::Columns() const
+{
+    return sqlite3_column_count(fStatement);
+}
+
 std::string_view SqliteStatement::Text(int column) const
 {
     const unsigned char* text = sqlite3_column_text(fStatement, column);
@@ -325,6 +341,11 @@ int64_t SqliteStatement::Integer(int column) const
 bool SqliteStatement::IsNull(int column) const
 {
     return sqlite3_column_type(fStatement, column) == SQLITE_NULL;
+}
+
+bool SqliteStatement::IsInteger(int column) const
+{
+    return sqlite3_column_type(fStatement, column) == SQLITE_INTEGER;
 }
 
 void SqliteStatement::Reset()

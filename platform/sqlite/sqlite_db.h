@@ -4,8 +4,6 @@
 // is prepared once and takes its values as bound parameters.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,11 +11,15 @@
 
 #include "platform/support/status.h"
 
-// Returns the status for SQLite result `code` on `db`: the system's errno
-// where SQLite met one, EUCLEAN for a damaged file or one that holds no
-// database, EBUSY when another process kept the database locked beyond
-// the busy timeout, EIO when nothing better is known. B_OK for success.
-status_t sqliteStatus(sqlite3* db, int code);
+// Declared only, for the members below: <sqlite3.h> stays in this folder,
+// and no caller reaches SQLite but through these classes.
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Every failure below is a status: the system's errno where SQLite met
+// one, EUCLEAN for a damaged file or one that holds no database, EBUSY
+// when another process kept the database locked beyond the busy timeout,
+// EIO when nothing better is known.
 
 class SqliteDatabase {
 public:
@@ -29,10 +31,15 @@ public:
     // Opens the existing database file `path` for reading and writing and
     // brings its schema to version schema.size(): step i, fixed SQL that
     // ends by setting user_version to i + 1, turns version i into i + 1,
-    // all in one transaction. Fails with the status of sqliteStatus, with
-    // EROFS (or the system's reason) when the file cannot be written, and
-    // with ENOTSUP for a schema newer than `schema` knows.
+    // all in one transaction. Fails with the status of SQLite's failure,
+    // with EROFS (or the system's reason) when the file cannot be written,
+    // and with ENOTSUP for a schema newer than `schema` knows.
     status_t Open(const std::string& path, std::span<const char* const> schema);
+    // Opens the existing database file `path` (":memory:": a new, empty
+    // one in memory) for reading and writing as it is: no schema step and
+    // none of the settings above, for code that looks at a file as it
+    // lies on disk. B_OK, or the status of SQLite's failure.
+    status_t OpenAsIs(const std::string& path);
     // Closes the connection; Open may follow again.
     void Close();
     // For the end of a run: when this connection's commits left the
@@ -42,9 +49,15 @@ public:
     // fails: a log left behind is copied by a later checkpoint.
     void CheckpointIfIdle();
     bool IsOpen() const;
-    sqlite3* Handle() const;
+    // How many rows the last INSERT, UPDATE or DELETE run on this
+    // connection inserted, changed or deleted (an upsert that did nothing:
+    // 0).
+    int64_t Changes() const;
 
 private:
+    friend class SqliteTransaction;
+    friend class SqliteStatement;
+
     status_t Configure();
     status_t UseWriteAheadLog();
     status_t Migrate(std::span<const char* const> schema);
@@ -75,7 +88,8 @@ private:
     bool fOpen = false;
 };
 
-// One prepared statement of fixed SQL with `?N` parameters.
+// One prepared statement of SQL with `?N` parameters: values are bound,
+// never written into its text.
 class SqliteStatement {
 public:
     // Prepares `sql` on `database`, to be kept (reset after each use).
@@ -97,11 +111,15 @@ public:
     // Steps to the next row: true for a row, false at the end or on
     // failure (Status tells which). Reset ends the rows early.
     bool Next();
+    // How many columns each row has.
+    int Columns() const;
     // Columns of the current row, from 0; a text stays valid until the
     // next step.
     std::string_view Text(int column) const;
     int64_t Integer(int column) const;
     bool IsNull(int column) const;
+    // True when the column holds an integer, not a text or another type.
+    bool IsInteger(int column) const;
     // Ready for new bindings and another run; Status becomes B_OK again
     // when preparing succeeded.
     void Reset();

@@ -1,0 +1,273 @@
+// Committing groups of records: each group is checked against the files
+// when another process wrote meanwhile and written in one transaction,
+// on the noting thread or on the store's background writer, which writes
+// one group while the next one fills.
+#include "platform/index/index_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "platform/storage/node.h"
+#include "platform/support/quiet_thread.h"
+
+namespace {
+
+// Opening by the recorded path tells these apart from a file that merely
+// cannot be reached now (no permission, no descriptor left).
+bool meansGone(status_t status)
+{
+    return status == B_ENTRY_NOT_FOUND || status == statusFromErrno(ENOTDIR)
+        || status == statusFromErrno(ELOOP);
+}
+
+}  // namespace
+
+status_t IndexStore::Flush()
+{
+    AwaitWriter();
+    if (fPendingRecords.empty())
+        return B_OK;
+    pending_group group = TakeGroup();
+    return CommitGroup(&group);
+}
+
+status_t IndexStore::Finish()
+{
+    status_t status = Flush();
+    if (IsOpen())
+        fDatabase.CheckpointIfIdle();
+    return status;
+}
+
+status_t IndexStore::FirstFailure() const
+{
+    AwaitWriter();
+    return fFirstFailure;
+}
+
+uint64_t IndexStore::GroupsEnded() const
+{
+    return fGroupsEnded;
+}
+
+IndexStore::pending_group IndexStore::TakeGroup()
+{
+    pending_group group;
+    group.files.swap(fPendingFiles);
+    group.records.swap(fPendingRecords);
+    return group;
+}
+
+// The count goes up once the group is over: a value read before then is
+// checked when it comes later (GroupsEnded).
+status_t IndexStore::CommitGroup(pending_group* group)
+{
+    const std::vector<pending_file>& files = group->files;
+    // Under the write lock from here: what a file holds cannot change
+    // unseen between reading it and storing it, but by a writer whose own
+    // flush comes after this one and checks again.
+    SqliteTransaction transaction(&fDatabase);
+    status_t status = transaction.Status();
+    int64_t version = fDataVersion;
+    if (status == B_OK)
+        status = ReadDataVersion(&version);
+    if (status == B_OK) {
+        std::vector<file_state> states = CheckFiles(files, version != fDataVersion,
+                                                     &group->records);
+        status = WriteGroup(files, states, &group->records);
+    }
+    if (status == B_OK)
+        status = fCountFlush->Run();
+    if (status == B_OK)
+        status = transaction.Commit();
+    // Under the write lock nobody committed between the version read and
+    // this commit. After a failure the old version stays, and the next
+    // flush checks what another process may have done meanwhile.
+    if (status == B_OK)
+        fDataVersion = version;
+    if (fFirstFailure == B_OK)
+        fFirstFailure = status;
+    fGroupsEnded++;
+    return status;
+}
+
+status_t IndexStore::ReadDataVersion(int64_t* version)
+{
+    SqliteStatement query(fDatabase, "PRAGMA data_version");
+    if (query.Next())
+        *version = query.Integer(0);
+    return query.Status();
+}
+
+// The records of a file follow each other. Each file is located and read
+// in turn, so that no more than one is open at a time for it.
+std::vector<IndexStore::file_state> IndexStore::CheckFiles(
+    const std::vector<pending_file>& files, bool othersCommitted,
+    std::vector<pending_record>* records)
+{
+    std::vector<file_state> states(files.size(), file_state::asNoted);
+    size_t current = files.size();
+    std::shared_ptr<NodeHandle> node;
+    for (pending_record& record : *records) {
+        if (record.file != current) {
+            current = record.file;
+            node.reset();
+            if (othersCommitted || files[current].checked)
+                states[current] = Locate(files[current], &node);
+        }
+        if (states[current] == file_state::present)
+            record.value = LiveValue(record, *node);
+        else if (states[current] == file_state::gone)
+            record.value = {};
+    }
+    return states;
+}
+
+// The node itself while something still holds it open; else what the
+// recorded path leads to now, when that is the recorded inode.
+IndexStore::file_state IndexStore::Locate(const pending_file& file,
+                                          std::shared_ptr<NodeHandle>* node)
+{
+    *node = file.node.lock();
+    if (*node != nullptr)
+        return file_state::present;
+    status_t status = NodeHandle::OpenPath(file.path, node);
+    if (status != B_OK)
+        return meansGone(status) ? file_state::gone : file_state::asNoted;
+    const struct stat& info = (*node)->Stat();
+    if (static_cast<uint64_t>(info.st_dev) != file.device
+        || static_cast<uint64_t>(info.st_ino) != file.inode)
+        return file_state::gone;
+    return file_state::present;
+}
+
+IndexStore::indexed_value IndexStore::LiveValue(const pending_record& record,
+                                                const NodeHandle& node)
+{
+    const cached_index* index = IndexWithId(record.indexId);
+    if (index == nullptr)
+        return record.value;
+    type_code type;
+    std::string value;
+    // Checking opens nothing that is not open already.
+    status_t status = readTypedAttribute(node.AttributeNode(false), index->name.c_str(), &type,
+                                         &value);
+    if (status == B_OK) {
+        return ValueFor(index->type, type, value.data() + kAttributeTypeHeaderSize,
+                        value.size() - kAttributeTypeHeaderSize);
+    }
+    if (status == B_ENTRY_NOT_FOUND || status == statusFromErrno(EBADMSG))
+        return {};
+    return record.value;
+}
+
+// In the order of the tables' keys, so that the pages of the B-trees are
+// visited once each and in order; of two records with one key the later
+// stays.
+status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
+                                const std::vector<file_state>& states,
+                                std::vector<pending_record>* records)
+{
+    std::vector<size_t> order(files.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair(files[a].volumeId, files[a].inode)
+               < std::pair(files[b].volumeId, files[b].inode);
+    });
+    status_t status = B_OK;
+    for (size_t i = 0; status == B_OK && i < order.size(); i++) {
+        if (states[order[i]] != file_state::gone)
+            status = WriteFile(files[order[i]]);
+    }
+    std::stable_sort(records->begin(), records->end(),
+                     [&](const pending_record& a, const pending_record& b) {
+        return std::pair(a.indexId, files[a.file].inode)
+               < std::pair(b.indexId, files[b.file].inode);
+    });
+    for (size_t i = 0; status == B_OK && i < records->size(); i++) {
+        const pending_record& record = (*records)[i];
+        status = WriteRecord(record.indexId, files[record.file].inode, record.value);
+    }
+    return status;
+}
+
+status_t IndexStore::WriteFile(const pending_file& file)
+{
+    return fUpsertFile->Bind(1, file.volumeId).Bind(2, static_cast<int64_t>(file.inode))
+        .Bind(3, file.path).Run();
+}
+
+status_t IndexStore::WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value)
+{
+    int64_t storedInode = static_cast<int64_t>(inode);
+    if (std::holds_alternative<std::monostate>(value))
+        return fErase->Bind(1, indexId).Bind(2, storedInode).Run();
+    fUpsert->Bind(1, indexId).Bind(2, storedInode);
+    if (const std::string* text = std::get_if<std::string>(&value))
+        fUpsert->Bind(3, *text);
+    else
+        fUpsert->Bind(3, std::get<int64_t>(value));
+    return fUpsert->Run();
+}
+
+void IndexStore::WriteGroupsInBackground()
+{
+    if (fWriter.joinable())
+        return;
+    try {
+        fWriter = startQuietThread([this] { RunWriter(); });
+    } catch (const std::system_error&) {
+        // The groups are written on the noting thread, as without.
+    }
+}
+
+// The group is written outside the lock: nobody touches it meanwhile, and
+// the noting thread may ask whether it is over.
+void IndexStore::RunWriter()
+{
+    std::unique_lock lock(fWriterLock);
+    for (;;) {
+        fWriterChanged.wait(lock, [this] { return fGroupInWriting || fWriterEnding; });
+        if (!fGroupInWriting)
+            return;
+        lock.unlock();
+        CommitGroup(&*fGroupInWriting);
+        lock.lock();
+        fGroupInWriting.reset();
+        fWriterChanged.notify_all();
+    }
+}
+
+// Waits while the writer has a group: at most one is in writing while the
+// next one fills.
+void IndexStore::HandToWriter(pending_group group)
+{
+    std::unique_lock lock(fWriterLock);
+    fWriterChanged.wait(lock, [this] { return !fGroupInWriting; });
+    fGroupInWriting = std::move(group);
+    fWriterChanged.notify_all();
+}
+
+void IndexStore::AwaitWriter() const
+{
+    if (!fWriter.joinable())
+        return;
+    std::unique_lock lock(fWriterLock);
+    fWriterChanged.wait(lock, [this] { return !fGroupInWriting; });
+}
+
+// A group handed over before is written first.
+void IndexStore::EndWriter()
+{
+    if (!fWriter.joinable())
+        return;
+    {
+        std::lock_guard lock(fWriterLock);
+        fWriterEnding = true;
+    }
+    fWriterChanged.notify_all();
+    fWriter.join();
+}
