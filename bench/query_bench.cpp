@@ -1,7 +1,8 @@
 // What the query language costs in memory, before any file or index is
 // touched: parsing and planning an expression, filtering the stored
 // values of a full index scan with a leading-wildcard pattern, evaluating
-// an expression per candidate, and the matcher's worst cases.
+// an expression per candidate, and the matcher's worst cases, runs of [
+// that no ] closes among them.
 //
 //   query_bench [VALUES]      (default 100000)
 #include <algorithm>
@@ -110,21 +111,50 @@ int main(int argc, char** argv)
         {"a star and 1000 literal characters", "*" + std::string(1000, 'a') + "b"},
     };
     for (const auto& worstCase : worstCases) {
+        query::compiled_pattern compiled = query::compilePattern(worstCase.second);
         for (size_t length : {4096, 65536}) {
             std::string as(length, 'a');
-            double worst =
-                medianMilliseconds([&] { query::matchesPattern(worstCase.second, as); });
+            double worst = medianMilliseconds([&] { query::matchesPattern(compiled, as); });
             printf("matcher worst case, %s against %zu bytes: %.2f ms\n", worstCase.first,
                    length, worst);
         }
     }
-    std::string longest = "a == \"" + std::string(query::kMaxExpressionLength - 7, '*') + "\"";
+
+    // Runs of [ that no ] closes, against values that match them up to
+    // their last character: a thousand values of 255 bytes, and one of
+    // 2000 bytes against a pattern of 16 KiB. Compiling is counted too.
+    struct bracket_case {
+        const char* name;
+        std::string pattern;
+        std::string value;
+        int values;
+    };
+    const bracket_case bracketCases[] = {
+        {"a 2000-byte *[[[...b against 1000 values of 255 bytes",
+         "*" + std::string(1998, '[') + "b", std::string(254, '[') + "a", 1000},
+        {"a 16 KiB *[[[...b against one value of 2000 bytes",
+         "*" + std::string(16382, '[') + "b", std::string(1999, '[') + "a", 1},
+    };
+    for (const bracket_case& c : bracketCases) {
+        double time = medianMilliseconds([&] {
+            query::compiled_pattern compiled = query::compilePattern(c.pattern);
+            for (int i = 0; i < c.values; i++)
+                query::matchesPattern(compiled, c.value);
+        });
+        size_t steps = query::patternMatchSteps(query::compilePattern(c.pattern), c.value);
+        printf("unclosed classes, %s: %.2f ms (%zu steps a value)\n", c.name, time, steps);
+    }
+
+    const std::string longestTerm = "a == \"" + std::string(query::kMaxPatternLength, '*') + "\"";
+    std::string patterns = longestTerm;
+    while (patterns.size() + 4 + longestTerm.size() <= query::kMaxExpressionLength)
+        patterns += " || " + longestTerm;
     std::string longChain = "Audio:Year == 1";
     while (longChain.size() + 18 < query::kMaxExpressionLength)
         longChain += " || Audio:Year == 1";
     double longParse = medianMilliseconds([&] {
         query::planQuery(normalFormOf(longChain), indices);
-        normalFormOf(longest);
+        normalFormOf(patterns);
     });
     printf("parse and plan the longest expressions (64 KiB): %.2f ms\n", longParse);
     return 0;

@@ -3,8 +3,6 @@
 
 #include <set>
 
-#include "platform/query/pattern.h"
-
 namespace query {
 
 namespace {
@@ -55,13 +53,13 @@ bool compares(comparison op, const Compared& left, const Compared& right)
     return false;
 }
 
-bool textHolds(comparison op, const std::string& operand, std::string_view text)
+bool textHolds(const term& term, std::string_view text)
 {
-    if (op == comparison::equal)
-        return matchesPattern(operand, text);
-    if (op == comparison::not_equal)
-        return !matchesPattern(operand, text);
-    return compares(op, text, std::string_view(operand));
+    if (term.op == comparison::equal)
+        return matchesPattern(*term.pattern, text);
+    if (term.op == comparison::not_equal)
+        return !matchesPattern(*term.pattern, text);
+    return compares(term.op, text, std::string_view(std::get<std::string>(term.operand)));
 }
 
 void collectNames(const node& expression, std::set<std::string_view>* seen,
@@ -127,8 +125,7 @@ bool termHolds(const term& term, const value& attribute)
         return false;
     if (const int64_t* number = std::get_if<int64_t>(&attribute))
         return compares(term.op, *number, std::get<int64_t>(term.operand));
-    return textHolds(term.op, std::get<std::string>(term.operand),
-                     std::get<std::string>(attribute));
+    return textHolds(term, std::get<std::string>(attribute));
 }
 
 std::vector<std::string> attributeNames(const normal_form& expression)

@@ -20,10 +20,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/query/pattern.h"
 
 namespace query {
 
@@ -37,6 +40,10 @@ struct term {
     std::string attribute;
     comparison op = comparison::equal;
     value operand;
+    // For == and != on a text, the text compiled as a pattern, which the
+    // copies of the term share: parseExpression compiles it, once for all
+    // the values a query compares it with; termHolds needs it.
+    std::shared_ptr<const compiled_pattern> pattern;
     size_t attributeColumn = 0;  // 1-based, in characters (characters.h)
     size_t valueColumn = 0;
 };

@@ -3,10 +3,14 @@
 // within a fixed depth.
 #include "platform/query/parser.h"
 
+#include <memory>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "platform/query/characters.h"
 #include "platform/query/lexer.h"
+#include "platform/query/pattern.h"
 
 namespace query {
 
@@ -27,6 +31,7 @@ private:
     bool ParseUnary(node* expression);
     bool ParseGroup(node* expression);
     bool ParseTerm(node* expression);
+    bool CompilePattern(term* term);
     bool ParseChain(node_kind kind, std::string_view connector,
                     bool (Parser::*parseChild)(node*), node* expression);
     bool Enter();
@@ -142,7 +147,25 @@ bool Parser::ParseTerm(node* expression)
         return false;
     fLexer.SkipSpace();
     term.valueColumn = fLexer.Column();
-    return fLexer.ReadValue(&term.operand, fError);
+    return fLexer.ReadValue(&term.operand, fError) && CompilePattern(&term);
+}
+
+// Compiled here, the pattern of a term is compiled once however many
+// values the query compares it with. Negation turns == and != into each
+// other only, so the terms that need a pattern stay the same.
+bool Parser::CompilePattern(term* term)
+{
+    const std::string* text = std::get_if<std::string>(&term->operand);
+    if (text == nullptr || (term->op != comparison::equal && term->op != comparison::not_equal))
+        return true;
+    if (text->size() > kMaxPatternLength) {
+        fLexer.Fail(term->valueColumn,
+                    "the pattern is longer than " + std::to_string(kMaxPatternLength) + " bytes",
+                    fError);
+        return false;
+    }
+    term->pattern = std::make_shared<const compiled_pattern>(compilePattern(*text));
+    return true;
 }
 
 }  // namespace

@@ -27,7 +27,9 @@
 // where it is, counted in characters (characters.h). Expressions longer
 // than kMaxExpressionLength bytes and groups or negations nested deeper
 // than kMaxNesting are errors too, so that no input makes the parser (or
-// anything walking its tree) use unbounded time, stack or memory.
+// anything walking its tree) use unbounded time, stack or memory; so is a
+// pattern (the text of an == or a !=) longer than kMaxPatternLength
+// bytes, which bounds the time a match of one value takes.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,12 @@
 namespace query {
 
 constexpr size_t kMaxExpressionLength = 65536;
+// Far above what a pattern for a real value needs: the texts stampel
+// writes and the names of files hold at most 255 bytes, and the largest
+// value an attribute holds on ext4 (one 4 KiB block) fits twice over, so
+// that even a pattern of it with every byte escaped is allowed. A match
+// of a 255-byte value then takes at most about two million steps.
+constexpr size_t kMaxPatternLength = 8192;
 // Each ( and each ! opens a level.
 constexpr size_t kMaxNesting = 200;
 

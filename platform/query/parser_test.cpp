@@ -1,5 +1,5 @@
 // The parser: accepted shapes, text escapes, columns, syntax errors and
-// their caret diagram, and the bounds on length and nesting.
+// their caret diagram, and the bounds on length, pattern length and nesting.
 #include "platform/query/parser.h"
 
 #include <string>
@@ -196,15 +196,40 @@ TEST(QueryParser, SyntaxErrorsNameTheColumnOfTheFault)
 
 TEST(QueryParser, LengthIsBounded)
 {
-    std::string head = "a == \"";
+    // A text that < compares with is no pattern, and may be this long.
+    std::string head = "a >= \"";
     std::string longest =
         head + std::string(query::kMaxExpressionLength - head.size() - 1, 'x') + "\"";
     ASSERT_EQ(longest.size(), query::kMaxExpressionLength);
-    EXPECT_EQ(parsed(longest).substr(0, 6), "a == \"");
+    EXPECT_EQ(parsed(longest).substr(0, 6), "a >= \"");
 
     syntax_error error = errorOf(longest + " ");
     EXPECT_EQ(error.column, query::kMaxExpressionLength + 1);
     EXPECT_EQ(error.message, "column 65537: the expression is longer than 65536 bytes");
+}
+
+// A pattern is counted in its own bytes (\" is one), and compiled with its
+// term.
+TEST(QueryParser, PatternLengthIsBounded)
+{
+    const std::string longest = std::string(query::kMaxPatternLength - 1, '*') + "\\\"";
+    for (const char* op : {"==", "!="}) {
+        node storage;
+        const query::term& term =
+            onlyTerm("\xC3\xA9 " + std::string(op) + " \"" + longest + "\"", &storage);
+        EXPECT_EQ(std::get<std::string>(term.operand).size(), query::kMaxPatternLength);
+        ASSERT_NE(term.pattern, nullptr) << op;
+        EXPECT_TRUE(query::matchesPattern(*term.pattern, "x\""));
+
+        std::string tooLong = "\xC3\xA9 " + std::string(op) + " \"x" + longest + "\" && b == 1";
+        syntax_error error = errorOf(tooLong);
+        EXPECT_EQ(error.column, 6u) << op;
+        EXPECT_EQ(error.message, "column 6: the pattern is longer than 8192 bytes") << op;
+        EXPECT_EQ(errorOf("(" + tooLong + ")").column, 7u) << op;
+    }
+    EXPECT_NE(parsed("a < \"x" + longest + "\"").substr(0, 6), "error:");
+    node storage;
+    EXPECT_EQ(onlyTerm("a <= \"x\"", &storage).pattern, nullptr);
 }
 
 TEST(QueryParser, NestingIsBounded)

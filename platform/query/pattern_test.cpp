@@ -1,9 +1,31 @@
-// The wildcard matcher and the literal prefix the planner scans by.
+// The wildcard matcher, the work it does, and the literal prefix the
+// planner scans by.
 #include "platform/query/pattern.h"
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "testing/pattern_reference.h"
+
+namespace {
+
+bool matches(std::string_view pattern, std::string_view text)
+{
+    return query::matchesPattern(query::compilePattern(pattern), text);
+}
+
+// The bound of pattern.h on the steps of a match.
+size_t stepBound(std::string_view pattern, std::string_view text)
+{
+    return (text.size() + 1) * (pattern.size() + 1) + pattern.size();
+}
+
+}  // namespace
 
 TEST(QueryPattern, WildcardsClassesAndEscapes)
 {
@@ -88,9 +110,12 @@ TEST(QueryPattern, WildcardsClassesAndEscapes)
         // NUL is a character like any other here.
         {std::string("a\0?", 3), std::string("a\0b", 3), true},
     };
-    for (const match_case& c : cases)
-        EXPECT_EQ(query::matchesPattern(c.pattern, c.text), c.matches)
+    for (const match_case& c : cases) {
+        EXPECT_EQ(matches(c.pattern, c.text), c.matches)
             << "pattern " << c.pattern << " text " << c.text;
+        EXPECT_EQ(referenceMatchesPattern(c.pattern, c.text), c.matches)
+            << "reference, pattern " << c.pattern << " text " << c.text;
+    }
 }
 
 TEST(QueryPattern, ManyStarsDoNotBacktrackExponentially)
@@ -100,9 +125,82 @@ TEST(QueryPattern, ManyStarsDoNotBacktrackExponentially)
     for (int i = 0; i < 30; i++)
         pattern += "*a";
     std::string text(5000, 'a');
-    EXPECT_FALSE(query::matchesPattern(pattern + "b", text));
-    EXPECT_TRUE(query::matchesPattern(pattern + "*", text));
-    EXPECT_FALSE(query::matchesPattern("*" + std::string(2000, '?') + "b", text));
+    EXPECT_FALSE(matches(pattern + "b", text));
+    EXPECT_TRUE(matches(pattern + "*", text));
+    EXPECT_FALSE(matches("*" + std::string(2000, '?') + "b", text));
+}
+
+// Each [ that no ] closes was once looked up anew at every step, so that
+// these took 133 s (a thousand values) and 71 s: the work of a match must
+// stay within its bound however the pattern is written.
+TEST(QueryPattern, WorkStaysWithinPatternTimesText)
+{
+    struct work_case {
+        std::string pattern;
+        std::string text;
+        bool matches;
+    };
+    std::string classes;
+    for (int i = 0; i < 500; i++)
+        classes += "[a-z0-9_A-Z\\.\\-]";
+    const std::string manyRanges = "[acegikmoqsuwy02468]";
+    const work_case cases[] = {
+        {"*" + std::string(1998, '[') + "b", std::string(254, '[') + "a", false},
+        {"*" + std::string(16382, '[') + "b", std::string(1999, '[') + "a", false},
+        {"*" + std::string(200, '[') + "b", std::string(254, '[') + "b", true},
+        {"*[^]" + std::string(2000, '[') + "*b", std::string(255, '[') + "a", false},
+        {"*" + classes + "!", std::string(254, 'x') + "!", false},
+        {"*" + std::string(1000, 'a') + "b", std::string(4096, 'a'), false},
+        {"*" + manyRanges + "*" + manyRanges + "!", std::string(255, 'a'), false},
+        {std::string(2000, '*') + "?b", std::string(255, 'a'), false},
+    };
+    for (const work_case& c : cases) {
+        query::compiled_pattern compiled = query::compilePattern(c.pattern);
+        EXPECT_EQ(query::matchesPattern(compiled, c.text), c.matches) << c.pattern.substr(0, 40);
+        EXPECT_LE(query::patternMatchSteps(compiled, c.text), stepBound(c.pattern, c.text))
+            << c.pattern.substr(0, 40);
+    }
+}
+
+// Patterns and texts made of the characters that matter to the language,
+// and a few that are not valid UTF-8, against the reference matcher.
+TEST(QueryPattern, AgreesWithTheReferenceOnRandomPatterns)
+{
+    const std::vector<std::string> patternPieces = {
+        "*", "?", "[", "]", "^", "-", "\\", "a", "b", "z", "\xC3\xA9", "\xC3", "\xFF",
+        "\xE2\x82\xAC", "a-z", "[^", "[]"};
+    const std::vector<std::string> textPieces = {
+        "a", "b", "z", "[", "]", "-", "^", "\\", "*", "?", "\xC3\xA9", "\xC3", "\xFF",
+        "\xE2\x82\xAC", "\x80"};
+    std::mt19937 random(20);
+    auto piecesOf = [&](const std::vector<std::string>& pieces, size_t most) {
+        std::string text;
+        size_t count = random() % (most + 1);
+        for (size_t i = 0; i < count; i++)
+            text += pieces[random() % pieces.size()];
+        return text;
+    };
+    for (int i = 0; i < 20000; i++) {
+        std::string pattern = piecesOf(patternPieces, 10);
+        query::compiled_pattern compiled = query::compilePattern(pattern);
+        bool exact;
+        std::string prefix = query::patternPrefix(pattern, &exact);
+        for (int j = 0; j < 5; j++) {
+            std::string text = j == 0 ? prefix : piecesOf(textPieces, 8);
+            bool matched = query::matchesPattern(compiled, text);
+            ASSERT_EQ(matched, referenceMatchesPattern(pattern, text))
+                << "pattern " << pattern << " text " << text;
+            ASSERT_LE(query::patternMatchSteps(compiled, text), stepBound(pattern, text));
+            // What the planner relies on: a match starts with the prefix,
+            // and an exact pattern matches its prefix alone.
+            if (matched) {
+                ASSERT_EQ(text.substr(0, prefix.size()), prefix) << pattern;
+            }
+            if (exact) {
+                ASSERT_EQ(matched, text == prefix) << pattern << " " << text;
+            }
+        }
+    }
 }
 
 TEST(QueryPattern, PrefixIsTheLiteralStart)
