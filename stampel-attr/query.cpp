@@ -4,7 +4,8 @@
 //
 // Exit statuses follow grep: 0 when some file matched, 1 when none did,
 // 2 for a usage error, a malformed or unanswerable expression, or a store
-// that cannot be read.
+// that cannot be read. A stop signal ends a query at the next value or
+// file it checks, with nothing printed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/query/parser.h"
 #include "platform/query/planner.h"
 #include "platform/support/path.h"
+#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/file_args.h"
 #include "stampel-attr/value_text.h"
@@ -186,7 +188,10 @@ int runQuery(const query_options& options)
     std::vector<query_match> matches;
     for (const queried_volume& volume : volumes) {
         std::vector<query::index_scan> scans = query::planQuery(expression, volume.indices);
-        if (!reportStoreFailure(fs_query(volume.device, expression, scans, scope, &matches)))
+        status_t status =
+            fs_query(volume.device, expression, scans, scope, stopRequested, &matches);
+        // Stopped, it prints nothing: the signal then ends the run.
+        if (stopRequested() || !reportStoreFailure(status))
             return kExitTrouble;
     }
     std::sort(matches.begin(), matches.end(),

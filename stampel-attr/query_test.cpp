@@ -1,16 +1,21 @@
 // stampel-attr query, end to end over a tree that stampel tagged: every
 // query prints exactly the files that an evaluation of their live
 // attributes selects, also after files changed behind the index's back;
-// and the errors and exit statuses.
+// the errors and exit statuses; and a stop signal during a long query.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -224,9 +229,124 @@ TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
     EXPECT_NE(unanswerable.err.find("stampel -i"), std::string::npos) << unanswerable.err;
     EXPECT_NE(attr({"query", "Audio:Year == \"1965\""}).err.find("^"), std::string::npos);
 
+    // A pattern is bounded, a longer one refused before any index is read.
+    std::string longest(8192, '*');
+    EXPECT_EQ(attr({"query", "Audio:Artist == \"" + longest + "\""}).out.size(),
+              expected("Audio:Artist == \"*\"").size());
+    ToolResult tooLong = attr({"query", "Audio:Artist == \"x" + longest + "\""});
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_EQ(tooLong.out, "");
+    EXPECT_EQ(tooLong.err.substr(0, tooLong.err.find('\n') + 1),
+              "stampel-attr: syntax error at column 17: the pattern is longer than 8192 bytes\n");
+
     EXPECT_EQ(attr({"query", "-a", "-v", ".", "Audio:Year > 0"}).status, 2);
     EXPECT_EQ(attr({"query", "-s", "Audio:Year > 0"}).status, 2);
     EXPECT_EQ(attr({"query", "-p", "a1.mp3", "Audio:Year > 0"}).status, 2);
+}
+
+namespace {
+
+// The processor time, in seconds, of the children that have ended and
+// been waited for.
+double childrenSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Waits until process `pid` has run for `seconds` of processor time (or
+// has ended).
+void waitUntilBusyFor(pid_t pid, double seconds)
+{
+    const double tick = 1.0 / sysconf(_SC_CLK_TCK);
+    for (;;) {
+        std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t fields = stat.rfind(')');
+        if (fields == std::string::npos)
+            return;
+        std::istringstream after(stat.substr(fields + 1));
+        std::string field;
+        for (int i = 0; i < 11; i++)
+            after >> field;
+        double userTicks = 0;
+        double systemTicks = 0;
+        after >> userTicks >> systemTicks;
+        if ((userTicks + systemTicks) * tick >= seconds)
+            return;
+        usleep(1000);
+    }
+}
+
+}  // namespace
+
+// A query that reads many values, each a long near-match of a long
+// pattern, in one index scan or as candidates of a cheap one: a SIGTERM
+// that comes while it runs ends it at the next value or candidate, as the
+// signal ends a process, having printed nothing. The work is told by the
+// processor time, against that of the same query over one file (the
+// whole query takes 500 times that): the signal comes after five times
+// that, well into the scan or the candidates, and the query must end
+// long before it is through.
+TEST(QueryStop, ASignalEndsALongQueryAtTheNextValue)
+{
+    TempDir dir("query-stop");
+    environment_list home = {{"XDG_DATA_HOME", dir.file(".data")}};
+    auto attr = [&](const std::vector<std::string>& args) {
+        return runTool(STAMPEL_ATTR_BINARY, args, dir.path(), home);
+    };
+    ASSERT_EQ(runTool(STAMPEL_BINARY, {"-i"}, dir.path(), home).err, "");
+    // Each value takes the matcher about 3900 x 3900 / 2 steps.
+    const std::string nearMatch = std::string(3899, 'a') + "c";
+    const std::string pattern = "*" + std::string(3950, 'a') + "b";
+    auto addFiles = [&](const std::vector<std::string>& names, const std::string& title) {
+        for (const std::string& name : names)
+            writeFile(dir.file(name), "x");
+        std::vector<std::string> set = {"set", "Audio:Title", title};
+        set.insert(set.end(), names.begin(), names.end());
+        ASSERT_EQ(attr(set).status, 0);
+        set = {"set", "-t", "int32", "Audio:Year", "1965"};
+        set.insert(set.end(), names.begin(), names.end());
+        ASSERT_EQ(attr(set).status, 0);
+    };
+    addFiles({"first"}, nearMatch);
+
+    struct stop_case {
+        const char* label;
+        std::string expression;
+        double oneFileSeconds = 0;
+    };
+    stop_case cases[] = {
+        {"in a scan", "Audio:Title == \"" + pattern + "\""},
+        {"between candidates", "Audio:Year == 1965 && Audio:Title == \"" + pattern + "\""},
+    };
+    for (stop_case& c : cases) {
+        double before = childrenSeconds();
+        EXPECT_EQ(attr({"query", c.expression}).status, 1) << c.label;
+        c.oneFileSeconds = childrenSeconds() - before;
+    }
+
+    // Run through, the query would print the one file that matches.
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; i++)
+        names.push_back("song" + std::to_string(i));
+    addFiles(names, nearMatch);
+    addFiles({"matching"}, std::string(3950, 'a') + "b");
+
+    for (const stop_case& c : cases) {
+        double before = childrenSeconds();
+        RunningTool tool(STAMPEL_ATTR_BINARY, {"query", c.expression}, dir.path(), home);
+        waitUntilBusyFor(tool.Pid(), 5 * c.oneFileSeconds);
+        tool.Signal(SIGTERM);
+        int status = tool.Wait();
+        double seconds = childrenSeconds() - before;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << c.label << " " << status;
+        EXPECT_EQ(tool.ReadLine(), "") << c.label;
+        EXPECT_EQ(tool.Err(), "") << c.label;
+        EXPECT_LT(seconds, 40 * c.oneFileSeconds) << c.label;
+    }
 }
 
 TEST(QueryWithoutIndices, SaysThatStampelMakesThem)

@@ -213,6 +213,11 @@ void RunningTool::Signal(int signal)
         kill(fChild, signal);
 }
 
+pid_t RunningTool::Pid() const
+{
+    return fChild;
+}
+
 int RunningTool::Wait()
 {
     while (fChild > 0 && !fEnded) {

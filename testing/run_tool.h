@@ -63,6 +63,8 @@ public:
     // fails (SIGPIPE).
     void CloseOutput();
     void Signal(int signal);
+    // The program's process id, until it has been waited for.
+    pid_t Pid() const;
     // Waits for the end; returns the wait status (WIFSIGNALED and so on).
     int Wait();
     // Standard error, once the program has ended.

@@ -28,11 +28,12 @@ bool isInScope(const std::string& path, const query_scope& scope)
 // The candidates of every scan, each file once, keyed by inode.
 status_t collectCandidates(IndexStore* store, const volume_key& volume,
                            const std::vector<query::index_scan>& scans, const query_scope& scope,
+                           const std::function<bool()>& stop,
                            std::map<uint64_t, std::string>* candidates)
 {
     std::vector<indexed_file> files;
     for (const query::index_scan& scan : scans) {
-        status_t status = store->Scan(volume, scan, &files);
+        status_t status = stop() ? statusFromErrno(EINTR) : store->Scan(volume, scan, stop, &files);
         if (status != B_OK)
             return status;
     }
@@ -137,9 +138,11 @@ status_t fs_volume_index_types(int32_t device, query::indexed_attributes* indice
     return status;
 }
 
+// The files found gone are forgotten also when the query stops: what was
+// learnt of them holds.
 status_t fs_query(int32_t device, const query::normal_form& expression,
                   const std::vector<query::index_scan>& scans, const query_scope& scope,
-                  std::vector<query_match>* matches)
+                  const std::function<bool()>& stop, std::vector<query_match>* matches)
 {
     const volume_key* volume = volumeForDevice(device);
     if (volume == nullptr)
@@ -149,11 +152,15 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
     if (store == nullptr)
         return status;
     std::map<uint64_t, std::string> candidates;
-    status = collectCandidates(store, *volume, scans, scope, &candidates);
+    status = collectCandidates(store, *volume, scans, scope, stop, &candidates);
     if (status != B_OK)
         return status;
     std::vector<uint64_t> goneFiles;
     for (const auto& [inode, path] : candidates) {
+        if (stop()) {
+            status = statusFromErrno(EINTR);
+            break;
+        }
         query_match match;
         bool gone = false;
         if (checkCandidate(*volume, inode, path, expression, &match, &gone))
@@ -162,5 +169,5 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
             goneFiles.push_back(inode);
     }
     store->ForgetFiles(*volume, goneFiles);
-    return B_OK;
+    return status;
 }

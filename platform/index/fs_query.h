@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ struct query_match {
 // satisfy `expression`, whose plan over the volume's indices is `scans`
 // (query::planQuery), in no particular order. A candidate is checked by
 // its recorded path, not following a link, and must still be the file
-// of the recorded inode. B_OK, or why the store cannot be read.
+// of the recorded inode. `stop` is asked before each scan, each stored
+// value a scan filters and each candidate: EINTR, with part of the
+// matches, once it says so; else B_OK, or why the store cannot be read.
 status_t fs_query(int32_t device, const query::normal_form& expression,
                   const std::vector<query::index_scan>& scans, const query_scope& scope,
-                  std::vector<query_match>* matches);
+                  const std::function<bool()>& stop, std::vector<query_match>* matches);

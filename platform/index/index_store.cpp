@@ -248,9 +248,11 @@ void IndexStore::IndexedNames(std::vector<std::string>* names) const
 }
 
 // The condition comes from the planner's few fixed texts; the values it
-// compares with are bound, never written into the statement.
+// compares with are bound, never written into the statement. A full scan
+// matches a pattern against every value of the index, which may take a
+// while with a long one, so a stop is looked for at each.
 status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& scan,
-                          std::vector<indexed_file>* files)
+                          const std::function<bool()>& stop, std::vector<indexed_file>* files)
 {
     if (!IsOpen())
         return statusFromErrno(EBADF);
@@ -274,6 +276,8 @@ status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& sca
                    condition.parameters[i]);
     }
     while (rows.Next()) {
+        if (stop())
+            return statusFromErrno(EINTR);
         query::value stored = scan.type == B_STRING_TYPE
             ? query::value(std::string(rows.Text(1))) : query::value(rows.Integer(1));
         if (query::scanSelects(scan, stored))

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,9 +102,11 @@ public:
     // yields: their entries lie within its bounds, read with one
     // statement that takes the bounds as bound parameters, and their
     // stored values pass its filter. This process's waiting records are
-    // written first. B_OK, or why the store could not be read.
+    // written first. `stop` is asked before each stored value is
+    // filtered: EINTR, with part of the files, once it says so; else
+    // B_OK, or why the store could not be read.
     status_t Scan(const volume_key& volume, const query::index_scan& scan,
-                  std::vector<indexed_file>* files);
+                  const std::function<bool()>& stop, std::vector<indexed_file>* files);
     // Removes every record of the files `inodes` of `volume`, which are
     // gone or are other files now, in one transaction. B_OK, or why not.
     status_t ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes);
