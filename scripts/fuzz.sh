@@ -4,11 +4,16 @@
 # seed corpus that its *_seeds program writes from the project's own
 # fixture builders; each target's output goes to a file of its own and is
 # shown when all are done. Fails when a target finds a crash, a leak or
-# undefined behaviour. Arguments go to cmake as they are.
+# undefined behaviour, or, for a target given a time limit below, an input
+# that takes longer than that. Arguments go to cmake as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test
 seconds=${FUZZ_SECONDS:-60}
+# Seconds one input may take (libFuzzer's -timeout; its default, 1200,
+# lets anything pass). A query's input is parsed, planned and matched in
+# milliseconds, so a pattern slow enough to come near this is a finding.
+declare -A input_seconds=([query]=10)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTAMPEL_FUZZ=ON -DSTAMPEL_TESTS=OFF "$@" >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
@@ -27,7 +32,11 @@ for fuzzer in build-fuzz/fuzz/*_fuzz; do
     "build-fuzz/fuzz/${name}_seeds" "$corpus"
   fi
   echo "fuzzing $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+  limit=()
+  if [ -n "${input_seconds[$name]:-}" ]; then
+    limit=(-timeout="${input_seconds[$name]}")
+  fi
+  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${limit[@]}" \
     -artifact_prefix="build-fuzz/${name}-" "$corpus" >"$logs/$name.log" 2>&1 &
   names+=("$name")
   pids+=("$!")

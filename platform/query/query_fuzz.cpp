@@ -3,7 +3,10 @@
 // must print in a canonical form that parses back to itself, come out of
 // pushNegations in normal form, and, against fixed indices and files,
 // plan exactly when it is answerable, with every file that satisfies it
-// yielded by some scan of its plan.
+// yielded by some scan of its plan. Each pattern, against texts near it,
+// must match as the reference matcher does, within the matcher's bound
+// on its steps; scripts/fuzz.sh gives every input a time limit, so that a
+// slow one is a finding too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +19,9 @@
 #include "platform/query/evaluator.h"
 #include "platform/query/index_check.h"
 #include "platform/query/parser.h"
+#include "platform/query/pattern.h"
 #include "platform/query/planner.h"
+#include "testing/pattern_reference.h"
 #include "testing/query_fixtures.h"
 
 namespace {
@@ -161,6 +166,47 @@ void checkPlan(const query::normal_form& normal)
     checkPlanCovers(normal, plan, fileOf(normal.root));
 }
 
+// The reference takes time in the square of the pattern's length: beyond
+// this, only the bound on the steps is checked.
+constexpr size_t kMaxReferenceLength = 1024;
+
+void checkMatch(const query::term& term, std::string_view text)
+{
+    const std::string& pattern = std::get<std::string>(term.operand);
+    size_t steps = query::patternMatchSteps(*term.pattern, text);
+    check(steps <= (text.size() + 1) * (pattern.size() + 1) + pattern.size());
+    if (pattern.size() <= kMaxReferenceLength && text.size() <= kMaxReferenceLength)
+        check(query::matchesPattern(*term.pattern, text) ==
+              referenceMatchesPattern(pattern, text));
+}
+
+// Each pattern against itself, itself with the last byte changed (which
+// makes a matcher try every way before it fails), its literal start, and
+// the fixed files' values.
+void checkPatterns(const query::node& node)
+{
+    for (const query::node& child : node.children)
+        checkPatterns(child);
+    const query::term& term = node.term;
+    if (node.kind != query::node_kind::term || !term.pattern)
+        return;
+    const std::string& pattern = std::get<std::string>(term.operand);
+    checkMatch(term, pattern);
+    if (!pattern.empty()) {
+        std::string changed = pattern;
+        changed.back() = static_cast<char>(changed.back() ^ 0x01);
+        checkMatch(term, changed);
+    }
+    bool exact;
+    checkMatch(term, query::patternPrefix(pattern, &exact));
+    for (const attribute_map& file : kFiles) {
+        for (const auto& [name, attribute] : file) {
+            if (attribute.type == B_STRING_TYPE)
+                checkMatch(term, std::get<std::string>(*query::comparedValue(attribute)));
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -185,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     query::normal_form normal = query::pushNegations(expression);
     checkNormal(normal.root);
+    checkPatterns(normal.root);
     check(query::attributeNames(normal).size() <= size);
     checkPlan(normal);
     return 0;

@@ -1,5 +1,6 @@
 // Writes the seed corpus of query_fuzz: expressions of every shape the
-// language has, a few that are just short of its bounds, and faults.
+// language has, a few that are just short of its bounds (a pattern of the
+// longest length among them), and faults.
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ int main(int argc, char** argv)
         repeated("(", 199) + "a == 1" + repeated(")", 199),
         repeated("!", 200) + "b == 2",
         repeated("a == \"x*\" || ", 100) + "b == 3",
+        // Patterns whose every [ has no ], and classes of many ranges.
+        "a == \"*" + repeated("[", 2000) + "b\"",
+        "a == \"*" + repeated("[", 8190) + "b\"",
+        "a != \"*[^]" + repeated("[", 500) + "*?" + repeated("[a-z\\]]", 100) + "\"",
+        "Audio:Title == \"" + repeated("*[a-cx-z\xC3\xA0-\xC3\xBF\\-]", 200) + "\"",
         // Faults.
         "a = 1",
         "a => \"x\" ~= 3",
