@@ -33,7 +33,9 @@ status_t collectCandidates(IndexStore* store, const volume_key& volume,
 {
     std::vector<indexed_file> files;
     for (const query::index_scan& scan : scans) {
-        status_t status = stop() ? statusFromErrno(EINTR) : store->Scan(volume, scan, stop, &files);
+        if (stop())
+            return statusFromErrno(EINTR);
+        status_t status = store->Scan(volume, scan, stop, &files);
         if (status != B_OK)
             return status;
     }

@@ -88,8 +88,9 @@ uint32_t classCharacter(std::string_view items, size_t* offset)
     return c.codePoint;
 }
 
-// The ranges that the class of `items` (the bytes between [ and ]) lists,
-// the empty ones left out, sorted and merged.
+// The ranges that the class of `items` (the bytes between [ and ]) lists
+// from byte `offset` on (past a ^), the empty ones left out, sorted and
+// merged.
 std::vector<code_range> classRanges(std::string_view items, size_t offset)
 {
     std::vector<code_range> ranges;
