@@ -13,6 +13,7 @@
 
 #include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
+#include "testing/container_builders.h"
 #include "testing/encoded_audio.h"
 #include "testing/folder_swap.h"
 #include "testing/id3_builders.h"
@@ -38,15 +39,19 @@ protected:
 
 }  // namespace
 
-TEST_F(MimesetCommand, TypesEveryAudioFileOfTheTestSetAndNoOtherFile)
+// The stream test set and hand-made frames are MPEG audio; the files that
+// are no MPEG audio are no audio at all but for a WAV file; each format
+// and container is typed by its content whatever its name says.
+TEST_F(MimesetCommand, TypesEveryAudioFileByItsContentAndNoOtherFile)
 {
     makeDirectories(fDir.file("music/audio"));
     makeDirectories(fDir.file("music/other"));
-    std::vector<std::string> audio;
+    makeDirectories(fDir.file("music/formats"));
+    std::vector<std::pair<std::string, std::string>> audio;   // name, type
     for (const AccuracyCase& c : streamTestSet()) {
         std::string name = std::string("music/audio/") + c.name + ".mp3";
         writeFile(fDir.file(name), shapedFile(c).bytes);
-        audio.push_back(name);
+        audio.emplace_back(name, "audio/x-mpeg");
     }
     // Hand-made frames: each layer, and a file of a few frames only.
     writeFile(fDir.file("music/audio/layer1.mp2"),
@@ -54,28 +59,55 @@ TEST_F(MimesetCommand, TypesEveryAudioFileOfTheTestSetAndNoOtherFile)
     writeFile(fDir.file("music/audio/tagged-short.mp3"),
               id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("Short")), 0)
                   + mpegFrames(FrameSpec{}, 8));
-    audio.push_back("music/audio/layer1.mp2");
-    audio.push_back("music/audio/tagged-short.mp3");
-    std::vector<std::string> other;
+    audio.emplace_back("music/audio/layer1.mp2", "audio/x-mpeg");
+    audio.emplace_back("music/audio/tagged-short.mp3", "audio/x-mpeg");
+    std::vector<std::pair<std::string, std::string>> other;   // name, reason
     for (const auto& [name, bytes] : nonAudioFiles(fDir.path(), STAMPEL_BINARY)) {
         ASSERT_FALSE(bytes.empty()) << name;
         writeFile(fDir.file("music/other/" + name), bytes);
-        other.push_back("music/other/" + name);
+        if (name == "wav.mp3")
+            audio.emplace_back("music/other/" + name, "audio/x-wav");
+        else
+            other.emplace_back("music/other/" + name, "not a known audio format");
+    }
+    for (const format_file& file : formatFiles()) {
+        std::string name = "music/formats/" + file.name;
+        writeFile(fDir.file(name), file.bytes);
+        if (file.type.empty())
+            other.emplace_back(name, file.reason);
+        else
+            audio.emplace_back(name, file.type);
     }
 
     ToolResult result = attr({"mimeset", "-r", "-v", "music"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const std::string& name : audio) {
-        EXPECT_EQ(storedType(name), audioType()) << name;
+    for (const auto& [name, type] : audio) {
+        EXPECT_EQ(storedType(name), std::string(type.c_str(), type.size() + 1)) << name;
         EXPECT_NE(result.out.find(name + "\n"), std::string::npos) << name;
     }
-    for (const std::string& name : other) {
+    for (const auto& [name, reason] : other) {
         EXPECT_EQ(storedType(name), "") << name;
-        EXPECT_NE(result.out.find("'" + name + "': not MPEG audio\n"), std::string::npos) << name;
+        EXPECT_NE(result.out.find("'" + name + "': " + reason + "\n"), std::string::npos)
+            << name;
     }
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
               static_cast<long>(audio.size() + other.size()));
+}
+
+// -f retypes a file whose stored type its content contradicts.
+TEST_F(MimesetCommand, ForceRetypesByContent)
+{
+    addFile("song.mp3", mp4File("M4A ", {"soun"}));
+    addFile("song.ogg", flacStream());
+    setStoredType(fDir.file("song.mp3"), "audio/x-mpeg");
+    setStoredType(fDir.file("song.ogg"), "audio/x-vorbis+ogg");
+
+    ToolResult result = attr({"mimeset", "-f", "-v", "song.mp3", "song.ogg"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "song.mp3\nsong.ogg\n");
+    EXPECT_EQ(storedType("song.mp3"), std::string("audio/mp4", 10));
+    EXPECT_EQ(storedType("song.ogg"), std::string("audio/flac", 11));
 }
 
 TEST_F(MimesetCommand, TypedFilesAreTaggedByStampelAfterwards)
@@ -103,7 +135,7 @@ TEST_F(MimesetCommand, ExistingTypesStayUnlessForced)
 
     result = attr({"mimeset", "-f", "-v", "typed.mp3", "typed-text.mp3"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "typed.mp3\n'typed-text.mp3': not MPEG audio\n");
+    EXPECT_EQ(result.out, "typed.mp3\n'typed-text.mp3': not a known audio format\n");
     EXPECT_EQ(storedType("typed.mp3"), audioType());
     EXPECT_EQ(storedType("typed-text.mp3"), std::string("text/plain", 11));
 }
@@ -158,7 +190,7 @@ TEST_F(MimesetCommand, VerboseNamesEveryFileLeftAloneAndWhy)
         {"typed.mp3", "'typed.mp3': already typed as audio/mpeg\n"},
         {"fallback.mp3", "'fallback.mp3': already typed as audio/mpeg\n"},
         {"hostile.mp3", "'hostile.mp3': already typed as x/\\x1b[2J\n"},
-        {"text\n.mp3", "'text\\n.mp3': not MPEG audio\n"},
+        {"text\n.mp3", "'text\\n.mp3': not a known audio format\n"},
         {"link.mp3", "'link.mp3': not a regular file (a symbolic link)\n"},
         {"fifo.mp3", "'fifo.mp3': not a regular file (a FIFO)\n"},
         {"socket.mp3", "'socket.mp3': not a regular file (a socket)\n"},
@@ -239,7 +271,7 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
         EXPECT_EQ(sortedLines(lines),
                   sortedLines("stampel-attr: could not find 'missing': No such file or directory\n"
                               + lockedMessage + "music/a.mp3\nmusic/sub/b.mp3\n"
-                              + "'music/sub/c.txt': not MPEG audio\n"))
+                              + "'music/sub/c.txt': not a known audio format\n"))
             << jobs;
     }
 
@@ -249,7 +281,7 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
     EXPECT_EQ(sortedLines(outputOnly.terminal),
               sortedLines("'music/a.mp3': already typed as audio/x-mpeg\n"
                           "'music/sub/b.mp3': already typed as audio/x-mpeg\n"
-                          "'music/sub/c.txt': not MPEG audio\n"));
+                          "'music/sub/c.txt': not a known audio format\n"));
     EXPECT_EQ(outputOnly.terminal.find('\r'), std::string::npos) << outputOnly.terminal;
     EXPECT_EQ(outputOnly.err,
               "stampel-attr: could not find 'missing': No such file or directory\n"
@@ -306,6 +338,6 @@ TEST_F(MimesetCommand, JobsPrintAndTypeWhatOneJobDoes)
         EXPECT_EQ(treeAttributes(fDir.file("eight")), treeAttributes(fDir.file("one"))) << label;
     }
     ToolResult verbose = run("one", "1", {"-r", "-v", "-f"});
-    EXPECT_NE(verbose.out.find("': not MPEG audio\n"), std::string::npos);
+    EXPECT_NE(verbose.out.find("': not a known audio format\n"), std::string::npos);
     EXPECT_NE(verbose.err.find("could not set the type of 'library/locked/"), std::string::npos);
 }
