@@ -3,6 +3,7 @@
 // shows.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
+#include "testing/strace_reads.h"
 #include "testing/stream_test_set.h"
 #include "testing/test_library.h"
 
@@ -36,6 +38,20 @@ protected:
     static std::string audioType() { return std::string("audio/x-mpeg", 13); }
 
 };
+
+// Writes a file of `size` bytes, `head` at its start and `tail` at its
+// end, sparse between them: large files that cost no disk.
+void writeSparse(const std::string& path, const std::string& head, off_t size,
+                 const std::string& tail)
+{
+    writeFile(path, head);
+    ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ssize_t written = pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size()));
+    close(fd);
+    ASSERT_EQ(written, static_cast<ssize_t>(tail.size())) << path;
+}
 
 }  // namespace
 
@@ -340,4 +356,50 @@ TEST_F(MimesetCommand, JobsPrintAndTypeWhatOneJobDoes)
     ToolResult verbose = run("one", "1", {"-r", "-v", "-f"});
     EXPECT_NE(verbose.out.find("': not a known audio format\n"), std::string::npos);
     EXPECT_NE(verbose.err.find("could not set the type of 'library/locked/"), std::string::npos);
+}
+
+// A FLAC file's 100 MB picture, the media data in front of an MP4 file's
+// movie and the data of an ASF file are never read: typing reads the
+// headers alone.
+TEST_F(MimesetCommand, TypingReadsOnlyTheHeaders)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace cannot trace processes here";
+    const off_t kLarge = 100 << 20;
+    const uint64_t kMostBytesRead = 4096;
+    std::string moov = mp4File("isom", {"soun"}).substr(24);
+    moov = moov.substr(0, moov.size() - 72);   // the movie box alone, no media data
+    std::string ftyp = mp4Box("ftyp", "isom" + bigEndian32Bytes(0) + "isom");
+    const struct {
+        const char* name;
+        std::string head;
+        std::string tail;
+        const char* type;
+    } kFiles[] = {
+        {"picture.flac", flacStream(441000, kLarge), "", "audio/flac"},
+        {"movie-last.m4a",
+         ftyp + bigEndian32Bytes(1) + "mdat"
+             + bigEndian64Bytes(static_cast<uint64_t>(kLarge) - ftyp.size() - moov.size()),
+         moov, "audio/mp4"},
+        {"data.wma", asfFile({AsfStream::Audio}), "", "audio/x-ms-wma"},
+    };
+    std::vector<std::string> args = {"mimeset", "-v"};
+    for (const auto& file : kFiles) {
+        writeSparse(fDir.file(file.name), file.head, kLarge, file.tail);
+        args.push_back(file.name);
+    }
+    std::string log = fDir.file("strace.log");
+    ToolResult result = runTraced(log, STAMPEL_ATTR_BINARY, args, fDir.path(),
+                                  {{"XDG_DATA_HOME", fDir.file(".data")}});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string trace = readFile(log);
+    for (const auto& file : kFiles) {
+        EXPECT_EQ(storedType(file.name), std::string(file.type, strlen(file.type) + 1))
+            << file.name;
+        uint64_t bytesRead = 0;
+        for (const FileRead& read : fileReads(fDir.file(file.name), trace))
+            bytesRead += static_cast<uint64_t>(std::max(read.result, 0LL));
+        EXPECT_GT(bytesRead, 0u) << file.name;
+        EXPECT_LE(bytesRead, kMostBytesRead) << file.name;
+    }
 }
