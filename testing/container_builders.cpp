@@ -122,6 +122,15 @@ std::string asfStreamProperties(AsfStream stream, uint16_t number)
     return "";
 }
 
+// Every box of 64-bit size, the handler's too.
+std::string largeBoxesMp4()
+{
+    std::string hdlr = mp4LargeBox("hdlr", zeros(8) + "soun" + zeros(13));
+    std::string track = mp4LargeBox("trak", mp4LargeBox("mdia", hdlr));
+    return mp4Box("ftyp", "isom" + bigEndian32Bytes(0) + "isom") + mp4LargeBox("mdat", zeros(8))
+        + mp4LargeBox("moov", fullBox("mvhd", zeros(96)) + track);
+}
+
 }  // namespace
 
 std::string bigEndian32Bytes(uint32_t value)
@@ -216,6 +225,11 @@ std::string mp4Box(const std::string& type, const std::string& body)
     return bigEndian32Bytes(static_cast<uint32_t>(8 + body.size())) + type + body;
 }
 
+std::string mp4LargeBox(const std::string& type, const std::string& body)
+{
+    return bigEndian32Bytes(1) + type + bigEndian64Bytes(16 + body.size()) + body;
+}
+
 std::string mp4File(const std::string& brand, const std::vector<std::string>& handlers,
                     bool movieLast)
 {
@@ -307,6 +321,7 @@ std::vector<format_file> formatFiles()
         {"book.m4b", mp4File("M4B ", {"soun"}), "audio/mp4", "", "audio/x-m4b"},
         {"alac.mp4", mp4File("isom", {"soun"}), "audio/mp4", "", "video/mp4"},
         {"movie-last.mp4", mp4File("mp42", {"soun"}, true), "audio/mp4", "", "video/mp4"},
+        {"large boxes.mp4", largeBoxesMp4(), "audio/mp4", "", "video/mp4"},
         {"wavpack.wv", wavpackBlock(), "audio/x-wavpack", "", "audio/x-wavpack"},
         {"monkey.ape", monkeysAudioHeader(), "audio/x-ape", "", "audio/x-ape"},
         {"sv8.mpc", musepackStream(true), "audio/x-musepack", "", "audio/x-musepack"},

@@ -37,6 +37,9 @@ std::string oggStream(const std::string& firstPacket);
 
 // One MP4 box of `type` (four characters) around `body`.
 std::string mp4Box(const std::string& type, const std::string& body);
+// The same with a 64-bit size (a size field of 1 and the size behind the
+// type), as writers of large files write their boxes.
+std::string mp4LargeBox(const std::string& type, const std::string& body);
 // An MP4 file of major brand `brand` with one track per handler of
 // `handlers` ("soun", "vide", ...), its movie box before the media data,
 // or after it when `movieLast`.

@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kBoxHeaderBytes = 8;
 constexpr size_t kLargeBoxHeaderBytes = 16;
-constexpr size_t kHandlerTypeAt = 16;   // size, type, version and flags, pre_defined
+constexpr size_t kHandlerTypeInBody = 8;   // after version and flags, pre_defined
 constexpr int kMaxBoxes = 4096;
 
 enum class brand_kind { Audio, Shared };
@@ -111,8 +111,9 @@ void noteTrackHandler(box_walk& walk, const box& trak, track_handlers* handlers)
     if (!findChild(walk, trak, "mdia", &mdia) || !findChild(walk, mdia, "hdlr", &hdlr))
         return;
     uint8_t handler[4];
-    if (hdlr.end - hdlr.start < kHandlerTypeAt + 4
-        || walk.content.readAt(hdlr.start + kHandlerTypeAt, handler, 4) < 4)
+    if (hdlr.end - hdlr.body < kHandlerTypeInBody + sizeof handler
+        || walk.content.readAt(hdlr.body + kHandlerTypeInBody, handler, sizeof handler)
+               < sizeof handler)
         return;
     handlers->sound |= memcmp(handler, "soun", 4) == 0;
     handlers->video |= memcmp(handler, "vide", 4) == 0;
