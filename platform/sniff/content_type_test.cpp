@@ -30,7 +30,9 @@ content_type typeOf(const TempDir& dir, const std::string& name, const std::stri
 // the content counts).
 std::string desktopType(const std::string& path)
 {
-    ToolResult result = runTool("/usr/bin/gio", {"info", "-a", "standard::content-type", path});
+    // The local file system alone: no session bus or gvfs daemon is needed.
+    ToolResult result = runTool("/usr/bin/gio", {"info", "-a", "standard::content-type", path},
+                                "", {{"GIO_USE_VFS", "local"}});
     const std::string key = "standard::content-type: ";
     size_t at = result.out.find(key);
     if (at == std::string::npos)
