@@ -78,6 +78,14 @@ const std::string kAsfStreamProperties = guidBytes({0x91, 0x07, 0xDC, 0xB7, 0xB7
 const std::string kAsfNoErrorCorrection = guidBytes({0x00, 0x57, 0xFB, 0x20, 0x55, 0x5B, 0xCF,
                                                      0x11, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C,
                                                      0x44, 0x2B});
+const std::string kAsfHeaderExtension = guidBytes({0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF,
+                                                   0x11, 0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20,
+                                                   0x53, 0x65});
+const std::string kAsfReserved1 = guidBytes({0x11, 0xD2, 0xD3, 0xAB, 0xBA, 0xA9, 0xCF, 0x11,
+                                             0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
+const std::string kAsfExtendedStreamProperties = guidBytes({0xCB, 0xA5, 0xE6, 0x14, 0x72, 0xC6,
+                                                            0x32, 0x43, 0x83, 0x99, 0xA9, 0x69,
+                                                            0x52, 0x06, 0x5B, 0x5A});
 const std::string kAsfData = guidBytes({0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                         0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
 
@@ -88,7 +96,7 @@ std::string asfObject(const std::string& guid, const std::string& body)
 
 // A stream's media type and its type-specific data (a WAVEFORMATEX of WMA
 // 2 for audio; video's format data zeroed).
-std::string asfStreamProperties(AsfStream stream, uint16_t number)
+std::string streamPropertiesOf(AsfStream stream, uint16_t number)
 {
     static const struct {
         AsfStream stream;
@@ -247,15 +255,48 @@ std::string asfHeaderStart(uint64_t size, uint32_t objects)
     return kAsfHeader + littleEndian64Bytes(size) + littleEndian32Bytes(objects) + "\x01\x02";
 }
 
-std::string asfFile(const std::vector<AsfStream>& streams)
+std::string asfStreamProperties(AsfStream stream, uint16_t number)
+{
+    return streamPropertiesOf(stream, number);
+}
+
+std::string asfExtendedStreamProperties(uint16_t number, uint16_t names, uint16_t systems,
+                                        const std::string& rest)
+{
+    return asfObject(kAsfExtendedStreamProperties,
+                     zeros(16) + zeros(32) + littleEndian16Bytes(number) + zeros(2) + zeros(8)
+                         + littleEndian16Bytes(names) + littleEndian16Bytes(systems) + rest);
+}
+
+std::string asfHeaderExtension(const std::string& objects)
+{
+    return asfObject(kAsfHeaderExtension,
+                     kAsfReserved1 + littleEndian16Bytes(6)
+                         + littleEndian32Bytes(static_cast<uint32_t>(objects.size())) + objects);
+}
+
+std::string asfFile(const std::vector<AsfStream>& streams, const std::vector<AsfStream>& extended)
 {
     std::string objects = asfObject(kAsfFileProperties, zeros(80));
     uint16_t number = 1;
     for (AsfStream stream : streams)
         objects += asfStreamProperties(stream, number++);
-    std::string header = asfHeaderStart(30 + objects.size(),
-                                        static_cast<uint32_t>(streams.size() + 1))
-        + objects;
+    uint32_t count = static_cast<uint32_t>(streams.size() + 1);
+    if (!extended.empty()) {
+        std::string extensions;
+        for (AsfStream stream : extended) {
+            std::string name = littleEndian16Bytes(0) + littleEndian16Bytes(4)
+                + std::string("N\0a\0", 4);
+            std::string system = zeros(16) + littleEndian16Bytes(0xFFFF)
+                + littleEndian32Bytes(2) + "xx";
+            extensions += asfExtendedStreamProperties(
+                number, 1, 1, name + system + asfStreamProperties(stream, number));
+            number++;
+        }
+        objects += asfHeaderExtension(extensions);
+        count++;
+    }
+    std::string header = asfHeaderStart(30 + objects.size(), count) + objects;
     return header + asfObject(kAsfData, zeros(16) + zeros(8) + "\x01\x01");
 }
 
@@ -343,6 +384,10 @@ std::vector<format_file> formatFiles()
         {"theora.ogv", oggStream(theoraIdentification()), "", "video (Ogg Theora)",
          "video/x-theora+ogg"},
         {"video.wmv", asfFile({AsfStream::Audio, AsfStream::Video}), "",
+         "video (ASF with a video stream)", "application/vnd.ms-asf"},
+        {"extended.wma", asfFile({}, {AsfStream::Audio}), "audio/x-ms-wma", "",
+         "application/vnd.ms-asf"},
+        {"extended video.wmv", asfFile({AsfStream::Audio}, {AsfStream::Video}), "",
          "video (ASF with a video stream)", "application/vnd.ms-asf"},
         {"commands.asf", asfFile({AsfStream::Command}), "",
          "not audio (ASF without an audio stream)", "application/vnd.ms-asf"},

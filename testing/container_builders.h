@@ -48,8 +48,21 @@ std::string mp4File(const std::string& brand, const std::vector<std::string>& ha
 
 enum class AsfStream { Audio, Video, Command };
 // An ASF header object with a file properties object and one stream
-// properties object per stream of `streams`, then an empty data object.
-std::string asfFile(const std::vector<AsfStream>& streams);
+// properties object per stream of `streams`, then a header extension
+// with one extended stream properties object per stream of `extended`
+// (a stream name, a payload extension system, and the stream properties
+// object at its end), then an empty data object.
+std::string asfFile(const std::vector<AsfStream>& streams,
+                    const std::vector<AsfStream>& extended = {});
+// An extended stream properties object of stream `number` whose stream
+// names count `names` and payload extension systems `systems`, followed
+// by `rest` (the names, the systems and the stream properties object).
+std::string asfExtendedStreamProperties(uint16_t number, uint16_t names, uint16_t systems,
+                                        const std::string& rest);
+// A header extension object around the objects `objects`.
+std::string asfHeaderExtension(const std::string& objects);
+// The stream properties object of `stream`, number `number`.
+std::string asfStreamProperties(AsfStream stream, uint16_t number);
 // The 30 bytes that begin an ASF header object of `size` bytes holding
 // `objects` objects.
 std::string asfHeaderStart(uint64_t size, uint32_t objects);

@@ -89,6 +89,27 @@ void addHostileAsf(named_files& files)
         {"asf 2000 objects.mp3", asfHeaderStart(30 + tinyObjects.size(), 2000) + tinyObjects},
         {"asf stream properties cut.mp3", audio.substr(0, 30 + 104 + 30)},
     });
+    std::string video = asfStreamProperties(AsfStream::Video, 2);
+    std::string lyingSystem = std::string(16, 's') + littleEndian16Bytes(2)
+        + littleEndian32Bytes(0xFFFFFFFF);
+    const std::pair<const char*, std::string> kExtensions[] = {
+        {"asf extended names past the end", asfExtendedStreamProperties(2, 0xFFFF, 0, video)},
+        {"asf extended systems past the end",
+         asfExtendedStreamProperties(2, 0, 3, lyingSystem + video)},
+        {"asf extended name longer than it", asfExtendedStreamProperties(
+             2, 1, 0, littleEndian16Bytes(0) + littleEndian16Bytes(0xFFFF) + video)},
+        {"asf extended of 8 KB",
+         asfExtendedStreamProperties(2, 0, 0, video + std::string(8192, 'x'))},
+        {"asf extension within the extension",
+         asfHeaderExtension(asfExtendedStreamProperties(2, 0, 0, video))},
+        {"asf extended properties cut", asfExtendedStreamProperties(2, 0, 0, video).substr(0, 90)},
+    };
+    for (const auto& [name, extension] : kExtensions) {
+        std::string objects = asfStreamProperties(AsfStream::Audio, 1)
+            + asfHeaderExtension(extension);
+        files.emplace_back(std::string(name) + ".mp3",
+                           asfHeaderStart(30 + objects.size(), 2) + objects);
+    }
 }
 
 }  // namespace

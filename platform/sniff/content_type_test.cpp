@@ -172,6 +172,10 @@ TEST(ContentType, HostileFilesGetTheirReasons)
         {"asf 2000 objects.mp3", "not audio (ASF without an audio stream)"},
         {"asf stream properties cut.mp3", "not audio (ASF without an audio stream)"},
         {"cut 12 song.flac.mp3", ""},
+        {"asf extended names past the end.mp3", ""},
+        {"asf extended systems past the end.mp3", ""},
+        {"asf extended of 8 KB.mp3", ""},
+        {"asf extension within the extension.mp3", ""},
     };
     for (const auto& [name, reason] : kReasons) {
         ASSERT_EQ(files.count(name), 1u) << name;
