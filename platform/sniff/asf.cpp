@@ -91,12 +91,14 @@ void noteEmbeddedStream(const uint8_t* object, size_t size, asf_streams* streams
 
 void walkObjects(object_walk& walk, uint64_t at, uint64_t end, bool inExtension);
 
-// Notes what the object of `size` bytes at `at` says of the streams.
+// Notes what the object of `size` bytes at `at` says of the streams, from
+// its first bytes `header` (zeros where the content had none).
 void noteObject(object_walk& walk, const uint8_t* header, uint64_t at, uint64_t size,
                 bool inExtension)
 {
     if (isGuid(header, kStreamProperties)) {
-        noteStreamType(header + kObjectHeaderBytes, &walk.streams);
+        if (size >= kObjectHeaderBytes + kStreamTypeBytes)
+            noteStreamType(header + kObjectHeaderBytes, &walk.streams);
     } else if (isGuid(header, kHeaderExtension) && !inExtension) {
         if (size >= kExtensionDataAt)
             walkObjects(walk, at + kExtensionDataAt, at + size, true);
@@ -117,8 +119,7 @@ void walkObjects(object_walk& walk, uint64_t at, uint64_t end, bool inExtension)
         uint64_t size = read >= kObjectHeaderBytes ? littleEndian64(header + 16) : 0;
         if (size < kObjectHeaderBytes || size > end - at)
             return;
-        if (read == sizeof header || !isGuid(header, kStreamProperties))
-            noteObject(walk, header, at, size, inExtension);
+        noteObject(walk, header, at, size, inExtension);
         at += size;
     }
 }
