@@ -1,6 +1,6 @@
-// stampel-attr mimeset, run end to end over the project's stream test set
-// and its files that are not audio, with what -v says and what a terminal
-// shows.
+// stampel-attr mimeset, run end to end over the project's stream test set,
+// its files that are not audio and a file of each audio format and
+// container, with what -v says, what a terminal shows and what is read.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <fcntl.h>
