@@ -9,31 +9,34 @@
 
 namespace {
 
-constexpr size_t kTagHeaderBytes = 10;
-
-// Where the ID3v2 tags at the start of `content` end: tags that reach
-// past the end are not passed.
-uint64_t endOfLeadingTags(const byte_reader& content)
+// The content's first bytes after the ID3v2 tags at its start, into
+// `head`, and where they start, into `start`; returns their count. Tags
+// that reach past the end are not passed. Each tag's header is looked for in a head's worth of bytes, so
+// that a file without tags is read once.
+size_t headAfterLeadingTags(const byte_reader& content, uint8_t (&head)[kSniffHeadBytes],
+                            uint64_t* start)
 {
     uint64_t at = 0;
+    size_t size = content.readAt(at, head, sizeof head);
     for (int tags = 0; tags < kMaxLeadingTags; tags++) {
-        uint8_t header[kTagHeaderBytes];
-        size_t read = content.readAt(at, header, sizeof header);
-        uint64_t length = id3v2TagLength(header, read);
+        uint64_t length = id3v2TagLength(head, size);
         if (length == 0 || length > content.size - at)
             break;
         at += length;
+        size = content.readAt(at, head, sizeof head);
     }
-    return at;
+    *start = at;
+    return size;
 }
 
 }  // namespace
 
 sniffed sniffContainer(const byte_reader& content)
 {
-    byte_reader afterTags = readerFrom(content, endOfLeadingTags(content));
     uint8_t head[kSniffHeadBytes];
-    size_t size = afterTags.readAt(0, head, sizeof head);
+    uint64_t start = 0;
+    size_t size = headAfterLeadingTags(content, head, &start);
+    byte_reader afterTags = readerFrom(content, start);
     if (sniffed found = sniffSignature(head, size))
         return found;
     if (sniffed found = sniffOgg(head, size))
