@@ -4,8 +4,8 @@
 // Only content that no sniffer knows is tried as MPEG audio.
 #include "platform/sniff/content_type.h"
 
-#include "platform/mpeg/mpeg_frame.h"
 #include "platform/mpeg/mpeg_stream.h"
+#include "platform/mpeg/tag_extents.h"
 
 namespace {
 
