@@ -1,6 +1,7 @@
-// stampel-attr mimeset: gives files whose content is MPEG audio the stored
-// type audio/x-mpeg, so that stampel picks them out. The content decides,
-// with the same recognition as stampel's stream analysis; names do not.
+// stampel-attr mimeset: gives each audio file the stored type that its
+// content says (audio/x-mpeg for MPEG audio, with the same recognition as
+// stampel's stream analysis; the desktop's names for the other formats),
+// so that the tools pick them out. The content decides; names do not.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mpeg/mpeg_stream.h"
+#include "platform/sniff/content_type.h"
 #include "platform/storage/file.h"
 #include "platform/support/tool_output.h"
 #include "stampel-attr/commands.h"
@@ -17,8 +18,6 @@
 #include "stampel-attr/progress_line.h"
 
 namespace {
-
-constexpr const char* kAudioType = "audio/x-mpeg";
 
 struct mimeset_options {
     bool recursive = false;
@@ -105,13 +104,14 @@ typing typeFile(BEntry* entry, const mimeset_options& options)
                 platform::strerror(status));
         return {false, false};
     }
-    if (!isMpegAudio(file)) {
-        traceSkip(options, path, "not MPEG audio");
+    content_type content = audioContentType(file);
+    if (content.type.empty()) {
+        traceSkip(options, path, content.reason);
         return {};
     }
     BNode node(entry);
     BNodeInfo info(&node);
-    status = info.SetType(kAudioType);
+    status = info.SetType(content.type.c_str());
     if (status != B_OK) {
         eraseProgressLine();
         toolErr("stampel-attr: could not set the type of '%s': %s\n",
@@ -178,7 +178,7 @@ subcommand addMimesetCommand(CLI::App* parent)
 {
     auto options = std::make_shared<mimeset_options>();
     CLI::App* parser = parent->add_subcommand(
-        "mimeset", "Give each PATH whose content is MPEG audio the type audio/x-mpeg");
+        "mimeset", "Give each PATH that holds audio the type its content says");
     parser->add_flag("-r,--recursive", options->recursive, "Walk directories, recursively");
     parser->add_flag("-f,--force", options->force, "Replace a type a file already has");
     parser->add_flag("-v,--verbose", options->verbose, "Name each file, typed or left alone and why");

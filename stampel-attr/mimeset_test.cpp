@@ -1,8 +1,9 @@
-// stampel-attr mimeset, run end to end over the project's stream test set
-// and its files that are not audio, with what -v says and what a terminal
-// shows.
+// stampel-attr mimeset, run end to end over the project's stream test set,
+// its files that are not audio and a file of each audio format and
+// container, with what -v says, what a terminal shows and what is read.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,12 +14,14 @@
 
 #include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
+#include "testing/container_builders.h"
 #include "testing/encoded_audio.h"
 #include "testing/folder_swap.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
+#include "testing/strace_reads.h"
 #include "testing/stream_test_set.h"
 #include "testing/test_library.h"
 
@@ -36,17 +39,35 @@ protected:
 
 };
 
+// Writes a file of `size` bytes, `head` at its start and `tail` at its
+// end, sparse between them: large files that cost no disk.
+void writeSparse(const std::string& path, const std::string& head, off_t size,
+                 const std::string& tail)
+{
+    writeFile(path, head);
+    ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ssize_t written = pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size()));
+    close(fd);
+    ASSERT_EQ(written, static_cast<ssize_t>(tail.size())) << path;
+}
+
 }  // namespace
 
-TEST_F(MimesetCommand, TypesEveryAudioFileOfTheTestSetAndNoOtherFile)
+// The stream test set and hand-made frames are MPEG audio; the files that
+// are no MPEG audio are no audio at all but for a WAV file; each format
+// and container is typed by its content whatever its name says.
+TEST_F(MimesetCommand, TypesEveryAudioFileByItsContentAndNoOtherFile)
 {
     makeDirectories(fDir.file("music/audio"));
     makeDirectories(fDir.file("music/other"));
-    std::vector<std::string> audio;
+    makeDirectories(fDir.file("music/formats"));
+    std::vector<std::pair<std::string, std::string>> audio;   // name, type
     for (const AccuracyCase& c : streamTestSet()) {
         std::string name = std::string("music/audio/") + c.name + ".mp3";
         writeFile(fDir.file(name), shapedFile(c).bytes);
-        audio.push_back(name);
+        audio.emplace_back(name, "audio/x-mpeg");
     }
     // Hand-made frames: each layer, and a file of a few frames only.
     writeFile(fDir.file("music/audio/layer1.mp2"),
@@ -54,28 +75,55 @@ TEST_F(MimesetCommand, TypesEveryAudioFileOfTheTestSetAndNoOtherFile)
     writeFile(fDir.file("music/audio/tagged-short.mp3"),
               id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("Short")), 0)
                   + mpegFrames(FrameSpec{}, 8));
-    audio.push_back("music/audio/layer1.mp2");
-    audio.push_back("music/audio/tagged-short.mp3");
-    std::vector<std::string> other;
+    audio.emplace_back("music/audio/layer1.mp2", "audio/x-mpeg");
+    audio.emplace_back("music/audio/tagged-short.mp3", "audio/x-mpeg");
+    std::vector<std::pair<std::string, std::string>> other;   // name, reason
     for (const auto& [name, bytes] : nonAudioFiles(fDir.path(), STAMPEL_BINARY)) {
         ASSERT_FALSE(bytes.empty()) << name;
         writeFile(fDir.file("music/other/" + name), bytes);
-        other.push_back("music/other/" + name);
+        if (name == "wav.mp3")
+            audio.emplace_back("music/other/" + name, "audio/x-wav");
+        else
+            other.emplace_back("music/other/" + name, "not a known audio format");
+    }
+    for (const format_file& file : formatFiles()) {
+        std::string name = "music/formats/" + file.name;
+        writeFile(fDir.file(name), file.bytes);
+        if (file.type.empty())
+            other.emplace_back(name, file.reason);
+        else
+            audio.emplace_back(name, file.type);
     }
 
     ToolResult result = attr({"mimeset", "-r", "-v", "music"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const std::string& name : audio) {
-        EXPECT_EQ(storedType(name), audioType()) << name;
+    for (const auto& [name, type] : audio) {
+        EXPECT_EQ(storedType(name), std::string(type.c_str(), type.size() + 1)) << name;
         EXPECT_NE(result.out.find(name + "\n"), std::string::npos) << name;
     }
-    for (const std::string& name : other) {
+    for (const auto& [name, reason] : other) {
         EXPECT_EQ(storedType(name), "") << name;
-        EXPECT_NE(result.out.find("'" + name + "': not MPEG audio\n"), std::string::npos) << name;
+        EXPECT_NE(result.out.find("'" + name + "': " + reason + "\n"), std::string::npos)
+            << name;
     }
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
               static_cast<long>(audio.size() + other.size()));
+}
+
+// -f retypes a file whose stored type its content contradicts.
+TEST_F(MimesetCommand, ForceRetypesByContent)
+{
+    addFile("song.mp3", mp4File("M4A ", {"soun"}));
+    addFile("song.ogg", flacStream());
+    setStoredType(fDir.file("song.mp3"), "audio/x-mpeg");
+    setStoredType(fDir.file("song.ogg"), "audio/x-vorbis+ogg");
+
+    ToolResult result = attr({"mimeset", "-f", "-v", "song.mp3", "song.ogg"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "song.mp3\nsong.ogg\n");
+    EXPECT_EQ(storedType("song.mp3"), std::string("audio/mp4", 10));
+    EXPECT_EQ(storedType("song.ogg"), std::string("audio/flac", 11));
 }
 
 TEST_F(MimesetCommand, TypedFilesAreTaggedByStampelAfterwards)
@@ -103,7 +151,7 @@ TEST_F(MimesetCommand, ExistingTypesStayUnlessForced)
 
     result = attr({"mimeset", "-f", "-v", "typed.mp3", "typed-text.mp3"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "typed.mp3\n'typed-text.mp3': not MPEG audio\n");
+    EXPECT_EQ(result.out, "typed.mp3\n'typed-text.mp3': not a known audio format\n");
     EXPECT_EQ(storedType("typed.mp3"), audioType());
     EXPECT_EQ(storedType("typed-text.mp3"), std::string("text/plain", 11));
 }
@@ -158,7 +206,7 @@ TEST_F(MimesetCommand, VerboseNamesEveryFileLeftAloneAndWhy)
         {"typed.mp3", "'typed.mp3': already typed as audio/mpeg\n"},
         {"fallback.mp3", "'fallback.mp3': already typed as audio/mpeg\n"},
         {"hostile.mp3", "'hostile.mp3': already typed as x/\\x1b[2J\n"},
-        {"text\n.mp3", "'text\\n.mp3': not MPEG audio\n"},
+        {"text\n.mp3", "'text\\n.mp3': not a known audio format\n"},
         {"link.mp3", "'link.mp3': not a regular file (a symbolic link)\n"},
         {"fifo.mp3", "'fifo.mp3': not a regular file (a FIFO)\n"},
         {"socket.mp3", "'socket.mp3': not a regular file (a socket)\n"},
@@ -239,7 +287,7 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
         EXPECT_EQ(sortedLines(lines),
                   sortedLines("stampel-attr: could not find 'missing': No such file or directory\n"
                               + lockedMessage + "music/a.mp3\nmusic/sub/b.mp3\n"
-                              + "'music/sub/c.txt': not MPEG audio\n"))
+                              + "'music/sub/c.txt': not a known audio format\n"))
             << jobs;
     }
 
@@ -249,7 +297,7 @@ TEST_F(MimesetCommand, RecursionShowsProgressOnlyOnATerminal)
     EXPECT_EQ(sortedLines(outputOnly.terminal),
               sortedLines("'music/a.mp3': already typed as audio/x-mpeg\n"
                           "'music/sub/b.mp3': already typed as audio/x-mpeg\n"
-                          "'music/sub/c.txt': not MPEG audio\n"));
+                          "'music/sub/c.txt': not a known audio format\n"));
     EXPECT_EQ(outputOnly.terminal.find('\r'), std::string::npos) << outputOnly.terminal;
     EXPECT_EQ(outputOnly.err,
               "stampel-attr: could not find 'missing': No such file or directory\n"
@@ -306,6 +354,52 @@ TEST_F(MimesetCommand, JobsPrintAndTypeWhatOneJobDoes)
         EXPECT_EQ(treeAttributes(fDir.file("eight")), treeAttributes(fDir.file("one"))) << label;
     }
     ToolResult verbose = run("one", "1", {"-r", "-v", "-f"});
-    EXPECT_NE(verbose.out.find("': not MPEG audio\n"), std::string::npos);
+    EXPECT_NE(verbose.out.find("': not a known audio format\n"), std::string::npos);
     EXPECT_NE(verbose.err.find("could not set the type of 'library/locked/"), std::string::npos);
+}
+
+// A FLAC file's 100 MB picture, the media data in front of an MP4 file's
+// movie and the data of an ASF file are never read: typing reads the
+// headers alone.
+TEST_F(MimesetCommand, TypingReadsOnlyTheHeaders)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace cannot trace processes here";
+    const off_t kLarge = 100 << 20;
+    const uint64_t kMostBytesRead = 4096;
+    std::string moov = mp4File("isom", {"soun"}).substr(24);
+    moov = moov.substr(0, moov.size() - 72);   // the movie box alone, no media data
+    std::string ftyp = mp4Box("ftyp", "isom" + bigEndian32Bytes(0) + "isom");
+    const struct {
+        const char* name;
+        std::string head;
+        std::string tail;
+        const char* type;
+    } kFiles[] = {
+        {"picture.flac", flacStream(441000, kLarge), "", "audio/flac"},
+        {"movie-last.m4a",
+         ftyp + bigEndian32Bytes(1) + "mdat"
+             + bigEndian64Bytes(static_cast<uint64_t>(kLarge) - ftyp.size() - moov.size()),
+         moov, "audio/mp4"},
+        {"data.wma", asfFile({AsfStream::Audio}), "", "audio/x-ms-wma"},
+    };
+    std::vector<std::string> args = {"mimeset", "-v"};
+    for (const auto& file : kFiles) {
+        writeSparse(fDir.file(file.name), file.head, kLarge, file.tail);
+        args.push_back(file.name);
+    }
+    std::string log = fDir.file("strace.log");
+    ToolResult result = runTraced(log, STAMPEL_ATTR_BINARY, args, fDir.path(),
+                                  {{"XDG_DATA_HOME", fDir.file(".data")}});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string trace = readFile(log);
+    for (const auto& file : kFiles) {
+        EXPECT_EQ(storedType(file.name), std::string(file.type, strlen(file.type) + 1))
+            << file.name;
+        uint64_t bytesRead = 0;
+        for (const FileRead& read : fileReads(fDir.file(file.name), trace))
+            bytesRead += static_cast<uint64_t>(std::max(read.result, 0LL));
+        EXPECT_GT(bytesRead, 0u) << file.name;
+        EXPECT_LE(bytesRead, kMostBytesRead) << file.name;
+    }
 }

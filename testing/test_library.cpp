@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "testing/container_builders.h"
+#include "testing/hostile_containers.h"
 #include "testing/hostile_tags.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
@@ -141,6 +143,15 @@ void writeNamesOfOneFile(const std::string& folder, bool typed)
     }
 }
 
+// A file of each audio format and container that mimeset types by content.
+named_files audioFormatFiles()
+{
+    named_files files;
+    for (format_file& file : formatFiles())
+        files.emplace_back(std::move(file.name), std::move(file.bytes));
+    return files;
+}
+
 }  // namespace
 
 named_files hostileFiles()
@@ -157,6 +168,8 @@ named_files hostileFiles()
         add("id3v2", seed + audio);
     for (const std::string& seed : id3v1Seeds())
         add("id3v1", audio + seed);
+    for (auto& [name, bytes] : hostileContainerFiles())
+        files.emplace_back("container " + name, std::move(bytes));
     return files;
 }
 
@@ -166,6 +179,7 @@ void makeTestLibrary(const std::string& root, const std::string& scratch, bool t
     writeFiles(root + "/stream", streamFiles(scratch), typed);
     writeFiles(root + "/hostile", hostileFiles(), typed);
     writeFiles(root + "/names", everyByteNames(), typed);
+    writeFiles(root + "/formats", audioFormatFiles(), typed);
     std::string audio = mpegFrames(FrameSpec{}, 20);
     writeFiles(root + "/locked", {{"Band - Locked.mp3", audio}, {"Band - Also.mp3", audio}},
                typed);

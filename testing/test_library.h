@@ -1,9 +1,10 @@
 // One folder that holds the project's test trees, for the tests that run
 // the tools with --jobs against one job: tags of every kind (with what -v
 // traces and what the readers report), the stream test set and files that
-// are not audio, the hostile files and the fuzz seeds, names of every
-// byte, files that may not be changed, links, other kinds of node and two
-// names of one file. Made twice alike, it gives two trees whose runs must
+// are not audio, a file of each audio format and container that mimeset
+// types, the hostile files and the fuzz seeds, names of every byte, files
+// that may not be changed, links, other kinds of node and two names of
+// one file. Made twice alike, it gives two trees whose runs must
 // print the same and leave the same.
 #pragma once
 
@@ -15,8 +16,8 @@
 #include "testing/sqlite_rows.h"
 
 // The hostile files and the fuzz seeds of every tag reader, each behind or
-// before a few frames, by file name: none of them may crash a reader or
-// change a byte.
+// before a few frames, and the sniffers' hostile files, by file name: none
+// of them may crash a reader or a sniffer or change a byte.
 std::vector<std::pair<std::string, std::string>> hostileFiles();
 
 // Makes the tree in folder `root` (made too), every file with the stored
