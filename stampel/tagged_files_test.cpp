@@ -662,6 +662,44 @@ TEST_F(TaggedFilesTest, HostileFilesThroughAllTagsAreHandledAndLeftUnchanged)
               attributesOf({.title = "Name", .artist = "Header"}));
 }
 
+// A tag that TagLib would recurse into or allocate for without bound
+// costs its file the tag and one line, and the run goes on to the files
+// behind it, with one job and with eight.
+TEST_F(TaggedFilesTest, AllTagsRefusesOverloadingTagsAndGoesOn)
+{
+    for (const char* jobs : {"1", "8"}) {
+        std::vector<std::string> args = {"--all-tags", "-m", "-f", "--jobs", jobs};
+        std::map<std::string, std::string> before = addFiles(overloadingTagFiles(), args);
+        std::string expectedErr;
+        for (const std::string& name : std::vector<std::string>(args.begin() + 5, args.end()))
+            expectedErr += "could not read the tags of '" + name + "'\n";
+        for (int i = 0; i < 12; i++) {
+            std::string name = "Song " + std::to_string(i) + ".mp3";
+            addSong(name, id3v2Tag(4, values4("TIT2", {"Title " + std::to_string(i)})
+                                          + values4("TPE1", {"Band"})));
+            args.push_back(name);
+        }
+
+        ToolResult result = stampel(args);
+        EXPECT_EQ(result.status, 0) << jobs;
+        EXPECT_EQ(result.out, "") << jobs;
+        EXPECT_EQ(result.err, expectedErr) << jobs;
+        for (const auto& [name, content] : before) {
+            EXPECT_EQ(readFile(fDir.file(name)), content) << name;
+            size_t hyphen = name.find(" - ");
+            EXPECT_EQ(audioAttributes(fDir.file(name)),
+                      attributesOf({.title = name.substr(hyphen + 3, name.size() - hyphen - 7),
+                                    .artist = name.substr(0, hyphen)}))
+                << name << ", jobs " << jobs;
+        }
+        for (int i = 0; i < 12; i++) {
+            EXPECT_EQ(audioAttributes(fDir.file("Song " + std::to_string(i) + ".mp3")),
+                      attributesOf({.title = "Title " + std::to_string(i), .artist = "Band"}))
+                << i << ", jobs " << jobs;
+        }
+    }
+}
+
 // A cover's bytes are never read, wherever it stands among the frames.
 TEST_F(TaggedFilesTest, AllTagsLeavesACoverUnread)
 {

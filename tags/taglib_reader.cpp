@@ -20,6 +20,7 @@
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
 #include <taglib/commentsframe.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2synchdata.h>
@@ -30,6 +31,7 @@
 #include "platform/support/constants.h"
 #include "platform/support/utf8.h"
 #include "tags/id3v1.h"
+#include "tags/tag_limits.h"
 #include "tags/text.h"
 #include "tags/unused_tag_bytes.h"
 
@@ -124,13 +126,24 @@ bool isAllDigits(const std::string& text)
     });
 }
 
+// The name of genre number `number` in the list taggers use today,
+// TagLib's of 192 names; a number past it is "Other", as in the classic
+// table, and 255 marks no genre.
+std::string genreNameOf(unsigned int number)
+{
+    if (number == 255)
+        return {};
+    TagLib::String name = TagLib::ID3v1::genre(static_cast<int>(number));
+    return name.isEmpty() ? std::string("Other") : utf8Of(name);
+}
+
 // A genre value: an ID3v1 genre number (which TagLib leaves of a "(17)"
 // reference) names its genre, "RX" and "CR" (of "(RX)", "(CR)") are Remix
 // and Cover; anything else is a name already.
 std::string genreOf(const std::string& value)
 {
     if (isAllDigits(value) && value.size() <= 3 && std::stoi(value) <= 255)
-        return genreName(static_cast<uint8_t>(std::stoi(value)));
+        return genreNameOf(static_cast<unsigned int>(std::stoi(value)));
     if (value == "RX")
         return "Remix";
     if (value == "CR")
@@ -241,7 +254,6 @@ tag_values apeValues(const TagLib::APE::Tag& tag)
     return values;
 }
 
-// Genre byte 255 is what taggers write for "no genre".
 tag_values id3v1Values(const TagLib::ID3v1::Tag& tag)
 {
     tag_values values;
@@ -249,8 +261,7 @@ tag_values id3v1Values(const TagLib::ID3v1::Tag& tag)
     values.artist = recordText({utf8Of(tag.artist())});
     values.album = recordText({utf8Of(tag.album())});
     values.comment = recordText({utf8Of(tag.comment())});
-    if (tag.genreNumber() < 255)
-        values.genre = genreName(static_cast<uint8_t>(tag.genreNumber()));
+    values.genre = genreNameOf(tag.genreNumber());
     // TagLib reads the year field as a signed number and hands it on unsigned.
     values.year = static_cast<int32_t>(tag.year());
     values.track = static_cast<int32_t>(tag.track());
@@ -312,11 +323,24 @@ long firstFrameOffset(TagStream& stream, const TagLib::ID3v2::Header& header)
     return kTagHeaderSize + extended;
 }
 
+// True when TagLib may parse the ID3v2 tag whose first 10 bytes are
+// `start`: its bytes, read as ID3v2::Tag::read reads them, are within the
+// limits.
+bool isParsableByTagLib(TagStream& stream, const TagLib::ByteVector& start)
+{
+    TagLib::ID3v2::Header header(start);
+    if (header.tagSize() == 0)
+        return true;
+    return !exceedsFrameLimits(header, bytesAt(stream, kTagHeaderSize, TagLib::IOStream::Beginning,
+                                               header.tagSize()));
+}
+
 // Reads the ID3v2 tag at the start of `file`, if there is one, into
 // `values`, with `unused` left unread. False when one is there that TagLib
 // took nothing from: a header cut short, a size that is not synchsafe, or
 // no frame although the tag does not begin with padding (or the file ends
-// where it begins).
+// where it begins), or one beyond the limits of tag_limits.h, which
+// TagLib is not given.
 bool readID3v2(StreamFile& file, TagStream& stream, const std::vector<byte_range>& unused,
                tag_values& values)
 {
@@ -327,6 +351,10 @@ bool readID3v2(StreamFile& file, TagStream& stream, const std::vector<byte_range
     // this tag; a tag that claims more than the file holds can reach over
     // the trailers, which the other readers must see as they are.
     stream.setUnread(unused);
+    if (!isParsableByTagLib(stream, start)) {
+        stream.setUnread({});
+        return false;
+    }
     TagLib::ID3v2::Tag tag(&file, 0);
     stream.setUnread({});
     values = id3v2Values(tag);
@@ -348,15 +376,31 @@ bool hasID3v1(TagStream& stream)
         && bytesAt(stream, -kTrailerSize, TagLib::IOStream::End, 3) == TagLib::ByteVector("TAG");
 }
 
+// True when TagLib may parse the APEv2 tag whose footer is at `footer`:
+// its items, read as APE::Tag::read reads them, are within the part
+// limit.
+bool isAPEParsableByTagLib(TagStream& stream, long footer)
+{
+    TagLib::APE::Footer apeFooter(bytesAt(stream, footer, TagLib::IOStream::Beginning, kAPEFooterSize));
+    if (apeFooter.tagSize() <= kAPEFooterSize || apeFooter.tagSize() > stream.length())
+        return true;
+    TagLib::ByteVector items = bytesAt(stream, footer + kAPEFooterSize - static_cast<long>(apeFooter.tagSize()),
+                                       TagLib::IOStream::Beginning, apeFooter.tagSize() - kAPEFooterSize);
+    return countAPEParts(apeFooter, items) <= kMaxTagParts;
+}
+
 // Reads the APEv2 tag whose footer ends the stream or stands in front of
 // the ID3v1 trailer, if there is one, into `values`. False when one is
-// there whose items TagLib could not read.
+// there whose items TagLib could not read, or is not given for their
+// count.
 bool readAPE(StreamFile& file, TagStream& stream, bool id3v1, tag_values& values)
 {
     long footer = stream.length() - kAPEFooterSize - (id3v1 ? kTrailerSize : 0);
     if (footer < 0
         || bytesAt(stream, footer, TagLib::IOStream::Beginning, 8) != TagLib::APE::Tag::fileIdentifier())
         return true;
+    if (!isAPEParsableByTagLib(stream, footer))
+        return false;
     TagLib::APE::Tag tag(&file, footer);
     values = apeValues(tag);
     return !tag.itemListMap().isEmpty() || tag.footer()->itemCount() == 0;

@@ -18,9 +18,11 @@
 // parses the ID3v2 tag, the ranges `unusedID3v2` (of unusedID3v2Bytes)
 // are left unread. Texts are valid UTF-8, their values joined by " / ",
 // trimmed of trailing white space and cut on a character boundary to
-// kMaxAttributeTextBytes; an empty text is not stored. Returns false when the stream holds
-// a tag that TagLib cannot read (what the other tags hold is stored all
-// the same).
+// kMaxAttributeTextBytes; an empty text is not stored. Genre numbers are
+// named from today's list of 192 genres. Returns false when the stream
+// holds a tag that TagLib cannot read, or one beyond the limits of
+// tag_limits.h, which TagLib is not given (what the other tags hold is
+// stored all the same).
 bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
                  audio_attrs& attrs, const retrieval_options& options);
 

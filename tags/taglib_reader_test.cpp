@@ -95,12 +95,14 @@ TEST(TagLibReader, TextsAreValidTrimmedAndCutOnACharacter)
         EXPECT_EQ(valuesOfTag(id3v2Tag(4, test.frames)).title, test.title) << test.what;
 }
 
+// Numbers name their genres in today's list of 192, not in the classic
+// table of 111 with its abbreviations.
 TEST(TagLibReader, GenreReferencesAndNumbersAreResolved)
 {
     struct GenreCase {
         uint8_t major;
         std::string frames;
-        const char* genre;
+        std::optional<std::string> genre;
     };
     const GenreCase cases[] = {
         {3, frame3("TCON", "(17)"), "Rock"},
@@ -110,19 +112,29 @@ TEST(TagLibReader, GenreReferencesAndNumbersAreResolved)
         {3, frame3("TCON", "(RX)"), "Remix"},
         {3, frame3("TCON", "(CR)"), "Cover"},
         {3, frame3("TCON", "Eurodisco"), "Eurodisco"},
+        {3, frame3("TCON", "(29)"), "Jazz-Funk"},
+        {3, frame3("TCON", "(84)"), "Fast Fusion"},
+        {3, frame3("TCON", "(92)"), "Progressive Rock"},
         {3, frame3("TCON", "(110)"), "Satire"},
-        {3, frame3("TCON", "(111)"), "Other"},
-        {3, frame3("TCON", "255"), "Other"},
+        {3, frame3("TCON", "(111)"), "Slow Jam"},
+        {3, frame3("TCON", "(131)"), "Indie"},
+        {3, frame3("TCON", "(191)"), "Psybient"},
+        {3, frame3("TCON", "192"), "Other"},
+        // TagLib drops a reference to a number it has no name for.
+        {3, frame3("TCON", "(192)"), std::nullopt},
+        {3, frame3("TCON", "254"), "Other"},
+        {3, frame3("TCON", "255"), std::nullopt},
+        {3, frame3("TCON", "(255)Pop"), "Pop"},
         {3, frame3("TCON", "256"), "256"},
         {4, frame4("TCON", {"Rock", "Pop"}), "Rock / Pop"},
         {4, frame4("TCON", {"17", "Pop"}), "Rock / Pop"},
         {4, frame4("TCON", {"17", "Rock"}), "Rock"},
         {4, frame4("TCON", {"RX", "CR"}), "Remix / Cover"},
+        {4, frame4("TCON", {"131", "Indie Pop"}), "Indie / Indie Pop"},
     };
     for (const GenreCase& test : cases)
-        EXPECT_EQ(valuesOfTag(id3v2Tag(test.major, test.frames)).genre,
-                  std::optional<std::string>(test.genre))
-            << test.genre;
+        EXPECT_EQ(valuesOfTag(id3v2Tag(test.major, test.frames)).genre, test.genre)
+            << test.genre.value_or("(none)");
 }
 
 TEST(TagLibReader, YearIsTheFirstFourDigitsAndTrackTheNumberBeforeTheSlash)
@@ -183,12 +195,14 @@ TEST(TagLibReader, EachFieldComesFromTheFirstTagThatHasIt)
     EXPECT_EQ(readTags(file, {.noID3v2 = true}).values.title, "APE Title");
 }
 
-TEST(TagLibReader, TrailerGenre255IsNoGenre)
+TEST(TagLibReader, TrailerGenresAreTodaysAnd255IsNoGenre)
 {
     EXPECT_EQ(readTags(song("", id3v1Trailer({.title = "Song", .genre = 255}))).values,
               (RecordValues{.title = "Song"}));
     EXPECT_EQ(readTags(song("", id3v1Trailer({.track = 200, .genre = 111}))).values,
-              (RecordValues{.genre = "Other", .track = 200}));
+              (RecordValues{.genre = "Slow Jam", .track = 200}));
+    EXPECT_EQ(readTags(song("", id3v1Trailer({.genre = 131}))).values.genre, "Indie");
+    EXPECT_EQ(readTags(song("", id3v1Trailer({.genre = 200}))).values.genre, "Other");
 }
 
 TEST(TagLibReader, TagsThatTagLibCannotReadAreReported)

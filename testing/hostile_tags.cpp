@@ -1,6 +1,8 @@
 // The hostile tag inputs, made by the project's tag builders.
 #include "testing/hostile_tags.h"
 
+#include "tags/tag_limits.h"
+
 #include "testing/ape_builders.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
@@ -39,6 +41,16 @@ std::string allFrames4(TextEncoding encoding)
         + text("TALB", {"\xF0\x9F\x8E\xB5"}) + text("TCON", {"17", "(RX)", "Pop"})
         + text("TDRC", {"2001-05-03"}) + text("TRCK", {"3/12"})
         + id3v2Frame(4, "COMM", commentBody("", "Comment", encoding));
+}
+
+// An APEv2 tag of 5,000 items whose footer claims four billion.
+std::string countedAPETag()
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 5000; i++)
+        items.emplace_back("K" + std::to_string(i), "");
+    std::string tag = apev2Tag(items);
+    return tag.replace(tag.size() - 16, 4, "\xFF\xFF\xFF\xFF");
 }
 
 const std::string kTrailer = id3v1Trailer({"Song", "Band", "Album", "1999", "Comment", 7, 17});
@@ -108,6 +120,17 @@ std::vector<std::string> allTagsSeeds()
     seeds.push_back(audio + ape + kTrailer);
     seeds.push_back(id3v2Tag(3, "", 100) + audio + kTrailer);
     seeds.push_back(id3v2Tag(4, allFrames4(TextEncoding::Utf8)) + audio + ape + kTrailer);
+    const std::string chapter4 = id3v2Frame(4, "CHAP", chapterBody("c1", frame(4, "TIT2", "One")));
+    seeds.push_back(id3v2Tag(4, id3v2Frame(4, "CTOC", tableOfContentsBody("toc", {"c1"}, chapter4))
+                                    + chapter4 + compressedFrame4("TPE1", textBody("Band")), 16)
+                    + audio);
+    seeds.push_back(id3v2Tag(3, title + id3v2Frame(3, "CHAP", chapterBody("c1", title
+                                                               + id3v2Frame(3, "APIC", pictureBody(100)))))
+                    + audio);
+    for (const auto& [name, content] : overloadingTagFiles()) {
+        if (content.size() < 4096)
+            seeds.push_back(content);
+    }
     return seeds;
 }
 
@@ -127,5 +150,31 @@ std::vector<std::pair<std::string, std::string>> damagedTagFiles()
         {"Tiny - Name.mp3", id3v1Trailer({.title = "Trap"}).substr(0, 100)},
         {"Empty - Name.mp3", ""},
         {"Header - Name.mp3", "ID3\3"},
+        {"Counted - Items.mp3", mpegFrames(FrameSpec{}, 4) + countedAPETag()},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> overloadingTagFiles()
+{
+    const std::string audio = mpegFrames(FrameSpec{}, 4);
+    std::string chapters = frame(3, "TIT2", "Chapter");
+    for (int level = 0; level <= kMaxFrameNesting; level++)
+        chapters = id3v2Frame(3, "CHAP", chapterBody("c" + std::to_string(level), chapters));
+    const std::string compressedFields = tableOfContentsBody("t", {}, frame(4, "TIT2", "Toc"));
+    std::string tinyFrames;
+    for (size_t i = 0; i <= kMaxTagParts; i++)
+        tinyFrames += frame(3, "TIT2", "");
+    std::string values;
+    for (size_t i = 0; i <= kMaxTagParts; i++)
+        values += std::string("v\0", 2);
+    return {
+        {"Nested - Contents.mp3", id3v2Tag(4, nestedTablesOfContents(4, 17000)) + audio},
+        {"Nested - Chapters.mp3", id3v2Tag(3, chapters) + audio},
+        {"Compressed - Contents.mp3", id3v2Tag(4, compressedFrame4("CTOC", compressedFields)) + audio},
+        {"Tiny - Frames.mp3", id3v2Tag(3, tinyFrames) + audio},
+        {"Many - Values.mp3", id3v2Tag(4, frame(4, "TIT2", values + "v")) + audio},
+        {"Inflating - Frame.mp3",
+         id3v2Tag(4, compressedFrame4("PRIV", std::string(20 * 1024 * 1024, '\0'))) + audio},
+        {"Many - Items.mp3", audio + apev2Tag({{"Title", values + "v"}})},
     };
 }

@@ -23,5 +23,13 @@ std::vector<std::string> allTagsSeeds();
 // Files that no well-formed tag makes, as (leaf name, content): a tag cut
 // inside a frame, a frame that claims more than its tag holds, a file
 // shorter than a trailer that begins like one, an empty file, a lone tag
-// header.
+// header, an APEv2 footer that claims four billion items.
 std::vector<std::pair<std::string, std::string>> damagedTagFiles();
+
+// Files whose tags TagLib would recurse into or allocate for without
+// bound, which the reader refuses, as (leaf name, content): tables of
+// contents nested 17,000 deep (a tag of 240 KB), chapters nested one level
+// past the limit, a compressed table of contents, more tiny frames than
+// the limit, a text frame and an APEv2 text item of more values than the
+// limit, and a frame of 20 KB that inflates to 20 MB.
+std::vector<std::pair<std::string, std::string>> overloadingTagFiles();

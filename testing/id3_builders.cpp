@@ -167,6 +167,123 @@ std::string id3v2FrameHeader(uint8_t major, const std::string& id, uint32_t body
     return id + size + '\0' + static_cast<char>(formatFlags);
 }
 
+std::string chapterBody(const std::string& elementId, const std::string& embedded)
+{
+    return elementId + '\0' + std::string(16, '\0') + embedded;
+}
+
+std::string tableOfContentsBody(const std::string& elementId,
+                                const std::vector<std::string>& children,
+                                const std::string& embedded)
+{
+    std::string body = elementId + '\0' + '\x03' + static_cast<char>(children.size());
+    for (const std::string& child : children)
+        body += child + '\0';
+    return body + embedded;
+}
+
+namespace {
+
+// The bits of a deflate stream, the first in the lowest bit of each byte.
+struct bit_writer {
+    std::string bytes;
+    uint32_t pending = 0;
+    int count = 0;
+
+    void bit(uint32_t value)
+    {
+        pending |= (value & 1) << count;
+        if (++count == 8) {
+            bytes += static_cast<char>(pending);
+            pending = 0;
+            count = 0;
+        }
+    }
+
+    // A number, its lowest bit first (the block header).
+    void number(uint32_t value, int width)
+    {
+        for (int i = 0; i < width; i++)
+            bit(value >> i);
+    }
+
+    // A Huffman code, its highest bit first.
+    void code(uint32_t value, int width)
+    {
+        for (int i = width - 1; i >= 0; i--)
+            bit(value >> i);
+    }
+
+    // A literal byte in the fixed Huffman code.
+    void literal(uint8_t value)
+    {
+        if (value < 144)
+            code(0x30u + value, 8);
+        else
+            code(0x190u + value - 144, 9);
+    }
+
+    std::string finished()
+    {
+        if (count > 0)
+            bytes += static_cast<char>(pending);
+        return bytes;
+    }
+};
+
+uint32_t adler32(const std::string& bytes)
+{
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (char c : bytes) {
+        a = (a + static_cast<uint8_t>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+}  // namespace
+
+// One block in the fixed Huffman code: every byte a literal, but for a
+// zero behind a zero, whose run goes out 258 bytes at a time as a copy of
+// the byte before (length code 285, distance code 0).
+std::string zlibStream(const std::string& bytes)
+{
+    const std::string longestRun(258, '\0');
+    bit_writer out;
+    out.number(1, 1);  // the last block
+    out.number(1, 2);  // fixed Huffman codes
+    for (size_t i = 0; i < bytes.size();) {
+        if (i > 0 && bytes[i - 1] == '\0' && bytes.compare(i, longestRun.size(), longestRun) == 0) {
+            out.code(0xC5, 8);
+            out.code(0, 5);
+            i += longestRun.size();
+        } else {
+            out.literal(static_cast<uint8_t>(bytes[i++]));
+        }
+    }
+    out.code(0, 7);  // the end of the block
+    return std::string("\x78\x01", 2) + out.finished() + bigEndian(adler32(bytes), 4);
+}
+
+std::string compressedFrame4(const std::string& id, const std::string& body)
+{
+    std::string compressed = zlibStream(body);
+    return id3v2FrameHeader(4, id, static_cast<uint32_t>(4 + compressed.size()), 0x09)
+        + synchsafe(static_cast<uint32_t>(body.size())) + compressed;
+}
+
+std::string nestedTablesOfContents(uint8_t major, size_t depth)
+{
+    const std::string fields = tableOfContentsBody("t", {}, "");
+    const size_t level = 10 + fields.size();
+    std::string frames;
+    for (size_t below = depth; below-- > 0;)
+        frames += id3v2FrameHeader(major, "CTOC", static_cast<uint32_t>(fields.size() + below * level))
+            + fields;
+    return frames;
+}
+
 std::string id3v2Frame(uint8_t major, const std::string& id, const std::string& body)
 {
     return id3v2FrameHeader(major, id, static_cast<uint32_t>(body.size())) + body;

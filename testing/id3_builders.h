@@ -52,6 +52,28 @@ std::string id3v2FrameHeader(uint8_t major, const std::string& id, uint32_t body
 // A whole frame `id` holding `body`, in the layout of version `major`.
 std::string id3v2Frame(uint8_t major, const std::string& id, const std::string& body);
 
+// A chapter's body (CHAP): the element id `elementId` and its zero, four
+// zero times and offsets, then the frames `embedded`.
+std::string chapterBody(const std::string& elementId, const std::string& embedded);
+
+// A table of contents' body (CTOC): the element id `elementId` and its
+// zero, the flags (top level, ordered), the count and the zero-ended ids
+// of `children`, then the frames `embedded`.
+std::string tableOfContentsBody(const std::string& elementId,
+                                const std::vector<std::string>& children,
+                                const std::string& embedded);
+
+// `bytes` as a zlib stream, runs of zero bytes a thousand times smaller.
+std::string zlibStream(const std::string& bytes);
+
+// An ID3v2.4 frame `id` holding `body` compressed, behind the data length
+// (compressed and data length format flags).
+std::string compressedFrame4(const std::string& id, const std::string& body);
+
+// `depth` tables of contents of version `major`, each embedding the next:
+// 14 bytes a level, built in one pass.
+std::string nestedTablesOfContents(uint8_t major, size_t depth);
+
 // A tag header of version `major`.`revision` with the tag flags `flags`,
 // whose size bytes carry `size` 7 bits a byte.
 std::string id3v2Header(uint8_t major, uint32_t size, uint8_t revision = 0, uint8_t flags = 0);

@@ -157,6 +157,8 @@ named_files audioFormatFiles()
 named_files hostileFiles()
 {
     named_files files = damagedTagFiles();
+    for (auto& file : overloadingTagFiles())
+        files.push_back(std::move(file));
     std::string audio = mpegFrames(FrameSpec{}, 4);
     int index = 0;
     auto add = [&](const char* kind, const std::string& content) {
