@@ -86,12 +86,12 @@ std::string song(const std::string& tag)
     return tag + mpegFrames(FrameSpec{}, 2);
 }
 
-RecordValues valuesOf(const std::string& file)
+RecordValues tagValuesOf(const std::string& file)
 {
     TagStream stream(memorySource(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
-    ScopedRecord record;
-    EXPECT_TRUE(readAllTags(stream, {}, record.attrs()));
-    return record.values();
+    audio_attrs attrs;
+    EXPECT_TRUE(readAllTags(stream, {}, attrs, {}));
+    return valuesOf(attrs);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ TEST(TagLimits, ValuesAndInflatedBytesAreCounted)
         EXPECT_EQ(census.inflated, test.inflated) << test.what;
     }
     // TagLib reads what the count inflated.
-    EXPECT_EQ(valuesOf(song(id3v2Tag(4, compressedFrame4("TIT2", textBody("Song"))))).title, "Song");
+    EXPECT_EQ(tagValuesOf(song(id3v2Tag(4, compressedFrame4("TIT2", textBody("Song"))))).title, "Song");
 }
 
 // Every hostile file is refused by the count, and the reader gives up its
@@ -181,9 +181,9 @@ TEST(TagLimits, TagsBeyondTheLimitsAreRefusedBeforeTagLibSeesThem)
     for (const auto& [name, content] : overloadingTagFiles()) {
         std::string file = content + trailer;
         TagStream stream(memorySource(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
-        ScopedRecord record;
-        EXPECT_FALSE(readAllTags(stream, {}, record.attrs())) << name;
-        EXPECT_EQ(record.values(), (RecordValues{.title = "Trailer"})) << name;
+        audio_attrs attrs;
+        EXPECT_FALSE(readAllTags(stream, {}, attrs, {})) << name;
+        EXPECT_EQ(valuesOf(attrs), (RecordValues{.title = "Trailer"})) << name;
     }
     EXPECT_GT(countOf(id3v2Tag(4, nestedChapters(4, kMaxFrameNesting + 1))).nesting, kMaxFrameNesting);
     std::string frames;
