@@ -186,6 +186,9 @@ TEST(TagLimits, TagsBeyondTheLimitsAreRefusedBeforeTagLibSeesThem)
         EXPECT_EQ(valuesOf(attrs), (RecordValues{.title = "Trailer"})) << name;
     }
     EXPECT_GT(countOf(id3v2Tag(4, nestedChapters(4, kMaxFrameNesting + 1))).nesting, kMaxFrameNesting);
+    EXPECT_GT(countOf(id3v2Tag(4, compressedFrame4("PRIV", std::string(kMaxInflatedBytes + 1, '\0'))))
+                  .inflated,
+              kMaxInflatedBytes);
     std::string frames;
     for (size_t i = 0; i < kMaxTagParts; i++)
         frames += text(3, "TIT2", "");
