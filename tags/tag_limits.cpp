@@ -41,7 +41,8 @@ public:
 bool isWithinLimits(const frame_census& census)
 {
     return census.frames + census.values <= kMaxTagParts && census.inflated <= kMaxInflatedBytes
-        && census.nesting <= kMaxFrameNesting && !census.compressedHolder;
+        && census.compressedInput <= kMaxCompressedInputBytes && census.nesting <= kMaxFrameNesting
+        && !census.compressedHolder;
 }
 
 struct frame_walk {
@@ -57,7 +58,7 @@ struct made_frame {
     unsigned int size = 0;  // its body, as the frames behind it are found
     frame_kind kind = frame_kind::Other;
     bool compressed = false;
-    ByteVector fields;      // the body that parseFields is given, but of Other
+    ByteVector fields;      // the body that parseFields is given; empty for Other
 };
 
 bool isFrameIdCharacter(char c)
@@ -90,9 +91,10 @@ ByteVector inflated(const ByteVector& data, frame_walk& walk)
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return {};
-    ByteVector input = data;  // zlib's input pointer is not const
-    stream.next_in = reinterpret_cast<Bytef*>(input.data());
-    stream.avail_in = input.size();
+    // zlib reads the input through a pointer that is not const, but only
+    // reads it.
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = data.size();
     ByteVector out;
     constexpr unsigned int kChunk = 64 * 1024;
     bool broken = false;
@@ -128,8 +130,14 @@ ByteVector fieldData(const ByteVector& data, const Frame::Header& header, frame_
         length = SynchData::toUInt(frameData.mid(headerSize, 4));
         offset += 4;
     }
-    if (header.compression())
-        return frameData.size() <= offset ? ByteVector() : inflated(frameData.mid(offset), walk);
+    if (header.compression()) {
+        if (frameData.size() <= offset)
+            return {};
+        // TagLib copies all the bytes behind the frame's header to inflate
+        // them.
+        walk.census.compressedInput += frameData.size() - offset;
+        return isWithinLimits(walk.census) ? inflated(frameData.mid(offset), walk) : ByteVector();
+    }
     return frameData.mid(offset, length);
 }
 

@@ -33,11 +33,17 @@ constexpr size_t kMaxTagParts = 100000;
 // refuse the tag.
 constexpr size_t kMaxInflatedBytes = 16 * 1024 * 1024;
 
+// TagLib copies the rest of the tag behind each compressed frame's header
+// to inflate it: more bytes than this copied, together, refuse the tag
+// (many compressed frames would cost time in the square of the tag's size).
+constexpr size_t kMaxCompressedInputBytes = 256 * 1024 * 1024;
+
 // What TagLib makes of an ID3v2 tag, counted up to the first limit passed.
 struct frame_census {
     size_t frames = 0;              // at all depths
     size_t values = 0;              // of the text frames, empty ones too
     size_t inflated = 0;            // bytes, of the compressed frames
+    size_t compressedInput = 0;     // bytes copied to inflate them
     int nesting = 0;                // the deepest frame that holds frames, 1 at the top
     bool compressedHolder = false;  // a compressed frame that holds frames
 };

@@ -189,6 +189,11 @@ TEST(TagLimits, TagsBeyondTheLimitsAreRefusedBeforeTagLibSeesThem)
     EXPECT_GT(countOf(id3v2Tag(4, compressedFrame4("PRIV", std::string(kMaxInflatedBytes + 1, '\0'))))
                   .inflated,
               kMaxInflatedBytes);
+    std::string compressed;
+    for (int i = 0; i < 300; i++)
+        compressed += compressedFrame4("TIT2", textBody("x"));
+    EXPECT_GT(countOf(id3v2Tag(4, compressed, 1024 * 1024)).compressedInput, kMaxCompressedInputBytes);
+    EXPECT_LT(countOf(id3v2Tag(4, compressed)).compressedInput, kMaxCompressedInputBytes);
     std::string frames;
     for (size_t i = 0; i < kMaxTagParts; i++)
         frames += text(3, "TIT2", "");

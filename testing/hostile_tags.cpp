@@ -164,6 +164,9 @@ std::vector<std::pair<std::string, std::string>> overloadingTagFiles()
     std::string tinyFrames;
     for (size_t i = 0; i <= kMaxTagParts; i++)
         tinyFrames += frame(3, "TIT2", "");
+    std::string compressedFrames;
+    for (int i = 0; i < 300; i++)
+        compressedFrames += compressedFrame4("TIT2", textBody("x"));
     std::string values;
     for (size_t i = 0; i <= kMaxTagParts; i++)
         values += std::string("v\0", 2);
@@ -176,5 +179,6 @@ std::vector<std::pair<std::string, std::string>> overloadingTagFiles()
         {"Inflating - Frame.mp3",
          id3v2Tag(4, compressedFrame4("PRIV", std::string(20 * 1024 * 1024, '\0'))) + audio},
         {"Many - Items.mp3", audio + apev2Tag({{"Title", values + "v"}})},
+        {"Compressed - Frames.mp3", id3v2Tag(4, compressedFrames, 1024 * 1024) + audio},
     };
 }

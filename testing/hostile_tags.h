@@ -31,5 +31,6 @@ std::vector<std::pair<std::string, std::string>> damagedTagFiles();
 // contents nested 17,000 deep (a tag of 240 KB), chapters nested one level
 // past the limit, a compressed table of contents, more tiny frames than
 // the limit, a text frame and an APEv2 text item of more values than the
-// limit, and a frame of 20 KB that inflates to 20 MB.
+// limit, a frame of 126 KB that inflates to 20 MB, and 300 compressed
+// frames in front of 1 MiB of padding, each of which TagLib copies.
 std::vector<std::pair<std::string, std::string>> overloadingTagFiles();
