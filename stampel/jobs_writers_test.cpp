@@ -89,9 +89,9 @@ protected:
     environment_list Environment() const { return {{"XDG_DATA_HOME", fDir.file("data")}}; }
     std::string Store() const { return fDir.file("data/stampel/index.sqlite"); }
 
-    // The setter loops while `taggers` run to their end; the taggers must
-    // succeed and print nothing.
-    void RunBesideSetters(const std::vector<std::vector<std::string>>& taggers)
+    // The setter loops while two taggers run to their end; the taggers
+    // must succeed and print nothing.
+    void RunRound()
     {
         std::vector<std::unique_ptr<RunningTool>> setters;
         for (int setter = 0; setter < kSetters; setter++) {
@@ -99,12 +99,13 @@ protected:
             setters.push_back(
                 std::make_unique<RunningTool>("/bin/sh", args, fDir.path(), Environment()));
         }
-        std::vector<std::unique_ptr<RunningTool>> runs;
-        for (const std::vector<std::string>& args : taggers) {
-            runs.push_back(std::make_unique<RunningTool>(args[0], std::vector(args.begin() + 1,
-                                                         args.end()), fDir.path(), Environment()));
+        std::vector<std::unique_ptr<RunningTool>> taggers;
+        for (int tagger = 0; tagger < 2; tagger++) {
+            taggers.push_back(std::make_unique<RunningTool>(STAMPEL_BINARY,
+                std::vector<std::string>{"-m", "-r", "--jobs", "8", "tree"}, fDir.path(),
+                Environment()));
         }
-        for (const std::unique_ptr<RunningTool>& run : runs) {
+        for (const std::unique_ptr<RunningTool>& run : taggers) {
             EXPECT_EQ(run->ReadLine(), "");
             EXPECT_EQ(run->Wait(), 0);
             EXPECT_EQ(run->Err(), "");
@@ -115,32 +116,22 @@ protected:
         unlink(fDir.file("stop").c_str());
     }
 
-    // Rounds of `taggers` beside the setters, each compared; the first
-    // round that leaves the index wrong ends the test with its
-    // differences.
-    void ExpectIndexHoldsWhatFilesHold(const std::vector<std::vector<std::string>>& taggers)
-    {
-        auto end = std::chrono::steady_clock::now() + kTimeBound;
-        for (int round = 0; round < kMaxRounds && std::chrono::steady_clock::now() < end;
-             round++) {
-            RunBesideSetters(taggers);
-            std::vector<sqlite_row> stored = indexRowsBelow(Store(), fDir.file("tree"));
-            std::vector<sqlite_row> due = indexRowsOfFiles(Store(), fDir.file("tree"));
-            ASSERT_GT(due.size(), static_cast<size_t>(kSongs));
-            ASSERT_EQ(onlyIn(stored, due), "") << "in the index, not in the files, round "
-                                               << round;
-            ASSERT_EQ(onlyIn(due, stored), "") << "in the files, not in the index, round "
-                                               << round;
-        }
-    }
-
     TempDir fDir;
 };
 
 }  // namespace
 
+// Rounds, each compared; the first that leaves the index wrong ends the
+// test with its differences.
 TEST_F(JobsWritersTest, TwoTaggingRunsBesideSettersLeaveTheIndexEqualToTheFiles)
 {
-    std::vector<std::string> tagger = {STAMPEL_BINARY, "-m", "-r", "--jobs", "8", "tree"};
-    ExpectIndexHoldsWhatFilesHold({tagger, tagger});
+    auto end = std::chrono::steady_clock::now() + kTimeBound;
+    for (int round = 0; round < kMaxRounds && std::chrono::steady_clock::now() < end; round++) {
+        RunRound();
+        std::vector<sqlite_row> stored = indexRowsBelow(Store(), fDir.file("tree"));
+        std::vector<sqlite_row> due = indexRowsOfFiles(Store(), fDir.file("tree"));
+        ASSERT_GT(due.size(), static_cast<size_t>(kSongs));
+        ASSERT_EQ(onlyIn(stored, due), "") << "in the index, not in the files, round " << round;
+        ASSERT_EQ(onlyIn(due, stored), "") << "in the files, not in the index, round " << round;
+    }
 }
