@@ -5,7 +5,7 @@
 # GCC in Release (the build the Debian package is made from, which is then
 # built and checked), clang in Release; runs the fuzz targets side by side
 # for a bounded time (clang, the default build type), and builds and runs
-# the tests again with AddressSanitizer and UBSan.
+# the tests again with AddressSanitizer and UBSan, and with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build package test
@@ -33,3 +33,14 @@ scripts/fuzz.sh "$werror"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTAMPEL_SANITIZE=ON "$werror" "$tests"
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Debug for the assertions (the store's thread checks among them), at -O1,
+# which keeps ThreadSanitizer's own overhead modest; the tools the tests
+# start are built the same way. Every test runs but the one that measures
+# the tool's peak memory: ThreadSanitizer's shadow memory grows with the
+# memory the run touches.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DSTAMPEL_SANITIZE_THREAD=ON "$werror" "$tests"
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+    -E '^StampelTest\.MemoryDoesNotGrowWithTheTree$'

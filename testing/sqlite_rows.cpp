@@ -42,3 +42,14 @@ bool DatabaseWriteLock::Held() const
 {
     return fTransaction != nullptr && fTransaction->Status() == B_OK;
 }
+
+bool DatabaseWriteLock::Commit(const std::string& sql)
+{
+    if (!Held())
+        return false;
+    bool committed = SqliteStatement(fDatabase, sql.c_str()).Run() == B_OK
+        && fTransaction->Commit() == B_OK;
+    if (committed)
+        fTransaction.reset();
+    return committed;
+}

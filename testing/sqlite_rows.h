@@ -1,7 +1,8 @@
 // Reading the layer's SQLite files in tests as they lie on disk (opened
 // as they are, with none of the layer's schema steps or settings), so
 // that the tests check what is on disk and not what the layer says it
-// stored; and holding one locked, as a writer that never ends.
+// stored; and holding one locked, as a writer that never ends or that
+// commits when the test says.
 #pragma once
 
 #include <memory>
@@ -27,6 +28,10 @@ public:
     DatabaseWriteLock& operator=(const DatabaseWriteLock&) = delete;
 
     bool Held() const;
+    // Runs `sql` in the held transaction and commits it, which lets the
+    // lock go: another writer's commit at a moment of the test's choosing.
+    // False when either failed.
+    bool Commit(const std::string& sql);
 
 private:
     SqliteDatabase fDatabase;

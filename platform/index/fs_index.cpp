@@ -191,7 +191,7 @@ HeldIndexNotes::HeldIndexNotes()
     process_store& process = openProcessStore();
     fKept = process.state != store_state::absent;
     if (process.state == store_state::open)
-        fGroupsEnded = process.store.GroupsEnded();
+        fSnapshots = process.store.Snapshots();
 }
 
 void HeldIndexNotes::KeepValue(const node_identity& node, const char* name, type_code type,
@@ -211,15 +211,16 @@ void HeldIndexNotes::KeepAbsence(const node_identity& node, const char* name)
 
 void HeldIndexNotes::Tell() const
 {
-    process_store& process = processStore();
     for (const note& held : fNotes) {
-        if (process.state == store_state::open && process.store.GroupsEnded() != fGroupsEnded)
-            process.store.CheckNextNote();
+        IndexStore* store = storeForRecord();
+        if (store == nullptr)
+            continue;
         node_identity node{held.path, held.handle};
         if (held.absent)
-            recordAbsence(node, held.name.c_str());
+            store->NoteAbsence(node, held.name.c_str(), fSnapshots);
         else
-            recordValue(node, held.name.c_str(), held.type, held.data.data(), held.data.size());
+            store->NoteValue(node, held.name.c_str(), held.type, held.data.data(),
+                             held.data.size(), fSnapshots);
     }
 }
 

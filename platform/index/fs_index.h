@@ -78,9 +78,10 @@ public:
     void KeepAbsence(const node_identity& node, const char* name);
 
     // On the thread that owns the store, after the work: tells the store
-    // of the notes in their order. A note of a value read before the
-    // store wrote a group has its file checked at the next one, as a run
-    // on one thread would have had it in that group.
+    // of the notes in their order, as values read after the store's
+    // count of versions read was what it was when this was made
+    // (IndexStore::Snapshots): one read before the version that the
+    // group it goes into starts from has its file checked then.
     void Tell() const;
 
 private:
@@ -95,7 +96,7 @@ private:
 
     std::vector<note> fNotes;
     bool fKept = false;
-    uint64_t fGroupsEnded = 0;  // IndexStore::GroupsEnded when the work began
+    uint64_t fSnapshots = 0;  // IndexStore::Snapshots when the work began
 };
 
 // While it lives, the notes that this thread's nodes make go into `held`

@@ -2,10 +2,13 @@
 // child process, which starts with no store open, as a program does.
 #include "platform/index/fs_index.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -130,4 +133,104 @@ TEST(FsIndex, HeldNotesToldAfterAGroupAreCheckedAgainstTheFile)
     }, testing::ExitedWithCode(0), "passed");
     EXPECT_EQ(sqliteRows(store, "SELECT value FROM entries ORDER BY value"),
               (std::vector<sqlite_row>{{"Changed"}, {"Other"}}));
+}
+
+namespace {
+
+// A process that tags with --jobs beside another writer of its store: a
+// song whose title one piece of work reads as "Read" while another
+// writer changes it to "Changed" and commits, and a second song whose
+// notes fill the groups that this process's background writer takes.
+// `interleave` runs in the child with both songs' paths and the store,
+// the index and the writer ready, and tells the held notes; the index
+// must then say what the file says.
+void expectIndexFollowsTheFile(
+    const std::function<bool(const std::string& song, BNode* other, const std::string& store)>&
+        interleave)
+{
+    TempDir dir("volume");
+    std::string song = dir.file("song.mp3");
+    std::string other = dir.file("other.mp3");
+    writeFile(song, "");
+    writeFile(other, "");
+    rawSetXattr(song, "user.haiku.Audio:Title", stringValue("Read"));
+    std::string store = dir.file("data/stampel/index.sqlite");
+    EXPECT_EXIT({
+        DataHomeGuard home(dir.file("data"));
+        connectIndexStore();
+        int32_t device = dev_for_path(dir.path().c_str());
+        bool passed = fs_create_index(device, "Audio:Title", B_STRING_TYPE, 0) == 0;
+        writeIndexInBackground();
+        BEntry otherEntry(other.c_str());
+        BNode otherNode(&otherEntry);
+        otherNode.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Other", 6);
+        passed = interleave(song, &otherNode, store) && passed;
+        finish(passed && finishIndexUpdates() == B_OK);
+    }, testing::ExitedWithCode(0), "passed");
+    EXPECT_EQ(sqliteRows(store, "SELECT value FROM entries ORDER BY value"),
+              (std::vector<sqlite_row>{{"Changed"}, {"Other 2"}}));
+}
+
+// Reads the song's title on a thread of its own into `held`, as a worker
+// of --jobs does.
+bool readOnWorker(const std::string& song, HeldIndexNotes* held)
+{
+    bool read = false;
+    std::thread worker([&] {
+        IndexNoteCapture capture(held);
+        BEntry entry(song.c_str());
+        BNode node(&entry);
+        type_code type;
+        std::string data;
+        read = node.ReadAttrValue("Audio:Title", &type, &data) == B_OK;
+    });
+    worker.join();
+    return read;
+}
+
+// A note of `other` once the group that holds its first is old enough to
+// go to the background writer (half the group age of kGroupAge).
+void handOverAGroup(BNode* other)
+{
+    usleep(1100 * 1000);
+    other->WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Other 2", 8);
+}
+
+}  // namespace
+
+// The note is told while the group before it waits for the write lock:
+// no group has ended since the work began, yet the group's version
+// already holds the other writer's commit, which came after the read.
+TEST(FsIndex, ANoteToldWhileTheGroupBeforeWaitsForTheLockIsChecked)
+{
+    expectIndexFollowsTheFile([](const std::string& song, BNode* other,
+                                 const std::string& store) {
+        HeldIndexNotes held;
+        bool passed = readOnWorker(song, &held);
+        rawSetXattr(song, "user.haiku.Audio:Title", stringValue("Changed"));
+        passed = sqliteRows(store, "UPDATE flushes SET count = count + 1").empty() && passed;
+        DatabaseWriteLock lock(store);
+        handOverAGroup(other);
+        held.Tell();
+        return passed && lock.Held();
+    });
+}
+
+// The group was taken before the work began, and reads its version after
+// the other writer's commit, which came after the read.
+TEST(FsIndex, ANoteReadBeforeTheVersionOfAGroupTakenEarlierIsChecked)
+{
+    expectIndexFollowsTheFile([](const std::string& song, BNode* other,
+                                 const std::string& store) {
+        DatabaseWriteLock lock(store);
+        handOverAGroup(other);
+        HeldIndexNotes held;
+        bool passed = readOnWorker(song, &held);
+        rawSetXattr(song, "user.haiku.Audio:Title", stringValue("Changed"));
+        passed = lock.Commit("UPDATE flushes SET count = count + 1") && passed;
+        std::vector<index_summary> indices;
+        passed = listVolumeIndices(dev_for_path(song.c_str()), &indices) == B_OK && passed;
+        held.Tell();
+        return passed;
+    });
 }

@@ -7,6 +7,7 @@
 #include "platform/index/index_store.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -92,6 +93,7 @@ IndexStore::~IndexStore()
 
 status_t IndexStore::Open(const std::string& path, bool create)
 {
+    assert(OnOwnerThread());
     if (IsOpen())
         Flush();
     ForgetStatements();
@@ -119,13 +121,18 @@ status_t IndexStore::Open(const std::string& path, bool create)
     if (status == B_OK)
         status = LoadIndices();
     if (status == B_OK)
-        status = ReadDataVersion(&fDataVersion);
+        status = TakeSnapshot(&fDataVersion, &fDataVersionSnapshot);
     fCheckNextNote = true;
     if (status != B_OK) {
         ForgetStatements();
         fDatabase.Close();
     }
     return status;
+}
+
+bool IndexStore::OnOwnerThread() const
+{
+    return std::this_thread::get_id() == fOwner;
 }
 
 void IndexStore::ForgetStatements()
@@ -161,11 +168,13 @@ status_t IndexStore::LoadIndices()
 
 bool IndexStore::IsOpen() const
 {
+    assert(OnOwnerThread());
     return fDatabase.IsOpen();
 }
 
 status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, type_code type)
 {
+    assert(OnOwnerThread());
     AwaitWriter();
     if (!IsOpen())
         return statusFromErrno(EBADF);
@@ -199,6 +208,7 @@ status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, typ
 
 status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_summary>* indices)
 {
+    assert(OnOwnerThread());
     indices->clear();
     if (!IsOpen())
         return statusFromErrno(EBADF);
@@ -219,6 +229,7 @@ status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_sum
 
 void IndexStore::ListVolumes(std::vector<volume_key>* volumes) const
 {
+    assert(OnOwnerThread());
     volumes->clear();
     for (const cached_index& index : fIndices) {
         bool known = false;
@@ -231,6 +242,7 @@ void IndexStore::ListVolumes(std::vector<volume_key>* volumes) const
 
 void IndexStore::IndexTypes(const volume_key& volume, query::indexed_attributes* indices) const
 {
+    assert(OnOwnerThread());
     indices->clear();
     for (const cached_index& index : fIndices) {
         if (sameVolume(index.volume, volume))
@@ -240,6 +252,7 @@ void IndexStore::IndexTypes(const volume_key& volume, query::indexed_attributes*
 
 void IndexStore::IndexedNames(std::vector<std::string>* names) const
 {
+    assert(OnOwnerThread());
     names->clear();
     for (const cached_index& index : fIndices)
         names->push_back(index.name);
@@ -254,6 +267,7 @@ void IndexStore::IndexedNames(std::vector<std::string>* names) const
 status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& scan,
                           const std::function<bool()>& stop, std::vector<indexed_file>* files)
 {
+    assert(OnOwnerThread());
     if (!IsOpen())
         return statusFromErrno(EBADF);
     const cached_index* index = FindIndex(volume, scan.attribute);
@@ -288,6 +302,7 @@ status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& sca
 
 status_t IndexStore::ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes)
 {
+    assert(OnOwnerThread());
     AwaitWriter();
     if (!IsOpen())
         return statusFromErrno(EBADF);

@@ -21,14 +21,16 @@
 // again, through the node's descriptor while the node is still open, else
 // through the recorded path when that still leads to the recorded inode,
 // and what the file holds then is stored; a file that is gone, or whose
-// path leads to another inode, gets the record's entry erased. Without
-// such a group no other writer's change can have come between a note and
-// this group (a writer's own group comes after its change, and checks then
-// if this one came first), and the values noted are stored as they are. So
-// no interleaving of writers leaves an entry that a file contradicts. A
-// process that is killed loses its last group and leaves the store as the
-// previous commit left it; the next run that reads the attributes puts the
-// entries back.
+// path leads to another inode, gets the record's entry erased. So is a
+// record whose value was read before that opening or last group read the
+// store's version (Snapshots), which a note held back on another thread
+// may be. Without either, no other writer's change can have come between
+// a note's read and this group (a writer's own group comes after its
+// change, and checks then if this one came first), and the values noted
+// are stored as they are. So no interleaving of writers leaves an entry
+// that a file contradicts. A process that is killed loses its last group
+// and leaves the store as the previous commit left it; the next run that
+// reads the attributes puts the entries back.
 #pragma once
 
 #include <atomic>
@@ -70,6 +72,11 @@ struct index_summary {
 
 // An index store file. The functions of fs_index.h use one per process;
 // tests and tools may open their own.
+//
+// One thread owns a store: the one that made it, which alone may call its
+// functions (but GroupsEnded and Snapshots); the background writer uses
+// the database only for the group handed to it. Builds with assertions
+// check both at the entry points.
 class IndexStore {
 public:
     IndexStore() = default;
@@ -115,10 +122,19 @@ public:
     // of `data`, or holds no typed value (attribute_hooks.h); recorded when
     // the store indexes the name on the node's volume, which is looked up
     // only when some volume indexes `name` (by the node's canonical path,
-    // or its folder's when a node made from a path has none).
+    // or its folder's when a node made from a path has none). The value
+    // was read on this thread just now (the attribute hooks note as they
+    // read); while the background writer runs, its file is checked at the
+    // flush in any case, since the writer may have read the version
+    // between the read and the note.
     void NoteValue(const node_identity& node, const char* name, type_code type,
                    const void* data, size_t size);
     void NoteAbsence(const node_identity& node, const char* name);
+    // The same for a value read, perhaps on another thread, after
+    // Snapshots() had given `readAfter` on the calling thread.
+    void NoteValue(const node_identity& node, const char* name, type_code type,
+                   const void* data, size_t size, uint64_t readAfter);
+    void NoteAbsence(const node_identity& node, const char* name, uint64_t readAfter);
     // Checks and writes the waiting records in one transaction, after the
     // group in writing in the background; B_OK, or why they were dropped.
     status_t Flush();
@@ -144,15 +160,15 @@ public:
     // the flushes that a note or ListIndices made or that were written in
     // the background; B_OK when none failed.
     status_t FirstFailure() const;
-    // How many groups this store has ended writing since it was made: a
-    // value read while the count was lower than it is when the value is
-    // noted may be older than what another process wrote before that
-    // group, which the group did not check for it. Any thread may ask.
+    // How many groups this store has ended writing since it was made,
+    // failed ones too. Any thread may ask.
     uint64_t GroupsEnded() const;
-    // Makes the next note's file be checked against the file at the
-    // flush whatever happens meanwhile: for a value noted late, read
-    // before the last group (GroupsEnded).
-    void CheckNextNote();
+    // How many times this store has read the store's version that its
+    // checks start from (at the opening, and at each group under the
+    // write lock): a value read after a thread got n here was read after
+    // the n-th of them. For the notes of a value read before they are
+    // told (NoteValue with `readAfter`). Any thread may ask.
+    uint64_t Snapshots() const;
 
 private:
     struct cached_index {
@@ -170,7 +186,7 @@ private:
         uint64_t inode;
         std::string path;
         std::weak_ptr<NodeHandle> node;  // while the node is still open
-        bool checked;                    // checked at the flush in any case
+        uint64_t readAfter;              // the lowest of its notes (Snapshots)
     };
     struct pending_record {
         int64_t indexId;
@@ -198,6 +214,7 @@ private:
 
     // The catalogue (index_store.cpp).
     void ForgetStatements();
+    bool OnOwnerThread() const;
     status_t LoadIndices();
     const cached_index* FindIndex(const volume_key& volume, std::string_view name) const;
     bool IsIndexedAnywhere(const char* name) const;
@@ -209,12 +226,17 @@ private:
     std::string CanonicalPath(const std::string& path);
     static indexed_value ValueFor(type_code indexType, type_code type, const void* data,
                                   size_t size);
+    uint64_t ReadHereNow() const;
+    uint64_t ReadAfterFor(uint64_t readAfter);
     void Add(const cached_index& index, const file_identity& file,
-             const std::shared_ptr<NodeHandle>& node, indexed_value value, bool checked);
+             const std::shared_ptr<NodeHandle>& node, indexed_value value, uint64_t readAfter);
     // The groups and their writer (index_store_writer.cpp).
     pending_group TakeGroup();
     status_t CommitGroup(pending_group* group);
+    bool MayWriteGroup() const;
     status_t ReadDataVersion(int64_t* version);
+    status_t TakeSnapshot(int64_t* version, uint64_t* snapshot);
+    bool NeedsCheck(const pending_file& file, bool othersCommitted) const;
     std::vector<file_state> CheckFiles(const std::vector<pending_file>& files,
                                        bool othersCommitted,
                                        std::vector<pending_record>* records);
@@ -230,6 +252,7 @@ private:
     void AwaitWriter() const;
     void EndWriter();
 
+    std::thread::id fOwner = std::this_thread::get_id();
     SqliteDatabase fDatabase;
     std::unique_ptr<SqliteStatement> fUpsertFile;
     std::unique_ptr<SqliteStatement> fUpsert;
@@ -252,8 +275,11 @@ private:
     std::optional<pending_group> fGroupInWriting;
     bool fWriterEnding = false;
     // PRAGMA data_version when this process opened the store or last
-    // committed: it changes with every commit of another process.
+    // committed: it changes with every commit of another process. Its
+    // number among the versions read (Snapshots), and their count.
     int64_t fDataVersion = 0;
+    uint64_t fDataVersionSnapshot = 0;
+    std::atomic<uint64_t> fSnapshots{0};
     // The note that opened the store may tell of a value read before the
     // version was: its file is checked in any case.
     bool fCheckNextNote = false;

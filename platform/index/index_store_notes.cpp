@@ -4,6 +4,8 @@
 // handed to the writer (index_store_writer.cpp).
 #include "platform/index/index_store.h"
 
+#include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "platform/query/evaluator.h"
@@ -20,30 +22,58 @@ namespace {
 constexpr size_t kGroupSize = 65536;
 constexpr std::chrono::milliseconds kGroupAge(2000);
 
+// A note's count of versions read (Snapshots) that makes its file be
+// checked at any flush: the version read at the opening is the first.
+constexpr uint64_t kBeforeEverySnapshot = 0;
+
 }  // namespace
 
 void IndexStore::NoteValue(const node_identity& node, const char* name, type_code type,
                            const void* data, size_t size)
 {
-    bool checked = std::exchange(fCheckNextNote, false);
-    const file_identity* file;
-    const cached_index* index = IndexFor(node, name, &file);
-    if (index != nullptr)
-        Add(*index, *file, node.handle, ValueFor(index->type, type, data, size), checked);
+    NoteValue(node, name, type, data, size, ReadHereNow());
 }
 
 void IndexStore::NoteAbsence(const node_identity& node, const char* name)
 {
-    bool checked = std::exchange(fCheckNextNote, false);
+    NoteAbsence(node, name, ReadHereNow());
+}
+
+void IndexStore::NoteValue(const node_identity& node, const char* name, type_code type,
+                           const void* data, size_t size, uint64_t readAfter)
+{
+    assert(OnOwnerThread());
+    uint64_t since = ReadAfterFor(readAfter);
     const file_identity* file;
     const cached_index* index = IndexFor(node, name, &file);
     if (index != nullptr)
-        Add(*index, *file, node.handle, {}, checked);
+        Add(*index, *file, node.handle, ValueFor(index->type, type, data, size), since);
 }
 
-void IndexStore::CheckNextNote()
+void IndexStore::NoteAbsence(const node_identity& node, const char* name, uint64_t readAfter)
 {
-    fCheckNextNote = true;
+    assert(OnOwnerThread());
+    uint64_t since = ReadAfterFor(readAfter);
+    const file_identity* file;
+    const cached_index* index = IndexFor(node, name, &file);
+    if (index != nullptr)
+        Add(*index, *file, node.handle, {}, since);
+}
+
+// Without the background writer, only this thread reads versions, and
+// none between a read and its note. With it, the writer may read one
+// there, which would hide a commit of another process before it: such a
+// value counts as read before every version.
+uint64_t IndexStore::ReadHereNow() const
+{
+    return fWriter.joinable() ? kBeforeEverySnapshot : Snapshots();
+}
+
+// The note that opened the store (fCheckNextNote) counts as read before
+// the version of the opening.
+uint64_t IndexStore::ReadAfterFor(uint64_t readAfter)
+{
+    return std::exchange(fCheckNextNote, false) ? kBeforeEverySnapshot : readAfter;
 }
 
 const IndexStore::cached_index* IndexStore::IndexFor(const node_identity& node, const char* name,
@@ -118,7 +148,8 @@ IndexStore::indexed_value IndexStore::ValueFor(type_code indexType, type_code ty
 // record of the same attribute as the one before replaces it (a check
 // before a write, a size asked for before the value is read).
 void IndexStore::Add(const cached_index& index, const file_identity& file,
-                     const std::shared_ptr<NodeHandle>& node, indexed_value value, bool checked)
+                     const std::shared_ptr<NodeHandle>& node, indexed_value value,
+                     uint64_t readAfter)
 {
     auto now = std::chrono::steady_clock::now();
     if (fPendingRecords.empty())
@@ -127,9 +158,9 @@ void IndexStore::Add(const cached_index& index, const file_identity& file,
         || fPendingFiles.back().inode != file.inode
         || fPendingFiles.back().path != file.canonicalPath) {
         fPendingFiles.push_back(pending_file{index.volumeId, file.device, file.inode,
-                                             file.canonicalPath, node, false});
+                                             file.canonicalPath, node, readAfter});
     }
-    fPendingFiles.back().checked = fPendingFiles.back().checked || checked;
+    fPendingFiles.back().readAfter = std::min(fPendingFiles.back().readAfter, readAfter);
     size_t fileIndex = fPendingFiles.size() - 1;
     if (!fPendingRecords.empty() && fPendingRecords.back().file == fileIndex
         && fPendingRecords.back().indexId == index.id)

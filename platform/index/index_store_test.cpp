@@ -425,3 +425,29 @@ TEST_F(IndexStoreTest, GroupsWrittenInTheBackgroundEndAsOnTheNotingThread)
     EXPECT_EQ(fStore.Finish(), B_OK);
     EXPECT_EQ(fStore.FirstFailure(), statusFromErrno(EBUSY));
 }
+
+// While groups are written in the background, the writer may read the
+// version of a group between a value's read on the noting thread and its
+// note: the file of such a note is checked at the flush. Here the read
+// comes before another writer's commit, the note after the group that saw
+// that commit.
+TEST_F(IndexStoreTest, AValueNotedBesideTheBackgroundWriterIsChecked)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Artist", B_STRING_TYPE);
+    fStore.WriteGroupsInBackground();
+    writeText("Audio:Artist", "Band");
+    usleep(1100 * 1000);
+    rawSetXattr(fSongPath, "user.haiku.Audio:Title", stringValue("Changed"));
+    anotherWriterCommits();
+    // Old enough by now: the group goes to the writer, which is waited for.
+    writeText("Audio:Artist", "Band 2");
+    ASSERT_EQ(fStore.FirstFailure(), B_OK);
+    fStore.NoteValue(song(), "Audio:Title", B_STRING_TYPE, "Read", 5);
+    fSongHandle.reset();
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::vector<sqlite_row> rows = entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][3], "Changed");
+    EXPECT_EQ(rows[1][3], "Band 2");
+}

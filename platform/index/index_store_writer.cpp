@@ -5,6 +5,7 @@
 #include "platform/index/index_store.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -26,6 +27,7 @@ bool meansGone(status_t status)
 
 status_t IndexStore::Flush()
 {
+    assert(OnOwnerThread());
     AwaitWriter();
     if (fPendingRecords.empty())
         return B_OK;
@@ -35,6 +37,7 @@ status_t IndexStore::Flush()
 
 status_t IndexStore::Finish()
 {
+    assert(OnOwnerThread());
     status_t status = Flush();
     if (IsOpen())
         fDatabase.CheckpointIfIdle();
@@ -43,6 +46,7 @@ status_t IndexStore::Finish()
 
 status_t IndexStore::FirstFailure() const
 {
+    assert(OnOwnerThread());
     AwaitWriter();
     return fFirstFailure;
 }
@@ -50,6 +54,11 @@ status_t IndexStore::FirstFailure() const
 uint64_t IndexStore::GroupsEnded() const
 {
     return fGroupsEnded;
+}
+
+uint64_t IndexStore::Snapshots() const
+{
+    return fSnapshots.load(std::memory_order_acquire);
 }
 
 IndexStore::pending_group IndexStore::TakeGroup()
@@ -60,10 +69,9 @@ IndexStore::pending_group IndexStore::TakeGroup()
     return group;
 }
 
-// The count goes up once the group is over: a value read before then is
-// checked when it comes later (GroupsEnded).
 status_t IndexStore::CommitGroup(pending_group* group)
 {
+    assert(MayWriteGroup());
     const std::vector<pending_file>& files = group->files;
     // Under the write lock from here: what a file holds cannot change
     // unseen between reading it and storing it, but by a writer whose own
@@ -71,8 +79,9 @@ status_t IndexStore::CommitGroup(pending_group* group)
     SqliteTransaction transaction(&fDatabase);
     status_t status = transaction.Status();
     int64_t version = fDataVersion;
+    uint64_t snapshot = fDataVersionSnapshot;
     if (status == B_OK)
-        status = ReadDataVersion(&version);
+        status = TakeSnapshot(&version, &snapshot);
     if (status == B_OK) {
         std::vector<file_state> states = CheckFiles(files, version != fDataVersion,
                                                      &group->records);
@@ -85,12 +94,24 @@ status_t IndexStore::CommitGroup(pending_group* group)
     // Under the write lock nobody committed between the version read and
     // this commit. After a failure the old version stays, and the next
     // flush checks what another process may have done meanwhile.
-    if (status == B_OK)
+    if (status == B_OK) {
         fDataVersion = version;
+        fDataVersionSnapshot = snapshot;
+    }
     if (fFirstFailure == B_OK)
         fFirstFailure = status;
     fGroupsEnded++;
     return status;
+}
+
+// The writer writes the group handed to it, the owner only while the
+// writer has none.
+bool IndexStore::MayWriteGroup() const
+{
+    std::lock_guard lock(fWriterLock);
+    if (fWriter.joinable() && std::this_thread::get_id() == fWriter.get_id())
+        return fGroupInWriting.has_value();
+    return OnOwnerThread() && !fGroupInWriting;
 }
 
 status_t IndexStore::ReadDataVersion(int64_t* version)
@@ -99,6 +120,36 @@ status_t IndexStore::ReadDataVersion(int64_t* version)
     if (query.Next())
         *version = query.Integer(0);
     return query.Status();
+}
+
+// The count goes up after the version is read, with release order, and
+// Snapshots loads it with acquire order. Every increment is a
+// read-modify-write, so it continues the release sequence of each one
+// before it: a thread whose load gives n or more synchronizes with the
+// n-th increment, and the n-th read of the version happens before what
+// that thread does after the load, and before the work it then hands to a
+// worker through the work queue's lock (the worker's read of a file).
+status_t IndexStore::TakeSnapshot(int64_t* version, uint64_t* snapshot)
+{
+    status_t status = ReadDataVersion(version);
+    if (status == B_OK)
+        *snapshot = fSnapshots.fetch_add(1, std::memory_order_release) + 1;
+    return status;
+}
+
+// This group's version, read under the write lock, shows every commit of
+// another process since the version of fDataVersion (othersCommitted),
+// and none comes between it and this group's commit. A commit between a
+// value's read and fDataVersion's version is seen only in the file: a
+// value read after that version was (its count at least the version's
+// number, TakeSnapshot) is stored as noted when nobody else committed,
+// one read before is checked. (A group counted when it ended, or when
+// it was taken, would not do: a note may be told while the group before
+// it waits for the lock, and a group taken before a read may read its
+// version after it.)
+bool IndexStore::NeedsCheck(const pending_file& file, bool othersCommitted) const
+{
+    return othersCommitted || file.readAfter < fDataVersionSnapshot;
 }
 
 // The records of a file follow each other. Each file is located and read
@@ -114,7 +165,7 @@ std::vector<IndexStore::file_state> IndexStore::CheckFiles(
         if (record.file != current) {
             current = record.file;
             node.reset();
-            if (othersCommitted || files[current].checked)
+            if (NeedsCheck(files[current], othersCommitted))
                 states[current] = Locate(files[current], &node);
         }
         if (states[current] == file_state::present)
@@ -215,6 +266,7 @@ status_t IndexStore::WriteRecord(int64_t indexId, uint64_t inode, const indexed_
 
 void IndexStore::WriteGroupsInBackground()
 {
+    assert(OnOwnerThread());
     if (fWriter.joinable())
         return;
     try {
