@@ -48,7 +48,7 @@ std::string countedAPETag()
 {
     std::vector<std::pair<std::string, std::string>> items;
     for (int i = 0; i < 5000; i++)
-        items.emplace_back("K" + std::to_string(i), "");
+        items.emplace_back(std::string("K").append(std::to_string(i)), "");
     std::string tag = apev2Tag(items);
     return tag.replace(tag.size() - 16, 4, "\xFF\xFF\xFF\xFF");
 }
@@ -159,7 +159,8 @@ std::vector<std::pair<std::string, std::string>> overloadingTagFiles()
     const std::string audio = mpegFrames(FrameSpec{}, 4);
     std::string chapters = frame(3, "TIT2", "Chapter");
     for (int level = 0; level <= kMaxFrameNesting; level++)
-        chapters = id3v2Frame(3, "CHAP", chapterBody("c" + std::to_string(level), chapters));
+        chapters = id3v2Frame(3, "CHAP", chapterBody(std::string("c").append(std::to_string(level)),
+                                                     chapters));
     const std::string compressedFields = tableOfContentsBody("t", {}, frame(4, "TIT2", "Toc"));
     std::string tinyFrames;
     for (size_t i = 0; i <= kMaxTagParts; i++)

@@ -3,6 +3,7 @@
 #include "platform/query/pattern.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -144,14 +145,22 @@ TEST(QueryPattern, WorkStaysWithinPatternTimesText)
     for (int i = 0; i < 500; i++)
         classes += "[a-z0-9_A-Z\\.\\-]";
     const std::string manyRanges = "[acegikmoqsuwy02468]";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "*" + a
+    // std::string when it optimises.
+    auto joined = [](std::initializer_list<std::string> parts) {
+        std::string text;
+        for (const std::string& part : parts)
+            text.append(part);
+        return text;
+    };
     const work_case cases[] = {
-        {"*" + std::string(1998, '[') + "b", std::string(254, '[') + "a", false},
-        {"*" + std::string(16382, '[') + "b", std::string(1999, '[') + "a", false},
-        {"*" + std::string(200, '[') + "b", std::string(254, '[') + "b", true},
-        {"*[^]" + std::string(2000, '[') + "*b", std::string(255, '[') + "a", false},
-        {"*" + classes + "!", std::string(254, 'x') + "!", false},
-        {"*" + std::string(1000, 'a') + "b", std::string(4096, 'a'), false},
-        {"*" + manyRanges + "*" + manyRanges + "!", std::string(255, 'a'), false},
+        {joined({"*", std::string(1998, '['), "b"}), std::string(254, '[') + "a", false},
+        {joined({"*", std::string(16382, '['), "b"}), std::string(1999, '[') + "a", false},
+        {joined({"*", std::string(200, '['), "b"}), std::string(254, '[') + "b", true},
+        {joined({"*[^]", std::string(2000, '['), "*b"}), std::string(255, '[') + "a", false},
+        {joined({"*", classes, "!"}), std::string(254, 'x') + "!", false},
+        {joined({"*", std::string(1000, 'a'), "b"}), std::string(4096, 'a'), false},
+        {joined({"*", manyRanges, "*", manyRanges, "!"}), std::string(255, 'a'), false},
         {std::string(2000, '*') + "?b", std::string(255, 'a'), false},
     };
     for (const work_case& c : cases) {
