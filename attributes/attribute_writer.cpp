@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/support/tool_output.h"
+#include "tool/tool_output.h"
 
 namespace {
 

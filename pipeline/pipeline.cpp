@@ -4,9 +4,9 @@
 
 #include "attributes/attribute_writer.h"
 #include "platform/storage/file.h"
-#include "platform/support/tool_output.h"
 #include "tags/audio_attrs.h"
 #include "tags/retrieve.h"
+#include "tool/tool_output.h"
 
 void handleAudioFile(BEntry* entry, const char* name, const pipeline_options& options)
 {

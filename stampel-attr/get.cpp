@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/file_attribute.h"
+#include "stampel-attr/shown_text.h"
 #include "stampel-attr/value_text.h"
 
 namespace {

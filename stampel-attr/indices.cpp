@@ -7,7 +7,8 @@
 
 #include "platform/index/fs_index.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/entry_lookup.h"
+#include "stampel-attr/shown_text.h"
 #include "stampel-attr/value_text.h"
 
 namespace {

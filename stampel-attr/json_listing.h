@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/file_attribute.h"
 
 // One attribute of a file, read whole.
 struct named_attribute {

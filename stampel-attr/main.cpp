@@ -8,8 +8,8 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/index/fs_index.h"
-#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
+#include "tool/stop_signals.h"
 
 namespace {
 

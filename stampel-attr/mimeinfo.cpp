@@ -6,8 +6,9 @@
 #include <string>
 
 #include "platform/mime/mime_type.h"
+#include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/shown_text.h"
 #include "stampel-attr/value_text.h"
 
 namespace {

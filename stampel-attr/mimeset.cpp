@@ -12,10 +12,13 @@
 
 #include "platform/sniff/content_type.h"
 #include "platform/storage/file.h"
-#include "platform/support/tool_output.h"
+#include "platform/storage/node.h"
+#include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/index_finish.h"
 #include "stampel-attr/progress_line.h"
+#include "stampel-attr/shown_text.h"
+#include "tool/tool_output.h"
 
 namespace {
 

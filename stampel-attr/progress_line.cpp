@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/support/tool_output.h"
+#include "tool/tool_output.h"
 
 namespace {
 

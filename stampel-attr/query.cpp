@@ -20,10 +20,11 @@
 #include "platform/query/parser.h"
 #include "platform/query/planner.h"
 #include "platform/support/path.h"
-#include "platform/support/stop_signals.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/entry_lookup.h"
+#include "stampel-attr/shown_text.h"
 #include "stampel-attr/value_text.h"
+#include "tool/stop_signals.h"
 
 namespace {
 

@@ -17,8 +17,10 @@
 
 #include "platform/index/fs_query.h"
 #include "platform/storage/node.h"
+#include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/file_attribute.h"
+#include "stampel-attr/index_finish.h"
 #include "stampel-attr/progress_line.h"
 
 namespace {

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage/node.h"
+#include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_args.h"
+#include "stampel-attr/index_finish.h"
+#include "stampel-attr/shown_text.h"
 
 namespace {
 

@@ -1,15 +1,14 @@
-// The file walk, the type test and the hand-over of each audio file to
-// the per-file pipeline.
+// The tool's handlers of the walk, the type test and the hand-over of each
+// audio file to the per-file pipeline.
 #include "stampel/handle_file.h"
 
 #include <cstring>
-#include <utility>
+#include <functional>
 
 #include "pipeline/pipeline.h"
 #include "platform/storage/node.h"
-#include "platform/storage/tree_walk.h"
-#include "platform/support/stop_signals.h"
-#include "platform/support/tool_output.h"
+#include "tool/path_walk.h"
+#include "tool/tool_output.h"
 
 namespace {
 
@@ -28,28 +27,10 @@ void handleMember(BEntry* entry, const pipeline_options& options)
     handleAudioFile(entry, name, options);
 }
 
-// Handled at once, or, with `jobs`, queued; the entry moves to the queue
-// (a walk looks at a member again only when told to enter it, a path's
-// entry is not used again). The options outlive the queue: main holds
-// them until the last job is finished.
-void dispatchMember(BEntry* entry, const pipeline_options& options, FileJobs* jobs)
+// The argument is printed as given.
+void reportMissing(const std::string& path, status_t /*status*/)
 {
-    if (jobs == nullptr) {
-        handleMember(entry, options);
-        return;
-    }
-    jobs->Add(std::move(*entry), [&options](BEntry* member) { handleMember(member, options); });
-}
-
-// A directory that cannot be read has no members, without a message.
-void walkDirectory(BEntry* directory, const pipeline_options& options, FileJobs* jobs)
-{
-    walkTree(directory, {[&options, jobs](BEntry* member) {
-        if (member->IsDirectory())
-            return walk_action::enter;
-        dispatchMember(member, options, jobs);
-        return stopRequested() ? walk_action::stop : walk_action::next;
-    }, nullptr});
+    toolErr("could not find '%s'.\n", path.c_str());
 }
 
 }  // namespace
@@ -66,10 +47,12 @@ bool isValidMp3(BEntry* entry)
     return strcmp(type, kAudioType) == 0;
 }
 
-void handleFile(BEntry* entry, const run_options& options, FileJobs* jobs)
+// The options outlive the walk, and with it every file's work.
+void handlePaths(const std::vector<std::string>& paths, const run_options& options)
 {
-    if (options.recursive && entry->IsDirectory())
-        walkDirectory(entry, options.pipeline, jobs);
-    else
-        dispatchMember(entry, options.pipeline, jobs);
+    const pipeline_options& pipeline = options.pipeline;
+    walkPaths(paths, options.recursive, options.jobs, {[&pipeline](BEntry* entry) {
+        handleMember(entry, pipeline);
+        return std::function<void()>();
+    }, reportMissing, nullptr, nullptr});
 }

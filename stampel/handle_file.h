@@ -1,20 +1,24 @@
-// The file walk, the type test and the hand-over to the per-file pipeline.
+// The tool's handling of its path arguments: the walk (tool/path_walk.h)
+// with the tool's messages, the type test and the hand-over to the
+// per-file pipeline.
 #pragma once
 
-#include "platform/index/file_jobs.h"
+#include <string>
+#include <vector>
+
 #include "platform/storage/entry.h"
 #include "stampel/run_options.h"
 
-// Handles one entry as `options` say: with -r a directory is walked depth
-// first (walkTree), each member handled in turn and a member that is a
-// directory walked itself, until a stop signal came (stop_signals.h); any
-// other entry must have the stored type audio/x-mpeg, and then goes
-// through the per-file pipeline (handleAudioFile). Failures are reported
-// on standard error. With `jobs` (--jobs), each file is handled on one of
-// its workers, and what it prints comes out in the same order, when its
-// turn comes (FileJobs::Finish delivers the last); null handles each file
-// at once.
-void handleFile(BEntry* entry, const run_options& options, FileJobs* jobs);
+// Handles each of `paths` in turn as `options` say, until a stop signal
+// came: a path that names nothing is reported ("could not find"); with -r
+// a directory is walked depth first and each member that is not a
+// directory handled, a folder that cannot be read being passed over in
+// silence; any other entry must have the stored type audio/x-mpeg, and
+// then goes through the per-file pipeline (handleAudioFile). Failures are
+// reported on standard error. With --jobs, each file is handled on a
+// worker, and what it prints comes out in the same order, when its turn
+// comes, before this returns.
+void handlePaths(const std::vector<std::string>& paths, const run_options& options);
 
 // True when the stored MIME type of `entry` is exactly "audio/x-mpeg".
 bool isValidMp3(BEntry* entry);

@@ -2,19 +2,17 @@
 // names and their audio streams.
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <string>
+#include <vector>
 
-#include "platform/index/file_jobs.h"
 #include "platform/index/fs_index.h"
-#include "platform/storage/entry.h"
-#include "platform/support/ordered_work.h"
-#include "platform/support/stop_signals.h"
-#include "platform/support/tool_output.h"
 #include "setup/indices.h"
 #include "setup/mime_registration.h"
 #include "stampel/handle_file.h"
 #include "stampel/run_options.h"
 #include "stampel/usage.h"
+#include "tool/ordered_work.h"
+#include "tool/stop_signals.h"
 
 namespace {
 
@@ -153,17 +151,6 @@ void reportIndexFailure()
         fprintf(stderr, "could not update the attribute index: %s\n", platform::strerror(status));
 }
 
-// The message of a path that names nothing, in its place among the files'
-// output.
-void reportMissing(const char* path, FileJobs* jobs)
-{
-    auto report = [path] { toolErr("could not find '%s'.\n", path); };
-    if (jobs != nullptr)
-        jobs->AddMessage(report);
-    else
-        report();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -198,22 +185,7 @@ int main(int argc, char** argv)
     if (options.createIndices)
         makeIndices(options.pipeline.write.frameRate);
 
-    // One job is the run on this thread alone, with no other thread.
-    std::optional<FileJobs> parallel;
-    if (unsigned threads = jobsFor(options.jobs); threads > 1)
-        parallel.emplace(threads);
-    FileJobs* jobs = parallel ? &*parallel : nullptr;
-    for (; arguments.next != arguments.end && !stopRequested(); arguments.next++) {
-        const char* path = *arguments.next;
-        BEntry entry(path);
-        if (entry.InitCheck() != B_OK)
-            reportMissing(path, jobs);
-        else
-            handleFile(&entry, options, jobs);
-    }
-    // The files in flight when a signal came are finished and printed.
-    if (jobs != nullptr)
-        jobs->Finish();
+    handlePaths(std::vector<std::string>(arguments.next, arguments.end), options);
     reportIndexFailure();
     // What was printed belongs to the files handled; then the signal ends
     // the run as it would have.

@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/support/tool_output.h"
 #include "tags/text.h"
+#include "tool/tool_output.h"
 
 static_assert(sizeof(id3v2_header) == kID3v2HeaderSize);
 

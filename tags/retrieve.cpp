@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/storage/entry.h"
-#include "platform/support/tool_output.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/stream_info.h"
 #include "tags/taglib_reader.h"
+#include "tool/tool_output.h"
 
 namespace {
 

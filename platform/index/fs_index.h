@@ -33,9 +33,10 @@ void connectIndexStore();
 // it) and reports the failure; the attributes themselves were written.
 status_t finishIndexUpdates();
 
-// For a run whose one thread tells the notes of many workers (file_jobs.h):
-// this process's store, when there is one, writes its groups on a thread
-// of its own from now on (IndexStore::WriteGroupsInBackground).
+// For a run whose one thread tells the notes of many workers (the tools'
+// FileJobs, tool/file_jobs.h): this process's store, when there is one,
+// writes its groups on a thread of its own from now on
+// (IndexStore::WriteGroupsInBackground).
 void writeIndexInBackground();
 
 // Creates index `name` of `type` (B_STRING_TYPE or B_INT32_TYPE) on volume
@@ -61,7 +62,7 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);
 
 // The attribute values that the nodes of one piece of work wrote or found,
 // and the attributes they found absent, held back on the thread that did
-// it (a worker of a run with --jobs, file_jobs.h) to be told to this
+// it (a worker of a run with --jobs, tool/file_jobs.h) to be told to this
 // process's store by the thread that owns the store, in the order that a
 // run on one thread tells them.
 class HeldIndexNotes {

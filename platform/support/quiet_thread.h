@@ -1,5 +1,6 @@
 // Threads that take none of the signals sent to the process, so that a
-// stop signal (stop_signals.h) always reaches the thread that acts on it.
+// stop signal (tool/stop_signals.h) always reaches the thread that acts
+// on it.
 #pragma once
 
 #include <functional>

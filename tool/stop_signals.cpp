@@ -1,6 +1,6 @@
 // The stop flag: the handler stores the signal's number and does nothing
 // else, so that it is safe whatever the run was doing when it came.
-#include "platform/support/stop_signals.h"
+#include "tool/stop_signals.h"
 
 #include <signal.h>
 

@@ -1,6 +1,6 @@
 // The files of a run with --jobs: an ordered work queue whose items hold
 // their output and index notes back until their turn.
-#include "platform/index/file_jobs.h"
+#include "tool/file_jobs.h"
 
 #include <sys/resource.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/index/fs_index.h"
 #include "platform/storage/descriptors.h"
-#include "platform/support/tool_output.h"
+#include "tool/tool_output.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr size_t kFilesPerWorker = 4;
 // turn.
 struct held_file {
     BEntry entry;
-    std::function<void(BEntry* entry)> work;
+    file_work work;
     std::function<void()> delivered;
     captured_output output;
     HeldIndexNotes notes;
@@ -70,18 +70,16 @@ FileJobs::FileJobs(unsigned jobs, std::function<void()> beforePrinting)
 // one block per file. The entry goes on the worker, so that its
 // descriptors close there (unless the index notes still hold its node);
 // the delivery frees the rest.
-void FileJobs::Add(BEntry entry, std::function<void(BEntry* entry)> work,
-                   std::function<void()> delivered)
+void FileJobs::Add(BEntry entry, file_work work)
 {
     std::optional<work_key> key = keyOf(entry);
-    held_file* held = new held_file{std::move(entry), std::move(work), std::move(delivered),
-                                    {}, {}};
+    held_file* held = new held_file{std::move(entry), std::move(work), {}, {}, {}};
     fWork.Add(
         [held] {
             {
                 OutputCapture output(&held->output);
                 IndexNoteCapture notes(&held->notes);
-                held->work(&held->entry);
+                held->delivered = held->work(&held->entry);
             }
             held->entry = BEntry();
             held->work = nullptr;

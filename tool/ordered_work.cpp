@@ -2,7 +2,7 @@
 // numbered items that the workers take by counting, and waits that spin a
 // little before they sleep. Handing over an item costs a few atomic
 // operations and no system call while the threads keep busy.
-#include "platform/support/ordered_work.h"
+#include "tool/ordered_work.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,49 +1,26 @@
-// What the subcommands share for their FILE arguments: finding each one
-// without following a link, reading an attribute whole, and the messages
-// on standard error that name the file.
+// What the subcommands share for their arguments: the check of a TYPE,
+// --jobs, and the walk of their FILE and PATH arguments on the tools'
+// walk (tool/path_walk.h), with stampel-attr's messages and exit status.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/storage/entry.h"
-#include "platform/storage/node.h"
-#include "platform/support/status.h"
 
 namespace CLI {
 class App;
 }
-
-// The type and data bytes of one attribute.
-struct attribute_value {
-    type_code type = 0;
-    std::vector<uint8_t> data;
-};
-
-// Returns `text` (a path or an attribute name) escaped for one line of
-// output or of a message.
-std::string shownText(const std::string& text);
-
-// Returns shownText(`text`) between single quotes, as messages name files,
-// attributes and values.
-std::string quotedText(const std::string& text);
 
 // The CLI11 check of a TYPE argument: empty for a valid MIME type, else
 // the message. A type that could not be read back as one would leave a
 // file looking untyped, so it is refused before any file is touched.
 std::string checkMimeType(const std::string& type);
 
-// Sets `entry` to what `path` names, a link being the link itself; prints
-// "could not find" with the reason and returns false when nothing is there
-// (or the path cannot be looked up).
-bool findEntry(const std::string& path, BEntry* entry);
-
-// Returns the id of the volume that holds what `path` names (a link is
-// held by the volume of its folder, whatever it points to); prints why
-// and returns a negative status when there is none.
-int32_t findVolumeOf(const std::string& path);
+// Adds --jobs N to a walking subcommand, into `jobs`: N from 0 (one per
+// core) to 1024, anything else a usage error.
+void addJobsOption(CLI::App* parser, unsigned* jobs);
 
 // What a subcommand does with one of its FILE or PATH arguments, found as
 // an entry; false when something asked for was missing or failed (and
@@ -77,28 +54,7 @@ using member_work =
 // forEachMember with `work` on `jobs` worker threads (jobsFor; with one,
 // each member is handled at once on this thread): what every member and
 // the walk itself print comes out as with one, in the same order, and so
-// do the attributes and the index records (FileJobs).
+// do the attributes and the index records (FileJobs); the progress line
+// is erased before a member's output.
 int forEachMember(const std::vector<std::string>& paths, bool recursive, unsigned jobs,
                   const member_work& work);
-
-// Adds --jobs N to a walking subcommand, into `jobs`: N from 0 (one per
-// core) to 1024, anything else a usage error.
-void addJobsOption(CLI::App* parser, unsigned* jobs);
-
-// For the subcommands that change attributes, once they are done: writes
-// the waiting index records (finishIndexUpdates); when the index could not
-// be kept, prints why, and that the attributes themselves were changed,
-// and returns kExitMissing; else returns `status`.
-int finishIndexedChanges(int status);
-
-// Reads attribute `name` of `node` whole into `value`: B_OK,
-// B_ENTRY_NOT_FOUND when it has none, or the error that stopped the read.
-status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value);
-
-// Prints that `path` has no attribute `name`.
-void reportMissingAttribute(const std::string& path, const std::string& name);
-
-// Prints that `action` ("read", "write", "remove") of attribute `name` of
-// `path` failed with `status`.
-void reportAttributeFailure(const char* action, const std::string& path,
-                            const std::string& name, status_t status);

@@ -1,6 +1,6 @@
 // The tools' printing held back on a thread: what the capture keeps, and
 // that other threads still print at once.
-#include "platform/support/tool_output.h"
+#include "tool/tool_output.h"
 
 #include <thread>
 

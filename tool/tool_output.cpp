@@ -1,5 +1,5 @@
 // The tools' printing, straight through stdio or into a thread's capture.
-#include "platform/support/tool_output.h"
+#include "tool/tool_output.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The stop signals: noted, not acted on, until the run ends with them;
 // one ignored from the start stays ignored.
-#include "platform/support/stop_signals.h"
+#include "tool/stop_signals.h"
 
 #include <signal.h>
 #include <unistd.h>

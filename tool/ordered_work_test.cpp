@@ -1,7 +1,7 @@
 // The ordered work queue: deliveries in the order added whatever order the
 // work ends in, one key at work at a time, the window, and the workers'
 // signals.
-#include "platform/support/ordered_work.h"
+#include "tool/ordered_work.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -11,7 +11,12 @@
 #include <functional>
 
 #include "platform/storage/entry.h"
-#include "platform/support/ordered_work.h"
+#include "tool/ordered_work.h"
+
+// The work on one file: runs on a worker with the file's entry, and
+// returns what is left to do on the adding thread once the work's output
+// is printed and its notes told (may be empty).
+using file_work = std::function<std::function<void()>(BEntry* entry)>;
 
 class FileJobs {
 public:
@@ -28,12 +33,11 @@ public:
     // during its visit): `work` runs on a worker with the entry, and never
     // at the same time as earlier work on the same node (device and inode
     // of the entry's node, which this opens when the entry has not yet),
-    // so that two names of one file are handled in turn; `delivered` (may
-    // be empty) runs on this thread after the work's output was printed
-    // and its notes told. May deliver earlier files, and waits while too
-    // many are in flight.
-    void Add(BEntry entry, std::function<void(BEntry* entry)> work,
-             std::function<void()> delivered = {});
+    // so that two names of one file are handled in turn; what it returns
+    // runs on this thread after the work's output was printed and its
+    // notes told. May deliver earlier files, and waits while too many are
+    // in flight.
+    void Add(BEntry entry, file_work work);
     // Runs `print` on this thread in its place among the files' output: a
     // message of the walk itself.
     void AddMessage(std::function<void()> print);
