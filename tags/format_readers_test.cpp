@@ -53,7 +53,8 @@ TEST(FormatReaders, EveryTypeReadBesidesMpegHasAReader)
 
 // Each format as its encoder and taggers write it: the tags byte for
 // byte, the length within a second of what was encoded and of what
-// ffprobe says a decoder plays, the sample rate exactly.
+// ffprobe says a decoder plays (of a file that one plays), the sample
+// rate exactly.
 TEST(FormatReaders, EachFormatGivesItsTagsAndStreamFacts)
 {
     TempDir dir("format-readers");
@@ -65,9 +66,11 @@ TEST(FormatReaders, EachFormatGivesItsTagsAndStreamFacts)
         EXPECT_LT(std::abs(result.attrs.length - static_cast<int64_t>(kFormatToneSeconds * kSecond)),
                   kSecond)
             << format.name << ": " << result.attrs.length;
-        double played = ffprobeSeconds(path);
-        EXPECT_LT(std::abs(static_cast<double>(result.attrs.length) / kSecond - played), 1.0)
-            << format.name << ": " << result.attrs.length << " against " << played;
+        if (format.playable) {
+            double played = ffprobeSeconds(path);
+            EXPECT_LT(std::abs(static_cast<double>(result.attrs.length) / kSecond - played), 1.0)
+                << format.name << ": " << result.attrs.length << " against " << played;
+        }
         EXPECT_EQ(result.attrs.framerate, static_cast<float>(format.sampleRate)) << format.name;
         EXPECT_GT(result.attrs.bitrate, 0) << format.name;
     }
@@ -78,7 +81,7 @@ TEST(FormatReaders, EachFormatGivesItsTagsAndStreamFacts)
 TEST(FormatReaders, CountedFormatsGiveTheExactLength)
 {
     TempDir dir("format-readers");
-    for (const char* recipe : {"flac", "wavinfo", "aiff", "wavpack"}) {
+    for (const char* recipe : {"flac", "wavinfo", "aiff", "wavpack", "ape"}) {
         for (const FormatFile& format : formatFiles()) {
             if (format.recipe != recipe || format.name.find("Misnamed") == 0)
                 continue;

@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "testing/ape_builders.h"
 #include "testing/run_tool.h"
 #include "testing/temp_dir.h"
 
@@ -20,6 +22,7 @@ using command = std::vector<std::string>;
 struct recipe {
     FormatFile file;
     std::vector<command> steps;
+    std::string (*build)() = nullptr;  // in place of the steps, for a format with no encoder here
 };
 
 const char* const kPython = "/usr/bin/python3";
@@ -34,6 +37,33 @@ const char* const kWavID3v2Script =
     " id3.TRCK(encoding=3, text='11/12'), id3.TCON(encoding=3, text='Ambient')):\n"
     "    w.tags.add(frame)\n"
     "w.save()\n";
+
+std::string littleEndian(uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; i++)
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+// Monkey's Audio has no encoder in Debian: a file of the current layout
+// (version 3.99) with its descriptor and header, frames of zeros in place
+// of the encoded audio, and the APEv2 tag that its taggers write. Its
+// header counts kFormatToneSeconds at 44.1 kHz: four frames of 73728
+// samples and a last one of the rest.
+std::string monkeysAudio()
+{
+    constexpr uint32_t kBlocksPerFrame = 73728;
+    const auto samples = static_cast<uint32_t>(kFormatToneSeconds * 44100);
+    std::string descriptor = littleEndian(52, 4) + std::string(40, '\0');
+    std::string header = littleEndian(2000, 2) + littleEndian(0, 2) + littleEndian(kBlocksPerFrame, 4)
+        + littleEndian(samples - 4 * kBlocksPerFrame, 4) + littleEndian(5, 4) + littleEndian(16, 2)
+        + littleEndian(2, 2) + littleEndian(44100, 4);
+    return "MAC " + littleEndian(3990, 2) + std::string(2, '\0') + descriptor + header
+        + std::string(60000, '\0')
+        + apev2Tag({{"Artist", "M\u00f6nkey"}, {"Title", "Lossless \u00e1pe"}, {"Album", "APE"},
+                    {"Year", "2006"}, {"Track", "12/14"}, {"Genre", "Trance"}});
+}
 
 std::vector<command> ffmpeg(const command& options)
 {
@@ -112,6 +142,10 @@ const std::vector<recipe>& recipes()
         {{"Tagged.wav", "audio/x-wav", "wavid3",
           {"Tag in WAV", "\u00cdd\u00f3", "RIFF", {}, "Ambient", 11, 1992}, 44100},
          {{"/bin/cp", "{in}", "{out}"}, {kPython, "-c", kWavID3v2Script, "{out}"}}},
+        {{"Monkey.ape", "audio/x-ape", "ape",
+          {"Lossless \u00e1pe", "M\u00f6nkey", "APE", {}, "Trance", 12, 2006}, 44100, false},
+         {},
+         monkeysAudio},
         {{"Eye.aiff", "audio/x-aiff", "aiff",
           {"Eye", "Aiff \u00c4rt", "AIFF", {}, "Funk", 10, 1991}, 44100},
          ffmpeg({"-f", "aiff", "-write_id3v2", "1", "-metadata", "artist=Aiff \u00c4rt",
@@ -148,7 +182,7 @@ void runOrAbort(command args, const std::string& in, const std::string& out)
 const recipe& recipeNamed(const std::string& name)
 {
     for (const recipe& row : recipes()) {
-        if (row.file.recipe == name && !row.steps.empty())
+        if (row.file.recipe == name && (!row.steps.empty() || row.build != nullptr))
             return row;
     }
     fprintf(stderr, "no recipe %s\n", name.c_str());
@@ -169,15 +203,17 @@ std::string tone()
     return path;
 }
 
-// Makes `path` by `steps` into a scratch file beside it.
-void make(const std::string& path, const std::vector<command>& steps, const std::string& suffix)
+// Makes `path` by the recipe's steps or builder into a scratch file
+// beside it.
+void make(const std::string& path, const recipe& row, const std::string& suffix)
 {
     if (std::filesystem::exists(path))
         return;
     std::string scratch = path + "." + std::to_string(getpid()) + suffix;
-    std::string in = tone();
-    for (const command& step : steps)
-        runOrAbort(step, in, scratch);
+    if (row.build != nullptr)
+        writeFile(scratch, row.build());
+    for (const command& step : row.steps)
+        runOrAbort(step, tone(), scratch);
     std::filesystem::rename(scratch, path);
 }
 
@@ -202,7 +238,7 @@ std::string formatAudio(const std::string& name)
     const recipe& row = recipeNamed(name);
     std::string extension = extensionOf(row.file.name);
     std::string path = cacheFolder() + "/" + name + extension;
-    make(path, row.steps, extension);
+    make(path, row, extension);
     return path;
 }
 

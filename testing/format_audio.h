@@ -18,11 +18,11 @@ struct FormatFile {
     std::string recipe;    // the name it is made and kept under
     RecordValues tags;     // what its tags hold, as the record holds them
     int sampleRate = 0;    // of its stream
+    bool playable = true;  // false for a file built without its encoder, which no decoder plays
 };
 
 // The set: each format once, FLAC and MP4 AAC also under another format's
-// name (typed by their content), and a FLAC with a picture of
-// `pictureBytes` bytes in front of its Vorbis comment.
+// name (typed by their content).
 std::vector<FormatFile> formatFiles();
 
 // The path of the file made by `recipe` (FormatFile::recipe), made on
