@@ -168,6 +168,32 @@ TEST_F(FormatsTest, AllTagsLeavesAFlacPictureUnread)
     EXPECT_EQ(rawGetXattr(path, kPrefix + "Audio:Artist"), stringValue("Bj\u00f6rk"));
 }
 
+// MP4 cover art among the items: none of its bytes is read, and the
+// items around it are.
+TEST_F(FormatsTest, AllTagsLeavesMp4CoverArtUnread)
+{
+    if (!canTrace())
+        GTEST_SKIP() << "strace cannot trace processes here";
+    constexpr size_t kImageBytes = 300004;
+    std::string bytes = readFile(formatAudio("aaccover"));
+    std::string path = add("Covered.m4a", "audio/mp4", bytes);
+    size_t imageStart = bytes.find("\xFF\xD8\xFF\xE0");
+    ASSERT_NE(imageStart, std::string::npos);
+
+    std::string log = fDir.file("strace.log");
+    ToolResult result = runTraced(log, STAMPEL_BINARY, {"--all-tags", "Covered.m4a"},
+                                  fDir.path(), environment());
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const FileRead& read : fileReads(path, readFile(log))) {
+        ASSERT_GE(read.offset, 0) << read.line;
+        EXPECT_FALSE(read.offset < static_cast<long long>(imageStart + kImageBytes)
+                     && read.offset + read.result > static_cast<long long>(imageStart))
+            << read.line;
+    }
+    EXPECT_EQ(tagAttributes(path),
+              attributesOf({"\u00c4ac", "\u00c4rtist", "M4A", "Hi", "Soul", 7, 2010}, " 0:07"));
+}
+
 // Every hostile file of every format through the whole pipeline (under
 // the sanitizers in the sanitizer build): the run goes on to the end, no
 // file changes, the only lines are those of files that could not be read,

@@ -46,26 +46,30 @@ off_t flacSearchStart(const byte_source& source)
 
 }  // namespace
 
-std::vector<byte_range> unusedFlacBytes(const byte_source& source)
+flac_layout walkFlacBlocks(const byte_source& source)
 {
-    std::vector<byte_range> unused;
+    flac_layout layout;
     off_t offset = flacSearchStart(source);
     char marker[4];
     if (!readExactly(source, offset, marker, sizeof(marker)) || memcmp(marker, "fLaC", 4) != 0)
-        return unused;
+        return layout;
     offset += 4;
     uint8_t header[kFlacBlockHeaderSize];
     bool last = false;
-    while (!last && readExactly(source, offset, header, sizeof(header))) {
+    for (int count = 0; !last && readExactly(source, offset, header, sizeof(header)); count++) {
+        if (count == kMaxFlacBlocks) {
+            layout.tooMany = true;
+            break;
+        }
         last = (header[0] & kFlacLastBlockFlag) != 0;
         uint8_t type = header[0] & ~kFlacLastBlockFlag;
         off_t length = bigEndian(header + 1, 3);
         offset += kFlacBlockHeaderSize;
         if ((type == kFlacPicture || type == kFlacPadding) && length > 0)
-            unused.push_back({offset, length});
+            layout.unused.push_back({offset, length});
         offset += length;
     }
-    return unused;
+    return layout;
 }
 
 namespace {
@@ -104,6 +108,7 @@ struct atom_walk {
     // TagLib moves to the end of the file at the first atom it cannot
     // read, which ends its walk at every level.
     bool ended = false;
+    int count = 0;
 };
 
 // Where the children of the container `name` begin, behind its header.
@@ -127,6 +132,10 @@ off_t walkAtom(atom_walk& walk, off_t offset, const std::string& path, int depth
     uint8_t header[kAtomHeaderSize];
     if (!readExactly(walk.source, offset, header, sizeof(header)))
         return 0;
+    if (++walk.count > kMaxAtomCount) {
+        walk.layout.tooMany = true;
+        return 0;
+    }
     off_t length = bigEndian(header, 4);
     off_t body = offset + kAtomHeaderSize;
     if (length == 0) {
@@ -174,4 +183,17 @@ mp4_layout walkMp4Atoms(const byte_source& source)
     while (!walk.ended && offset + kAtomHeaderSize <= source.size)
         offset += walkAtom(walk, offset, "", 0);
     return walk.layout;
+}
+
+off_t asfHeaderBytes(const byte_source& source)
+{
+    constexpr off_t kSizeOffset = 16;
+    uint8_t size[8];
+    if (!readExactly(source, kSizeOffset, size, sizeof(size)))
+        return source.size;
+    uint64_t declared = 0;
+    for (int i = 7; i >= 0; i--)
+        declared = declared << 8 | size[i];
+    return static_cast<off_t>(std::min<uint64_t>(
+        {declared, static_cast<uint64_t>(source.size), static_cast<uint64_t>(kMaxAsfHeaderBytes)}));
 }

@@ -31,10 +31,14 @@ format_read readOggFile(TagStream& stream, const retrieval_options& options)
 
 // TagLib reads every metadata block whole before it looks at its type; a
 // cover of megabytes would be read for nothing. TagLib reads all it needs
-// while the file is made, so the unread blocks are restored after it.
+// while the file is made, so the unread blocks are restored after it. A
+// stream of more blocks than any real file has is not given to TagLib.
 format_read readFlacFile(TagStream& stream, const byte_source& source, const retrieval_options& options)
 {
-    stream.setUnread(unusedFlacBytes(source));
+    flac_layout layout = walkFlacBlocks(source);
+    if (layout.tooMany)
+        return {};
+    stream.setUnread(layout.unused);
     TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), options.useMediaKit);
     stream.setUnread({});
     format_read read;

@@ -65,6 +65,21 @@ std::string monkeysAudio()
                     {"Year", "2006"}, {"Track", "12/14"}, {"Genre", "Trance"}});
 }
 
+// iTunes and mutagen write the cover as a "covr" item among the others;
+// it is written here before an item that comes after it.
+const char* const kMp4CoverScript =
+    "import sys\n"
+    "from mutagen.mp4 import MP4, MP4Cover\n"
+    "m = MP4(sys.argv[1])\n"
+    "m['covr'] = [MP4Cover(b'\\xff\\xd8\\xff\\xe0' + b'c' * 300000, imageformat=MP4Cover.FORMAT_JPEG)]\n"
+    "m['\\xa9wrt'] = ['Composer']\n"
+    "m.save()\n";
+
+const command kAacOptions = {
+    "-c:a", "aac", "-b:a", "128k", "-f", "ipod", "-metadata", "artist=\u00c4rtist", "-metadata",
+    "title=\u00c4ac", "-metadata", "album=M4A", "-metadata", "date=2010", "-metadata",
+    "track=7/12", "-metadata", "genre=Soul", "-metadata", "comment=Hi"};
+
 std::vector<command> ffmpeg(const command& options)
 {
     command args = {"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-i", "{in}"};
@@ -116,10 +131,10 @@ const std::vector<recipe>& recipes()
            "{out}"}}},
         {{"Aac.m4a", "audio/mp4", "aac",
           {"\u00c4ac", "\u00c4rtist", "M4A", "Hi", "Soul", 7, 2010}, 44100},
-         ffmpeg({"-c:a", "aac", "-b:a", "128k", "-f", "ipod", "-metadata", "artist=\u00c4rtist",
-                 "-metadata", "title=\u00c4ac", "-metadata", "album=M4A", "-metadata",
-                 "date=2010", "-metadata", "track=7/12", "-metadata", "genre=Soul", "-metadata",
-                 "comment=Hi"})},
+         ffmpeg(kAacOptions)},
+        {{"Covered.m4a", "audio/mp4", "aaccover",
+          {"\u00c4ac", "\u00c4rtist", "M4A", "Hi", "Soul", 7, 2010}, 44100},
+         {ffmpeg(kAacOptions).front(), {kPython, "-c", kMp4CoverScript, "{out}"}}},
         {{"Misnamed AAC.mp3", "audio/mp4", "aac",
           {"\u00c4ac", "\u00c4rtist", "M4A", "Hi", "Soul", 7, 2010}, 44100},
          {}},

@@ -60,6 +60,30 @@ const std::string kAsfHeaderGuid = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00
 const std::string kAsfFilePropertiesGuid =
     "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65"s;
 
+const std::string kAsfExtendedDescriptionGuid =
+    "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50"s;
+
+std::string repeated(const std::string& bytes, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; i++)
+        out += bytes;
+    return out;
+}
+
+// An ASF header of one extended content description with `count` empty
+// word attributes, eight bytes each: every one an object in TagLib.
+std::string asfOfSmallAttributes(int count)
+{
+    std::string attributes = repeated(littleEndian(0, 2) + littleEndian(5, 2) + littleEndian(2, 2)
+                                          + littleEndian(7, 2),
+                                      count);
+    std::string object = kAsfExtendedDescriptionGuid + littleEndian(26 + attributes.size(), 8)
+        + littleEndian(static_cast<uint64_t>(count), 2) + attributes;
+    return kAsfHeaderGuid + littleEndian(30 + object.size(), 8) + littleEndian(1, 4) + "\x01\x02"s
+        + object;
+}
+
 std::vector<HostileFormatFile> builtFiles()
 {
     std::string info = flacBlock(0, false, streamInfo(44100), 34);
@@ -72,6 +96,9 @@ std::vector<HostileFormatFile> builtFiles()
          "fLaC" + flacBlock(4, true, std::string(8, '\0'), 8), true},
         {"flac endless empty paddings", "audio/flac",
          "fLaC" + info + std::string(40000, '\x01') + std::string(4, '\0'), false},
+        {"flac of thousands of empty blocks", "audio/flac",
+         "fLaC" + info + repeated(flacBlock(3, false, "", 0), 5000) + flacBlock(1, true, "", 0),
+         true},
         {"ogg segments past the end", "audio/x-vorbis+ogg",
          oggPage(2, 0, 0, 255, 255, "\x01vorbis" + std::string(30, '\0')), true},
         {"ogg pages claiming every packet continues", "audio/x-opus+ogg",
@@ -97,6 +124,9 @@ std::vector<HostileFormatFile> builtFiles()
                  + atom("ilst", bigEndian(0x7FFFFFFF, 4) + "\xA9nam" + bigEndian(0x7FFFFFF0, 4)
                      + "data")))),
          false},
+        {"mp4 of two hundred thousand atoms", "audio/mp4",
+         atom("moov", repeated(bigEndian(8, 4) + "free", 200000)), true},
+        {"asf of sixty thousand attributes", "audio/x-ms-wma", asfOfSmallAttributes(65535), false},
         {"asf header object of 4 GB", "audio/x-ms-wma",
          kAsfHeaderGuid + littleEndian(0x100000000, 8) + littleEndian(0xFFFFFFFF, 4) + "\x01\x02"s
              + kAsfFilePropertiesGuid + littleEndian(0xFFFFFFFF0, 8) + std::string(80, '\0'),
