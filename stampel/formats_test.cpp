@@ -197,7 +197,9 @@ TEST_F(FormatsTest, AllTagsLeavesMp4CoverArtUnread)
 // Every hostile file of every format through the whole pipeline (under
 // the sanitizers in the sanitizer build): the run goes on to the end, no
 // file changes, the only lines are those of files that could not be read,
-// and no file makes the tool grow beyond what the largest of them holds.
+// among them every one that a reader must report, and no file makes the
+// tool grow far (the largest a hostile ASF header makes TagLib keep is
+// some 120 MB).
 TEST_F(FormatsTest, HostileFilesOfEveryFormatAreHandledAndLeftUnchanged)
 {
     std::vector<std::string> args = {"--all-tags", "-F"};
@@ -212,10 +214,23 @@ TEST_F(FormatsTest, HostileFilesOfEveryFormatAreHandledAndLeftUnchanged)
     ToolResult result = stampel(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_LT(result.maxResidentKb, 128 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps what is freed for a while: the figure means
+    // nothing there.
+    EXPECT_LT(result.maxResidentKb, 160 * 1024);
+#endif
     for (const auto& [name, bytes] : contents) {
         EXPECT_EQ(readFile(fDir.file(name)), bytes) << name;
         EXPECT_EQ(rawGetXattr(fDir.file(name), kPrefix + "Audio:Artist").has_value(), true) << name;
+    }
+    index = 0;
+    for (const HostileFormatFile& hostile : hostileFormatFiles()) {
+        std::string name = "Band - " + std::to_string(index++) + ".bin";
+        if (hostile.unreadable) {
+            EXPECT_NE(result.err.find("could not read the tags of '" + name + "'\n"),
+                      std::string::npos)
+                << hostile.label;
+        }
     }
     std::istringstream lines(result.err);
     for (std::string line; std::getline(lines, line);) {

@@ -48,8 +48,10 @@ mp4_layout walkMp4Atoms(const byte_source& source);
 
 // The most bytes of an ASF file's header object that TagLib is given: it
 // keeps an object of some hundred bytes for each attribute, which can take
-// as little as six bytes, and reads as many as the header's counts claim.
-constexpr off_t kMaxAsfHeaderBytes = 4 * 1024 * 1024;
+// as little as six bytes, and reads as many as the header's counts claim
+// (a megabyte of them costs some hundred megabytes). A real header is a
+// few kilobytes and a cover; the tags behind a cover of more are lost.
+constexpr off_t kMaxAsfHeaderBytes = 1024 * 1024;
 
 // How many bytes from the start of the ASF file in `source` TagLib needs
 // to see: its header object (which holds every tag and the stream facts),
