@@ -89,7 +89,7 @@ Attributes attributesOf(const RecordValues& tags, const std::string& length)
 // gives each its tags byte for byte and its length.
 TEST_F(FormatsTest, EachModeGivesEachFormatWhatItsTagsHold)
 {
-    std::vector<FormatFile> files = formatFiles();
+    std::vector<FormatFile> files = taggedFormatFiles();
     FormatFile covered = files.front();
     covered.name = "Covered.flac";
     files.push_back(covered);

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
         if (hostile.bytes.size() <= kSeedBytes)
             seeds.push_back(hostile.bytes);
     }
-    for (const FormatFile& format : formatFiles())
+    for (const FormatFile& format : taggedFormatFiles())
         seeds.push_back(readFile(formatAudio(format.recipe)).substr(0, kSeedBytes));
     return writeSeedCorpus(argc, argv, seeds);
 }

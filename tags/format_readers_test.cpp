@@ -58,7 +58,7 @@ TEST(FormatReaders, EveryTypeReadBesidesMpegHasAReader)
 TEST(FormatReaders, EachFormatGivesItsTagsAndStreamFacts)
 {
     TempDir dir("format-readers");
-    for (const FormatFile& format : formatFiles()) {
+    for (const FormatFile& format : taggedFormatFiles()) {
         std::string path = formatAudio(format.recipe);
         retrieved result = retrieve(dir, format.name, format.type, readFile(path));
         EXPECT_EQ(result.err, "") << format.name;
@@ -82,7 +82,7 @@ TEST(FormatReaders, CountedFormatsGiveTheExactLength)
 {
     TempDir dir("format-readers");
     for (const char* recipe : {"flac", "wavinfo", "aiff", "wavpack", "ape"}) {
-        for (const FormatFile& format : formatFiles()) {
+        for (const FormatFile& format : taggedFormatFiles()) {
             if (format.recipe != recipe || format.name.find("Misnamed") == 0)
                 continue;
             retrieved result = retrieve(dir, format.name, format.type,

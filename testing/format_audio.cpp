@@ -240,7 +240,7 @@ std::string extensionOf(const std::string& name)
 
 }  // namespace
 
-std::vector<FormatFile> formatFiles()
+std::vector<FormatFile> taggedFormatFiles()
 {
     std::vector<FormatFile> files;
     for (const recipe& row : recipes())

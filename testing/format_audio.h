@@ -23,7 +23,7 @@ struct FormatFile {
 
 // The set: each format once, FLAC and MP4 AAC also under another format's
 // name (typed by their content).
-std::vector<FormatFile> formatFiles();
+std::vector<FormatFile> taggedFormatFiles();
 
 // The path of the file made by `recipe` (FormatFile::recipe), made on
 // first use (safe when several test processes ask at once); aborts when a
@@ -32,7 +32,7 @@ std::string formatAudio(const std::string& recipe);
 
 // A FLAC file holding a PICTURE block of `pictureBytes` bytes of image
 // data (at most 16 MiB less its header) before its Vorbis comment,
-// tagged as formatFiles()' FLAC is.
+// tagged as taggedFormatFiles()' FLAC is.
 std::string flacWithPicture(size_t pictureBytes);
 
 // The playing time that ffprobe reports for the file at `path`, in

@@ -140,7 +140,7 @@ std::vector<HostileFormatFile> builtFiles()
 std::vector<HostileFormatFile> cutFiles()
 {
     std::vector<HostileFormatFile> files;
-    for (const FormatFile& format : formatFiles()) {
+    for (const FormatFile& format : taggedFormatFiles()) {
         if (format.name.starts_with("Misnamed"))
             continue;
         std::string bytes = readFile(formatAudio(format.recipe));

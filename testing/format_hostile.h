@@ -15,7 +15,7 @@ struct HostileFormatFile {
     bool unreadable = false;  // a reader must report it
 };
 
-// The set, the cut files made from formatFiles()' real ones.
+// The set, the cut files made from taggedFormatFiles()' real ones.
 std::vector<HostileFormatFile> hostileFormatFiles();
 
 // MP4 atoms named `name` nested `depth` deep, each reaching to the end of

@@ -23,7 +23,7 @@ void writeTyped(const std::string& path, const std::string& bytes, const std::st
 void writeFormatFiles(const std::string& folder, bool typed)
 {
     makeDirectories(folder + "/hostile");
-    for (const FormatFile& format : formatFiles())
+    for (const FormatFile& format : taggedFormatFiles())
         writeTyped(folder + "/" + format.name, readFile(formatAudio(format.recipe)), format.type,
                    typed);
     writeTyped(folder + "/Covered - Cover.flac", readFile(flacWithPicture(100 * 1024)),

@@ -1,5 +1,5 @@
 // The part of the test library that holds the formats other than MPEG
-// audio: every real file of formatFiles(), a FLAC with a cover, and the
+// audio: every real file of taggedFormatFiles(), a FLAC with a cover, and the
 // hostile files of every format.
 #pragma once
 
