@@ -1,9 +1,12 @@
 // WavPack, Monkey's Audio and Musepack: an APEv2 tag at the end, and an
-// ID3v1 trailer behind it or in its place; the APEv2 tag comes first.
+// ID3v1 trailer behind it or in its place; the APEv2 tag comes first. A
+// file whose APEv2 tag has more parts than kMaxTagParts is not given to
+// TagLib.
 #include <taglib/apefile.h>
 #include <taglib/mpcfile.h>
 #include <taglib/wavpackfile.h>
 
+#include "tags/embedded_tags.h"
 #include "tags/format_readers.h"
 
 namespace {
@@ -12,6 +15,8 @@ namespace {
 template <typename File>
 format_read readApeTaggedFile(TagStream& stream, const retrieval_options& options)
 {
+    if (!endingAPEv2WithinLimits(stream))
+        return {};
     File file(&stream, options.useMediaKit);
     format_read read;
     read.readable = file.isValid();

@@ -9,6 +9,7 @@
 #include <taglib/vorbisfile.h>
 
 #include "tags/container_walks.h"
+#include "tags/embedded_tags.h"
 #include "tags/format_readers.h"
 
 namespace {
@@ -32,11 +33,12 @@ format_read readOggFile(TagStream& stream, const retrieval_options& options)
 // TagLib reads every metadata block whole before it looks at its type; a
 // cover of megabytes would be read for nothing. TagLib reads all it needs
 // while the file is made, so the unread blocks are restored after it. A
-// stream of more blocks than any real file has is not given to TagLib.
+// stream of more blocks than any real file has, or behind an ID3v2 tag
+// beyond the limits of tag_limits.h, is not given to TagLib.
 format_read readFlacFile(TagStream& stream, const byte_source& source, const retrieval_options& options)
 {
     flac_layout layout = walkFlacBlocks(source);
-    if (layout.tooMany)
+    if (layout.tooMany || !id3v2WithinLimits(stream, 0))
         return {};
     stream.setUnread(layout.unused);
     TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), options.useMediaKit);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "testing/format_audio.h"
+#include "testing/hostile_tags.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -25,6 +26,11 @@ std::string littleEndian(uint64_t value, int bytes)
     for (int i = 0; i < bytes; i++)
         out += static_cast<char>(value >> (8 * i) & 0xFF);
     return out;
+}
+
+std::string bigEndian_(uint64_t value)
+{
+    return bigEndian(value, 4);
 }
 
 std::string atom(const std::string& name, const std::string& body)
@@ -154,6 +160,42 @@ std::vector<HostileFormatFile> cutFiles()
     return files;
 }
 
+// `tag` as the ID3v2 chunk of the real WAV (RIFF, sizes little-endian) or
+// AIFF (IFF, big-endian) file `file`, before its other chunks: TagLib
+// takes the first.
+std::string withID3v2Chunk(const std::string& file, const std::string& tag, bool bigEndian)
+{
+    std::string size = bigEndian ? bigEndian_(tag.size()) : littleEndian(tag.size(), 4);
+    std::string chunk = (bigEndian ? "ID3 " : "id3 ") + size + tag + (tag.size() % 2 != 0 ? "\0"s : ""s);
+    return file.substr(0, 12) + chunk + file.substr(12);
+}
+
+// The ID3v2 and APEv2 tags that the MP3 reader refuses for what TagLib
+// would make of them, in the files of the other formats that carry them.
+std::vector<HostileFormatFile> overloadingTagsInFormats()
+{
+    std::string flac = readFile(formatAudio("flac"));
+    std::string wav = readFile(formatAudio("wavinfo"));
+    std::string aiff = readFile(formatAudio("aiff"));
+    std::string wavpack = readFile(formatAudio("wavpack"));
+    std::vector<HostileFormatFile> files;
+    for (const auto& [name, bytes] : overloadingTagFiles()) {
+        if (bytes.starts_with("ID3") && bytes.size() >= 10) {
+            size_t size = 10;
+            for (size_t i = 6; i < 10; i++)
+                size = (size - 10) * 128 + (static_cast<uint8_t>(bytes[i]) & 0x7F) + 10;
+            std::string tag = bytes.substr(0, size);
+            files.push_back({"flac behind " + name, "audio/flac", tag + flac, true});
+            files.push_back({"wav holding " + name, "audio/x-wav", withID3v2Chunk(wav, tag, false), true});
+            files.push_back({"aiff holding " + name, "audio/x-aiff", withID3v2Chunk(aiff, tag, true), true});
+        } else if (size_t ape = bytes.find("APETAGEX"); ape != std::string::npos) {
+            files.push_back({"wavpack ending in " + name, "audio/x-wavpack", wavpack + bytes.substr(ape),
+                             true});
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 std::string nestedAtoms(const std::string& name, int depth)
@@ -169,6 +211,8 @@ std::vector<HostileFormatFile> hostileFormatFiles()
 {
     std::vector<HostileFormatFile> files = builtFiles();
     for (HostileFormatFile& file : cutFiles())
+        files.push_back(std::move(file));
+    for (HostileFormatFile& file : overloadingTagsInFormats())
         files.push_back(std::move(file));
     return files;
 }

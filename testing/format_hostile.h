@@ -2,7 +2,8 @@
 // real files cut short, and files built to lie (a FLAC block reaching past
 // the end, Ogg pages whose segment tables claim more than there is, MP4
 // atoms nested a thousand and a hundred thousand deep or sized past the
-// end, an ASF header object of 4 GB).
+// end, an ASF header object of 4 GB), and the ID3v2 and APEv2 tags that
+// TagLib must not parse (hostile_tags.h) in the files that carry them.
 #pragma once
 
 #include <string>
