@@ -9,6 +9,7 @@
 
 #include "platform/mime/application.h"
 #include "platform/mime/mime_type.h"
+#include "platform/support/audio_types.h"
 
 namespace {
 
@@ -84,6 +85,20 @@ void addMissingExtensions(BMimeType* mime)
     mime->SetFileExtensions(&extensions);
 }
 
+// Another audio type gets the attribute descriptions alone: the MP3
+// extensions and texts are not its own, and its desktop gives it its own.
+void registerOtherType(const char* type, bool frameRate)
+{
+    BMimeType mime(type);
+    if (mime.InitCheck() != B_OK) {
+        fputs("could not init mime type.\n", stderr);
+        return;
+    }
+    if (!mime.IsInstalled())
+        mime.Install();
+    storeAttributeDescriptions(&mime, frameRate);
+}
+
 }  // namespace
 
 void addAttribute(BMessage* message, const char* name, const char* publicName, int32_t type)
@@ -97,7 +112,7 @@ void addAttribute(BMessage* message, const char* name, const char* publicName, i
     message->AddInt32("attr:alignment", 0);
 }
 
-void registerAttributes(bool frameRate)
+void registerAttributes(bool frameRate, bool allTypes)
 {
     BApplication application(kSignature);
     BMimeType mime(kAudioType);
@@ -117,5 +132,9 @@ void registerAttributes(bool frameRate)
     if (installedHere) {
         mime.SetShortDescription(kShortDescription);
         mime.SetPreferredApp(kPreferredApp, B_OPEN);
+    }
+    if (allTypes) {
+        for (const char* type : kOtherAudioTypes)
+            registerOtherType(type, frameRate);
     }
 }

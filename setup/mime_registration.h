@@ -9,9 +9,11 @@
 // Makes sure the database holds "audio/x-mpeg" with the attribute
 // descriptions (Audio:Framerate only with `frameRate`, -F), the six MP3
 // and MP2 extensions it lacks, and, when this call installed the type, its
-// short description and preferred application. Prints "could not init
-// mime type." on standard error when the database cannot be used.
-void registerAttributes(bool frameRate);
+// short description and preferred application; with `allTypes`
+// (--all-tags) also each of kOtherAudioTypes with the same descriptions.
+// Prints "could not init mime type." on standard error when the database
+// cannot be used.
+void registerAttributes(bool frameRate, bool allTypes);
 
 // Appends one attribute description to `message`: `name`, `publicName`,
 // `type`, viewable, editable, width 50 and alignment 0, each to its

@@ -2,11 +2,13 @@
 // read back with SQLite itself.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "platform/mime/mime_type.h"
+#include "platform/support/audio_types.h"
 #include "testing/data_home.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
@@ -62,11 +64,16 @@ protected:
                                       " WHERE type = 'audio/x-mpeg' ORDER BY position");
     }
 
-    rows descriptions()
+    rows descriptions(const std::string& type = "audio/x-mpeg")
     {
         return sqliteRows(database(), "SELECT name, public_name, attr_type, viewable, editable,"
                                       " width, alignment FROM attr_infos"
-                                      " WHERE type = 'audio/x-mpeg' ORDER BY position");
+                                      " WHERE type = '" + type + "' ORDER BY position");
+    }
+
+    rows installedTypes()
+    {
+        return sqliteRows(database(), "SELECT type FROM types ORDER BY type");
     }
 
     rows texts()
@@ -181,4 +188,28 @@ TEST_F(MimeRegistrationTest, AUsageErrorRegistersNothing)
     EXPECT_EQ(result.status, 1);
     struct stat info;
     EXPECT_NE(stat(dataHome().c_str(), &info), 0);
+}
+
+TEST_F(MimeRegistrationTest, AllTagsRegistersEveryTypeItReadsWithTheSameDescriptions)
+{
+    ASSERT_EQ(stampel({"-s"}).err, "");
+    EXPECT_EQ(installedTypes(), (rows{{"audio/x-mpeg"}}));
+
+    ToolResult result = stampel({"-s", "--all-tags", "-F"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    rows expected = kDescriptions;
+    expected.insert(expected.begin() + 8, kFramerateDescription);
+    rows types = {{"audio/x-mpeg"}};
+    for (const char* type : kOtherAudioTypes) {
+        EXPECT_EQ(descriptions(type), expected) << type;
+        types.push_back({type});
+    }
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(installedTypes(), types);
+    EXPECT_EQ(descriptions(), expected);
+    EXPECT_EQ(extensions(), kSixExtensions);
+    EXPECT_EQ(texts(), kOwnTexts);
+    EXPECT_EQ(sqliteRows(database(), "SELECT COUNT(*) FROM extensions WHERE type != 'audio/x-mpeg'"),
+              (rows{{"0"}}));
 }

@@ -7,6 +7,7 @@
 
 #include "pipeline/pipeline.h"
 #include "platform/storage/node.h"
+#include "platform/support/audio_types.h"
 #include "tool/path_walk.h"
 #include "tool/tool_output.h"
 
@@ -14,17 +15,24 @@ namespace {
 
 constexpr const char* kAudioType = "audio/x-mpeg";
 
+// The type test of the run: the classic one, or with --all-tags the one of
+// every type it reads. The line for a file that fails either is today's.
+bool passesTypeTest(BEntry* entry, const char* name, const pipeline_options& options)
+{
+    bool taken = options.retrieval.allTags ? isReadableAudio(entry) : isValidMp3(entry);
+    if (!taken)
+        toolErr("'%s' is not an audio/x-mpeg file\n", name);
+    return taken;
+}
+
 // Anything but a directory to walk: the type test, then the pipeline. The
 // leaf name is fetched here once, for the messages of every step.
 void handleMember(BEntry* entry, const pipeline_options& options)
 {
     char name[B_FILE_NAME_LENGTH] = "";
     entry->GetName(name);
-    if (!isValidMp3(entry)) {
-        toolErr("'%s' is not an audio/x-mpeg file\n", name);
-        return;
-    }
-    handleAudioFile(entry, name, options);
+    if (passesTypeTest(entry, name, options))
+        handleAudioFile(entry, name, options);
 }
 
 // The argument is printed as given.
@@ -55,4 +63,21 @@ void handlePaths(const std::vector<std::string>& paths, const run_options& optio
         handleMember(entry, pipeline);
         return std::function<void()>();
     }, reportMissing, nullptr, nullptr});
+}
+
+// MPEG audio under either name, or a type read by its format's reader.
+bool isReadableAudio(BEntry* entry)
+{
+    BNode node(entry);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+    if (info.GetType(type) != B_OK)
+        return false;
+    if (strcmp(type, kMpegAudioType) == 0 || strcmp(type, kDesktopMpegAudioType) == 0)
+        return true;
+    for (const char* other : kOtherAudioTypes) {
+        if (strcmp(type, other) == 0)
+            return true;
+    }
+    return false;
 }

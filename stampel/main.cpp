@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     catchStopSignals();
     // After all letters, so that -F anywhere among them reaches both.
     if (options.registerType)
-        registerAttributes(options.pipeline.write.frameRate);
+        registerAttributes(options.pipeline.write.frameRate, options.pipeline.retrieval.allTags);
     if (options.createIndices)
         makeIndices(options.pipeline.write.frameRate);
 

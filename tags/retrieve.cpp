@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/storage/entry.h"
+#include "tags/format_readers.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/stream_info.h"
@@ -52,6 +53,44 @@ void storeIfAbsent(std::optional<std::string>* field, const char* text)
         *field = text;
 }
 
+// The name without the extension of an audio format that --all-tags reads
+// besides MPEG audio, in any letter case; the ".mp?" endings are the
+// file-name rule's own.
+std::string withoutAudioExtension(const char* name)
+{
+    static constexpr const char* kExtensions[] = {
+        ".flac", ".fla", ".ogg", ".oga", ".opus", ".spx", ".m4a", ".m4b", ".mp4", ".aac",
+        ".wv", ".ape", ".mpc", ".mp+", ".wav", ".wave", ".aif", ".aiff", ".aifc", ".wma"};
+    std::string text = name;
+    for (const char* extension : kExtensions) {
+        size_t length = strlen(extension);
+        if (text.size() > length
+            && strcasecmp(text.c_str() + text.size() - length, extension) == 0) {
+            text.resize(text.size() - length);
+            break;
+        }
+    }
+    return text;
+}
+
+// A file of another format than MPEG audio, read by its format's reader:
+// its tags, the file name where they leave the artist or title missing,
+// and the facts of its own headers.
+void retrieveFromOtherFormat(const char* name, format_reader reader, const BFile& file,
+                             audio_attrs& attrs, const retrieval_options& options)
+{
+    byte_source source = withEndsKept(fileSource(file));
+    TagStream stream(source);
+    format_read read = reader(stream, source, options);
+    storeValues(read.values, attrs);
+    if (!read.readable)
+        toolErr("could not read the tags of '%s'\n", name);
+    if (isMissing(attrs.title) || isMissing(attrs.artist))
+        applyFileNameFallback(withoutAudioExtension(name).c_str(), attrs);
+    if (options.useMediaKit)
+        storeFacts(read.facts, attrs);
+}
+
 }  // namespace
 
 // The name's bytes are used as they are, not converted. A name longer than
@@ -80,10 +119,16 @@ void applyFileNameFallback(const char* name, audio_attrs& attrs)
 
 // An ID3v2 tag that the classic reader took keeps the trailer out even
 // when it stored nothing, so that the two tags never mix in one record.
-// With --all-tags the TagLib reader takes the place of both.
-void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs,
+// With --all-tags the TagLib reader takes the place of both, and a file of
+// another format goes to the reader of its format.
+void retrieveFromFile(const char* name, const char* type, BFile& file, audio_attrs& attrs,
                       const retrieval_options& options)
 {
+    format_reader reader = options.allTags ? formatReaderFor(type) : nullptr;
+    if (reader != nullptr) {
+        retrieveFromOtherFormat(name, reader, file, attrs, options);
+        return;
+    }
     if (options.allTags) {
         if (!retrieveAllTags(file, attrs, options))
             toolErr("could not read the tags of '%s'\n", name);

@@ -5,13 +5,17 @@
 #include "tags/audio_attrs.h"
 #include "tags/retrieval_options.h"
 
-// Fills the cleared `attrs` of the open `file`, whose leaf name is `name`,
-// as `options` say: the ID3v2 tag unless -2, the ID3v1 trailer when no
-// ID3v2 tag was taken (with --all-tags instead every tag through TagLib,
-// with a line on standard error naming the file when one of them cannot be
-// read), then artist and title from `name` where either is still missing,
-// and last the stream facts unless -m.
-void retrieveFromFile(const char* name, BFile& file, audio_attrs& attrs,
+// Fills the cleared `attrs` of the open `file`, whose leaf name is `name`
+// and whose stored type is `type`, as `options` say: the ID3v2 tag unless
+// -2, the ID3v1 trailer when no ID3v2 tag was taken (with --all-tags
+// instead every tag through TagLib, with a line on standard error naming
+// the file when one of them cannot be read), then artist and title from
+// `name` where either is still missing, and last the stream facts unless
+// -m. With --all-tags, a file of one of kOtherAudioTypes is read by the
+// reader of its format (format_readers.h) instead: its tags, the same
+// line when it cannot be read, the file-name rule on `name` without its
+// format's extension, and the facts of the format's own headers.
+void retrieveFromFile(const char* name, const char* type, BFile& file, audio_attrs& attrs,
                       const retrieval_options& options);
 
 // Stores in `attrs` the artist and title that the leaf name `name` gives

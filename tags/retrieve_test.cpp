@@ -80,7 +80,7 @@ protected:
         EXPECT_TRUE(writeAndOpen(fDir.file(name), content, &file));
         audio_attrs attrs;
         testing::internal::CaptureStderr();
-        retrieveFromFile(name.c_str(), file, attrs, fOptions);
+        retrieveFromFile(name.c_str(), "audio/x-mpeg", file, attrs, fOptions);
         fErr = testing::internal::GetCapturedStderr();
         return valuesOf(attrs);
     }

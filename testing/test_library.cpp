@@ -13,6 +13,7 @@
 
 #include "testing/container_builders.h"
 #include "testing/hostile_containers.h"
+#include "testing/format_library.h"
 #include "testing/hostile_tags.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
@@ -189,6 +190,7 @@ void makeTestLibrary(const std::string& root, const std::string& scratch, bool t
         makeUnchangeable(root + "/locked/" + name);
     writeOtherKinds(root + "/kinds", typed);
     writeNamesOfOneFile(root + "/links", typed);
+    writeFormatFiles(root + "/tagged-formats", typed);
 }
 
 std::map<std::string, std::string> treeAttributes(const std::string& root)

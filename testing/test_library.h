@@ -3,9 +3,10 @@
 // traces and what the readers report), the stream test set and files that
 // are not audio, a file of each audio format and container that mimeset
 // types, the hostile files and the fuzz seeds, names of every byte, files
-// that may not be changed, links, other kinds of node and two names of
-// one file. Made twice alike, it gives two trees whose runs must
-// print the same and leave the same.
+// that may not be changed, links, other kinds of node, two names of one
+// file, and real files of every other audio format, typed with their own
+// types, for --all-tags (format_library.h). Made twice alike, it gives
+// two trees whose runs must print the same and leave the same.
 #pragma once
 
 #include <map>
@@ -21,7 +22,8 @@
 std::vector<std::pair<std::string, std::string>> hostileFiles();
 
 // Makes the tree in folder `root` (made too), every file with the stored
-// type audio/x-mpeg when `typed`. Scratch files go to `scratch`.
+// type audio/x-mpeg when `typed` (the files of another format with their
+// own). Scratch files go to `scratch`.
 void makeTestLibrary(const std::string& root, const std::string& scratch, bool typed);
 
 // Every extended attribute of every node below `root` (links not

@@ -1,0 +1,385 @@
+// The field rules and the tables of keys of every kind of tag that the
+// --all-tags readers take values from. TagLib parses the tags; this file
+// picks the fields and turns TagLib's texts into the record's.
+#include "tags/tag_values.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <taglib/apeitem.h>
+#include <taglib/asfattribute.h>
+#include <taglib/commentsframe.h>
+#include <taglib/id3v1genres.h>
+#include <taglib/mp4item.h>
+#include <taglib/textidentificationframe.h>
+
+#include "platform/support/constants.h"
+#include "platform/support/utf8.h"
+#include "tags/text.h"
+
+namespace {
+
+void trimTrailingWhiteSpace(std::string& text)
+{
+    trimString(text.data());
+    text.resize(strlen(text.c_str()));
+}
+
+// Cuts `text` to kMaxAttributeTextBytes, before the character that would
+// not fit.
+void cutToAttributeSize(std::string& text)
+{
+    if (text.size() <= kMaxAttributeTextBytes)
+        return;
+    size_t end = kMaxAttributeTextBytes;
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80)
+        end--;
+    text.resize(end);
+}
+
+bool isAllDigits(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+}
+
+// The name of genre number `number` in the list taggers use today,
+// TagLib's of 192 names; a number past it is "Other", as in the classic
+// table, and 255 marks no genre.
+std::string genreNameOf(unsigned int number)
+{
+    if (number == 255)
+        return {};
+    TagLib::String name = TagLib::ID3v1::genre(static_cast<int>(number));
+    return name.isEmpty() ? std::string("Other") : utf8Of(name);
+}
+
+// A genre value: an ID3v1 genre number (which TagLib leaves of a "(17)"
+// reference) names its genre, "RX" and "CR" (of "(RX)", "(CR)") are Remix
+// and Cover; anything else is a name already.
+std::string genreOf(const std::string& value)
+{
+    if (isAllDigits(value) && value.size() <= 3 && std::stoi(value) <= 255)
+        return genreNameOf(static_cast<unsigned int>(std::stoi(value)));
+    if (value == "RX")
+        return "Remix";
+    if (value == "CR")
+        return "Cover";
+    return value;
+}
+
+std::string firstOf(const std::vector<std::string>& values)
+{
+    return values.empty() ? std::string() : values.front();
+}
+
+// The fields a key of a tag can fill.
+enum class field { title, artist, album, comment, genre, year, track };
+
+// One row of a tag kind's table: the key whose values fill `target`. Where
+// a field has several rows, the first whose key gives a value wins.
+struct field_key {
+    field target;
+    const char* key;
+};
+
+// Fills the field `target` of `values`, when still absent, from the
+// values of one key.
+void fillField(tag_values& values, field target, const std::vector<std::string>& texts)
+{
+    static constexpr std::string tag_values::*kTextFields[] = {
+        &tag_values::title, &tag_values::artist, &tag_values::album, &tag_values::comment,
+        &tag_values::genre};
+    if (target == field::year) {
+        if (values.year == 0)
+            values.year = yearOf(firstOf(texts));
+    } else if (target == field::track) {
+        if (values.track == 0)
+            values.track = trackOf(firstOf(texts));
+    } else {
+        std::string& text = values.*kTextFields[static_cast<size_t>(target)];
+        if (text.empty())
+            text = target == field::genre ? genreText(texts) : recordText(texts);
+    }
+}
+
+// The values of a tag by the rows of its table; `textsOf` gives the texts
+// that a key holds.
+template <size_t N, typename Lookup>
+tag_values valuesByTable(const field_key (&table)[N], Lookup textsOf)
+{
+    tag_values values;
+    for (const field_key& row : table)
+        fillField(values, row.target, textsOf(row.key));
+    return values;
+}
+
+// The values of the first text frame `id` of `tag`; none without one.
+std::vector<std::string> textFrameValues(const TagLib::ID3v2::Tag& tag, const char* id)
+{
+    auto frames = tag.frameListMap().find(id);
+    if (frames == tag.frameListMap().end() || frames->second.isEmpty())
+        return {};
+    auto* frame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(
+        frames->second.front());
+    return frame == nullptr ? std::vector<std::string>() : utf8Values(frame->fieldList());
+}
+
+// The first comment without a description, else the first comment.
+std::string commentOf(const TagLib::ID3v2::Tag& tag)
+{
+    auto frames = tag.frameListMap().find("COMM");
+    if (frames == tag.frameListMap().end())
+        return {};
+    const TagLib::ID3v2::CommentsFrame* chosen = nullptr;
+    for (const TagLib::ID3v2::Frame* frame : frames->second) {
+        auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(frame);
+        if (comment == nullptr)
+            continue;
+        if (chosen == nullptr)
+            chosen = comment;
+        if (comment->description().isEmpty()) {
+            chosen = comment;
+            break;
+        }
+    }
+    return chosen == nullptr ? std::string() : recordText({utf8Of(chosen->text())});
+}
+
+// An ASF attribute as text: numbers in decimal, bytes and GUIDs as none.
+std::string asfAttributeText(const TagLib::ASF::Attribute& attribute)
+{
+    switch (attribute.type()) {
+    case TagLib::ASF::Attribute::UnicodeType:
+        return utf8Of(attribute.toString());
+    case TagLib::ASF::Attribute::DWordType:
+        return std::to_string(attribute.toUInt());
+    case TagLib::ASF::Attribute::QWordType:
+        return std::to_string(attribute.toULongLong());
+    case TagLib::ASF::Attribute::WordType:
+        return std::to_string(attribute.toUShort());
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+// TagLib holds texts as UTF-16 code units, which a UTF-16 field can fill
+// with unpaired surrogates; its own conversion then gives nothing at all.
+// utf8FromUtf16 puts U+FFFD in their place, so the rest of the text is
+// kept.
+std::string utf8Of(const TagLib::String& text)
+{
+    return utf8FromUtf16(std::wstring_view(text.toCWString(), text.size()));
+}
+
+std::vector<std::string> utf8Values(const TagLib::StringList& list)
+{
+    std::vector<std::string> values;
+    for (const TagLib::String& text : list)
+        values.push_back(utf8Of(text));
+    return values;
+}
+
+std::string recordText(const std::vector<std::string>& values)
+{
+    std::string joined;
+    for (std::string value : values) {
+        trimTrailingWhiteSpace(value);
+        if (value.empty())
+            continue;
+        if (!joined.empty())
+            joined += " / ";
+        joined += value;
+    }
+    cutToAttributeSize(joined);
+    trimTrailingWhiteSpace(joined);
+    return joined;
+}
+
+std::string genreText(const std::vector<std::string>& values)
+{
+    std::vector<std::string> genres;
+    for (const std::string& value : values) {
+        std::string genre = genreOf(value);
+        if (std::find(genres.begin(), genres.end(), genre) == genres.end())
+            genres.push_back(genre);
+    }
+    return recordText(genres);
+}
+
+int32_t yearOf(const std::string& text)
+{
+    if (text.size() < 4 || !isAllDigits(text.substr(0, 4)))
+        return 0;
+    return std::stoi(text.substr(0, 4));
+}
+
+// Read as strtol reads it.
+int32_t trackOf(const std::string& text)
+{
+    long value = strtol(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+tag_values id3v2Values(const TagLib::ID3v2::Tag& tag)
+{
+    tag_values values;
+    values.title = recordText(textFrameValues(tag, "TIT2"));
+    values.artist = recordText(textFrameValues(tag, "TPE1"));
+    values.album = recordText(textFrameValues(tag, "TALB"));
+    values.comment = commentOf(tag);
+    values.genre = genreText(textFrameValues(tag, "TCON"));
+    values.year = yearOf(firstOf(textFrameValues(tag, "TDRC")));
+    values.track = trackOf(firstOf(textFrameValues(tag, "TRCK")));
+    return values;
+}
+
+// Only text items count: a binary item of the same key holds no text.
+tag_values apeValues(const TagLib::APE::Tag& tag)
+{
+    static constexpr field_key kKeys[] = {
+        {field::title, "TITLE"}, {field::artist, "ARTIST"}, {field::album, "ALBUM"},
+        {field::comment, "COMMENT"}, {field::genre, "GENRE"}, {field::year, "YEAR"},
+        {field::track, "TRACK"}};
+    return valuesByTable(kKeys, [&tag](const char* key) {
+        auto item = tag.itemListMap().find(key);
+        if (item == tag.itemListMap().end() || item->second.type() != TagLib::APE::Item::Text)
+            return std::vector<std::string>();
+        return utf8Values(item->second.values());
+    });
+}
+
+tag_values id3v1Values(const TagLib::ID3v1::Tag& tag)
+{
+    tag_values values;
+    values.title = recordText({utf8Of(tag.title())});
+    values.artist = recordText({utf8Of(tag.artist())});
+    values.album = recordText({utf8Of(tag.album())});
+    values.comment = recordText({utf8Of(tag.comment())});
+    values.genre = genreNameOf(tag.genreNumber());
+    // TagLib reads the year field as a signed number and hands it on unsigned.
+    values.year = static_cast<int32_t>(tag.year());
+    values.track = static_cast<int32_t>(tag.track());
+    return values;
+}
+
+// TagLib gives the field names in upper case. DESCRIPTION is the comment
+// of the Vorbis comment's own list of names, COMMENT that of most taggers;
+// YEAR is what some write in place of DATE, AUTHOR what speexenc writes
+// for the artist.
+tag_values xiphValues(const TagLib::Ogg::XiphComment& tag)
+{
+    static constexpr field_key kKeys[] = {
+        {field::title, "TITLE"}, {field::artist, "ARTIST"}, {field::artist, "AUTHOR"},
+        {field::album, "ALBUM"}, {field::comment, "COMMENT"}, {field::comment, "DESCRIPTION"}, {field::genre, "GENRE"},
+        {field::year, "DATE"}, {field::year, "YEAR"}, {field::track, "TRACKNUMBER"}};
+    const auto& fields = tag.fieldListMap();
+    return valuesByTable(kKeys, [&fields](const char* key) {
+        auto found = fields.find(key);
+        return found == fields.end() ? std::vector<std::string>() : utf8Values(found->second);
+    });
+}
+
+// TagLib turns an iTunes "gnre" number into a "\251gen" text; "trkn" is
+// a pair of numbers, the track and the count.
+tag_values mp4Values(const TagLib::MP4::Tag& tag)
+{
+    static constexpr field_key kKeys[] = {
+        {field::title, "\251nam"}, {field::artist, "\251ART"}, {field::album, "\251alb"},
+        {field::comment, "\251cmt"}, {field::genre, "\251gen"}, {field::year, "\251day"},
+        {field::track, "trkn"}};
+    return valuesByTable(kKeys, [&tag](const char* key) {
+        TagLib::String name(key, TagLib::String::Latin1);
+        if (!tag.contains(name))
+            return std::vector<std::string>();
+        TagLib::MP4::Item item = tag.item(name);
+        if (name == "trkn")
+            return std::vector<std::string>{std::to_string(item.toIntPair().first)};
+        return utf8Values(item.toStringList());
+    });
+}
+
+// Title, Author and Description are the fields of the content description
+// object, which TagLib keeps apart from the attributes.
+tag_values asfValues(const TagLib::ASF::Tag& tag)
+{
+    static constexpr field_key kKeys[] = {
+        {field::title, "Title"}, {field::artist, "Author"}, {field::album, "WM/AlbumTitle"},
+        {field::comment, "Description"}, {field::genre, "WM/Genre"}, {field::year, "WM/Year"},
+        {field::track, "WM/TrackNumber"}};
+    struct description_field {
+        const char* key;
+        TagLib::String (TagLib::ASF::Tag::*text)() const;
+    };
+    static constexpr description_field kDescription[] = {
+        {"Title", &TagLib::ASF::Tag::title}, {"Author", &TagLib::ASF::Tag::artist},
+        {"Description", &TagLib::ASF::Tag::comment}};
+    return valuesByTable(kKeys, [&tag](const char* key) {
+        for (const description_field& row : kDescription) {
+            if (strcmp(row.key, key) == 0)
+                return std::vector<std::string>{utf8Of((tag.*row.text)())};
+        }
+        std::vector<std::string> texts;
+        if (tag.contains(key)) {
+            for (const TagLib::ASF::Attribute& attribute : tag.attribute(key))
+                texts.push_back(asfAttributeText(attribute));
+        }
+        return texts;
+    });
+}
+
+// IPRD is the album ("product"); IPRT and ITRK are both written for the
+// track.
+tag_values infoValues(const TagLib::RIFF::Info::Tag& tag)
+{
+    static constexpr field_key kKeys[] = {
+        {field::title, "INAM"}, {field::artist, "IART"}, {field::album, "IPRD"},
+        {field::comment, "ICMT"}, {field::genre, "IGNR"}, {field::year, "ICRD"},
+        {field::track, "IPRT"}, {field::track, "ITRK"}};
+    return valuesByTable(kKeys, [&tag](const char* key) {
+        TagLib::String text = tag.fieldText(key);
+        return text.isEmpty() ? std::vector<std::string>() : std::vector<std::string>{utf8Of(text)};
+    });
+}
+
+void takeMissing(tag_values& into, const tag_values& from)
+{
+    for (auto field : {&tag_values::title, &tag_values::artist, &tag_values::album,
+                       &tag_values::comment, &tag_values::genre}) {
+        if ((into.*field).empty())
+            into.*field = from.*field;
+    }
+    for (auto field : {&tag_values::year, &tag_values::track}) {
+        if (into.*field == 0)
+            into.*field = from.*field;
+    }
+}
+
+namespace {
+
+void storeText(std::optional<std::string>* text, const std::string& value)
+{
+    if (!value.empty())
+        *text = value;
+}
+
+}  // namespace
+
+void storeValues(const tag_values& values, audio_attrs& attrs)
+{
+    storeText(&attrs.title, values.title);
+    storeText(&attrs.artist, values.artist);
+    storeText(&attrs.album, values.album);
+    storeText(&attrs.comment, values.comment);
+    storeText(&attrs.genre, values.genre);
+    if (values.year != 0)
+        attrs.year = values.year;
+    if (values.track != 0)
+        attrs.track = values.track;
+}

@@ -1,0 +1,66 @@
+// The values that one tag gives, and the rules that turn a tag's texts into
+// the record's: the field rules of every --all-tags reader, whatever the
+// format. One function per tag kind reads a TagLib tag into them through
+// its table of keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <taglib/apetag.h>
+#include <taglib/asftag.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4tag.h>
+#include <taglib/tstring.h>
+#include <taglib/tstringlist.h>
+#include <taglib/xiphcomment.h>
+
+#include "tags/audio_attrs.h"
+
+// What one tag gives: empty texts and zero numbers are absent.
+struct tag_values {
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string comment;
+    std::string genre;
+    int32_t year = 0;
+    int32_t track = 0;
+};
+
+// `text` as valid UTF-8: an unpaired surrogate becomes U+FFFD.
+std::string utf8Of(const TagLib::String& text);
+std::vector<std::string> utf8Values(const TagLib::StringList& list);
+
+// The record's text of a field whose values are `values`: each trimmed of
+// trailing white space, the empty ones dropped, the rest joined by " / "
+// and cut on a character boundary to kMaxAttributeTextBytes.
+std::string recordText(const std::vector<std::string>& values);
+// The same for genres: an ID3v1 genre number, "RX" and "CR" are named,
+// and each genre is named once.
+std::string genreText(const std::vector<std::string>& values);
+// The year a date text begins with ("2001", "2001-05-03"), else 0.
+int32_t yearOf(const std::string& text);
+// The number a track text begins with ("7", "07/12"), held to the 32-bit
+// range, else 0.
+int32_t trackOf(const std::string& text);
+
+// What each kind of tag gives, by its own keys: ID3v2 frames (TagLib's
+// ID3v2.4 ids, which it gives the frames of 2.2 and 2.3 too), APEv2 items,
+// the ID3v1 fields, Xiph comments, MP4 atoms, ASF attributes and RIFF INFO
+// chunks.
+tag_values id3v2Values(const TagLib::ID3v2::Tag& tag);
+tag_values apeValues(const TagLib::APE::Tag& tag);
+tag_values id3v1Values(const TagLib::ID3v1::Tag& tag);
+tag_values xiphValues(const TagLib::Ogg::XiphComment& tag);
+tag_values mp4Values(const TagLib::MP4::Tag& tag);
+tag_values asfValues(const TagLib::ASF::Tag& tag);
+tag_values infoValues(const TagLib::RIFF::Info::Tag& tag);
+
+// Fills each field of `into` that is still absent from `from`.
+void takeMissing(tag_values& into, const tag_values& from);
+// Stores each field of `values` that is present in `attrs`.
+void storeValues(const tag_values& values, audio_attrs& attrs);
