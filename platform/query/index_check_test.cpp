@@ -48,6 +48,8 @@ TEST(QueryIndexCheck, ValuesMustHaveTheIndexType)
     };
     const type_case cases[] = {
         {"Audio:Year == 1969 && Audio:Artist == \"x\" && name == 5 && other == \"x\"", ""},
+        // A number on Audio:Length is a playing time, which its texts hold.
+        {"Audio:Length > 300 && Audio:Length < \"10:00\"", ""},
         {"Audio:Year == \"1969\"",
          "column 15: a value of the wrong type: Audio:Year is indexed as LONG, a number, and the "
          "value is a text"},
