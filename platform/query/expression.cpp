@@ -59,7 +59,10 @@ bool compares(comparison op, const Compared& left, const Compared& right)
 bool textHolds(const term& term, std::string_view text)
 {
     if (term.ignoreCase) {
-        std::string folded = foldText(text);
+        // A scan folds every stored value of an index: one buffer per
+        // thread spares an allocation each.
+        thread_local std::string folded;
+        foldText(text, &folded);
         if (term.op == comparison::equal || term.op == comparison::not_equal)
             return matchesPattern(*term.pattern, folded) == (term.op == comparison::equal);
         return compares(term.op, std::string_view(folded), std::string_view(term.foldedOperand));

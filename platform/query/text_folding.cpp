@@ -26,8 +26,13 @@ bool isAscii(std::string_view run)
 
 void appendFoldedAscii(std::string_view run, std::string* folded)
 {
-    for (char c : run)
-        folded->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    size_t start = folded->size();
+    folded->append(run);
+    for (size_t i = start; i < folded->size(); i++) {
+        char c = (*folded)[i];
+        if (c >= 'A' && c <= 'Z')
+            (*folded)[i] = static_cast<char>(c - 'A' + 'a');
+    }
 }
 
 // The canonical decomposition ICU keeps for the process; null only when
@@ -80,7 +85,17 @@ void appendFoldedRun(std::string_view run, std::string* folded)
 std::string foldText(std::string_view text)
 {
     std::string folded;
-    folded.reserve(text.size());
+    foldText(text, &folded);
+    return folded;
+}
+
+void foldText(std::string_view text, std::string* folded)
+{
+    folded->clear();
+    if (isAscii(text)) {
+        appendFoldedAscii(text, folded);
+        return;
+    }
     size_t runStart = 0;
     size_t offset = 0;
     while (offset < text.size()) {
@@ -89,13 +104,12 @@ std::string foldText(std::string_view text)
             offset += c.length;
             continue;
         }
-        appendFoldedRun(text.substr(runStart, offset - runStart), &folded);
-        folded.push_back(text[offset]);
+        appendFoldedRun(text.substr(runStart, offset - runStart), folded);
+        folded->push_back(text[offset]);
         offset += c.length;
         runStart = offset;
     }
-    appendFoldedRun(text.substr(runStart), &folded);
-    return folded;
+    appendFoldedRun(text.substr(runStart), folded);
 }
 
 }  // namespace query

@@ -16,5 +16,8 @@ namespace query {
 // itself; ASCII folds to lower case. Never fails; the result of an
 // empty text is empty.
 std::string foldText(std::string_view text);
+// The same into `folded`, whose room is reused: for a loop over many
+// texts.
+void foldText(std::string_view text, std::string* folded);
 
 }  // namespace query
