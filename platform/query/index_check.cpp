@@ -29,6 +29,13 @@ std::string typeName(type_code type)
     return type == B_INT32_TYPE ? "LONG, a number" : "CSTR, a text";
 }
 
+std::string valueName(const term& term)
+{
+    if (term.playingTime)
+        return "a playing time (a text)";
+    return comparedType(term) == B_INT32_TYPE ? "a number" : "a text";
+}
+
 bool answerable(const node& expression, const indexed_attributes& indices)
 {
     auto childAnswerable = [&](const node& child) { return answerable(child, indices); };
@@ -68,7 +75,7 @@ bool checkTypes(const normal_form& expression, const indexed_attributes& indices
     error->message = "column " + std::to_string(mistyped->valueColumn) +
                      ": a value of the wrong type: " + displayText(mistyped->attribute) +
                      " is indexed as " + typeName(expected) + ", and the value is " +
-                     (expected == B_INT32_TYPE ? "a text" : "a number");
+                     valueName(*mistyped);
     return false;
 }
 
