@@ -1,6 +1,7 @@
 // What the query language costs in memory, before any file or index is
 // touched: parsing and planning an expression, filtering the stored
-// values of a full index scan with a leading-wildcard pattern, evaluating
+// values of a full index scan with a leading-wildcard pattern, and with
+// -i (every stored value folded), evaluating
 // an expression per candidate, and the matcher's worst cases, runs of [
 // that no ] closes among them.
 //
@@ -84,6 +85,27 @@ int main(int argc, char** argv)
     });
     printf("filter %d stored values of a full scan with *[bB][eE]...*: %.2f ms (%zu kept)\n",
            count, filtering, kept);
+
+    // -i: every stored value folded, ASCII and, one in 10, accented.
+    std::vector<std::string> accented = names;
+    for (size_t i = 5; i < accented.size(); i += 10)
+        accented[i] = "M\xC3\xB6tley Cr\xC3\xBC" "e " + std::to_string(i);
+    for (const char* pattern : {"\"THE BEATLES\"", "\"*beatles*\"", "\"motley*\""}) {
+        query::node tree;
+        query::syntax_error error;
+        query::parse_options options;
+        options.ignoreCase = true;
+        query::parseExpression(std::string("Audio:Artist == ") + pattern, &tree, &error, options);
+        std::vector<query::index_scan> folded =
+            query::planQuery(query::pushNegations(tree), indices);
+        double time = medianMilliseconds([&] {
+            kept = 0;
+            for (const std::string& name : accented)
+                kept += query::scanSelects(folded[0], query::value(name));
+        });
+        printf("filter %d stored values of a full scan with -i %s: %.2f ms (%zu kept)\n", count,
+               pattern, time, kept);
+    }
 
     query::normal_form normal = normalFormOf(typical);
     attribute_map song = {

@@ -1,6 +1,7 @@
 // What a query costs a user, end to end as a process: stampel-attr query
 // over a tree of songs tagged by the built tool with all ten Audio:
-// indices, warm, for an exact text, a year range and a leading wildcard;
+// indices, warm, for an exact text, a year range and a leading wildcard,
+// the first and the last also with -i;
 // and the live check per candidate (the difference between a query whose
 // candidates all match and one whose candidates the live check refuses).
 //
@@ -99,6 +100,9 @@ int main(int argc, char** argv)
     timing range = timeQuery(tree, home,
                              {"query", "Audio:Year >= 1960 && Audio:Year <= 1969"});
     timing wildcard = timeQuery(tree, home, {"query", "Audio:Title == \"*love*\""});
+    // -i reads the whole index, folding each stored value.
+    timing foldedExact = timeQuery(tree, home, {"query", "-i", "Audio:Artist == \"ARTIST 42\""});
+    timing foldedWildcard = timeQuery(tree, home, {"query", "-i", "Audio:Title == \"*LOVE*\""});
     // The same candidates, refused by the live check on a term the index
     // does not hold.
     timing refused = timeQuery(tree, home,
@@ -107,6 +111,8 @@ int main(int argc, char** argv)
     report("exact text, Audio:Artist", exact);
     report("year range 1960-1969", range);
     report("leading wildcard, Audio:Title \"*love*\"", wildcard);
+    report("-i exact text, Audio:Artist", foldedExact);
+    report("-i leading wildcard, Audio:Title \"*LOVE*\"", foldedWildcard);
     report("year range, every candidate refused live", refused);
     double candidates = static_cast<double>(range.lines);
     if (candidates > 0) {

@@ -38,6 +38,7 @@ struct query_options {
     bool subfolders = false;
     bool nulTerminated = false;
     bool showAttributes = false;
+    query::parse_options comparison;
     std::string expression;
 };
 
@@ -53,11 +54,12 @@ void reportAtColumn(const std::string& message, const std::string& expression, s
             query::caretDiagram(expression, column).c_str());
 }
 
-bool parseQuery(const std::string& text, query::normal_form* expression)
+bool parseQuery(const std::string& text, const query::parse_options& comparison,
+                query::normal_form* expression)
 {
     query::node tree;
     query::syntax_error error;
-    if (!query::parseExpression(text, &tree, &error)) {
+    if (!query::parseExpression(text, &tree, &error, comparison)) {
         reportAtColumn("syntax error at " + error.message, text, error.column);
         return false;
     }
@@ -179,7 +181,7 @@ int runQuery(const query_options& options)
     query::normal_form expression;
     std::vector<queried_volume> volumes;
     query_scope scope;
-    if (!parseQuery(options.expression, &expression) || !chooseScope(options, &scope)
+    if (!parseQuery(options.expression, options.comparison, &expression) || !chooseScope(options, &scope)
         || !chooseVolumes(options, &volumes))
         return kExitTrouble;
     for (const queried_volume& volume : volumes) {
@@ -232,6 +234,8 @@ subcommand addQueryCommand(CLI::App* parent)
         ->needs(folder);
     parser->add_flag("-0,--null", options->nulTerminated,
                      "End each line with a NUL instead of a line feed (for xargs -0)");
+    parser->add_flag("-i,--ignore-case", options->comparison.ignoreCase,
+                     "Compare texts and wildcards without regard to case or accents");
     parser->add_flag("--attributes", options->showAttributes,
                      "Print the values of the attributes EXPRESSION names after each path, "
                      "tab-separated, as list shows them");

@@ -199,6 +199,68 @@ TEST_F(QueryCommand, PathScopesAndOutputForms)
               shown("d1.mp3") + "\n");
 }
 
+// Playing times as stampel stores them (a blank before one digit of
+// minutes) and as -0 does (a zero), at the edges where the padding
+// changes, against times and numbers of seconds.
+TEST_F(QueryCommand, PlayingTimesCompareAsTimes)
+{
+    const std::pair<const char*, const char*> lengths[] = {
+        {"a1.mp3", " 9:59"}, {"a2.mp3", "10:00"}, {"a3.mp3", "100:00"}, {"c1.mp3", "09:59"}};
+    for (const auto& [file, length] : lengths)
+        ASSERT_EQ(attr({"set", "Audio:Length", length, file}).status, 0) << file;
+    const std::string nineFiftyNine = shown("a1.mp3") + "\n" + shown("c1.mp3") + "\n";
+    struct time_case {
+        const char* expression;
+        std::string out;
+    };
+    const time_case cases[] = {
+        {"Audio:Length == \"9:59\"", nineFiftyNine},
+        {"Audio:Length == 599", nineFiftyNine},
+        {"Audio:Length > \"5:00\" && Audio:Length < \"10:00\"", nineFiftyNine},
+        {"Audio:Length >= 600", shown("a2.mp3") + "\n" + shown("a3.mp3") + "\n"},
+        {"Audio:Length > \"10:00\"", shown("a3.mp3") + "\n"},
+        {"Audio:Length == \"1:40:00\"", shown("a3.mp3") + "\n"},
+        // Not a time: a pattern on the stored bytes, as ever.
+        {"Audio:Length == \" 9:*\"", shown("a1.mp3") + "\n"},
+    };
+    for (const time_case& c : cases) {
+        ToolResult result = attr({"query", c.expression});
+        EXPECT_EQ(result.out, c.out) << c.expression;
+        EXPECT_EQ(result.err, "") << c.expression;
+    }
+}
+
+// -i: case and accents aside, still from the index; without it, bytes.
+TEST_F(QueryCommand, IgnoreCaseFindsNamesWhateverTheirCaseAndAccents)
+{
+    ASSERT_EQ(attr({"set", "Audio:Artist", "Bj\xC3\xB6rk", "b1.mp3"}).status, 0);
+    ASSERT_EQ(attr({"set", "Audio:Artist", "M\xC3\xB6tley Cr\xC3\xBC" "e", "b2.mp3"}).status, 0);
+    ASSERT_EQ(attr({"set", "Audio:Title", "Stra\xC3\x9F" "e", "c2.mp3"}).status, 0);
+    const std::string beatles =
+        shown("a1.mp3") + "\n" + shown("a2.mp3") + "\n" + shown("a3.mp3") + "\n";
+    struct fold_case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const fold_case cases[] = {
+        {{"-i", "Audio:Artist == \"bjork\""}, shown("b1.mp3") + "\n"},
+        {{"--ignore-case", "Audio:Artist == \"BJ\xC3\x96RK\""}, shown("b1.mp3") + "\n"},
+        {{"-i", "Audio:Artist == \"motley*\""}, shown("b2.mp3") + "\n"},
+        {{"-i", "Audio:Title == \"strasse\""}, shown("c2.mp3") + "\n"},
+        {{"-i", "Audio:Artist == \"*beatles*\""}, beatles},
+        {{"-i", "Audio:Artist == \"THE BEATLES\" && Audio:Year == 1969"}, shown("a3.mp3") + "\n"},
+        {{"Audio:Artist == \"bjork\""}, ""},
+        {{"Audio:Artist == \"*beatles*\""}, shown("a3.mp3") + "\n"},
+    };
+    for (const fold_case& c : cases) {
+        std::vector<std::string> args = {"query"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolResult result = attr(args);
+        EXPECT_EQ(result.out, c.out) << c.args.back();
+        EXPECT_EQ(result.status, c.out.empty() ? 1 : 0) << c.args.back();
+    }
+}
+
 TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
 {
     struct error_case {

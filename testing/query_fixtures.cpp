@@ -38,7 +38,7 @@ query::value columnValue(const SqliteStatement& statement, int column)
 const query::indexed_attributes kSongIndices = {
     {"Audio:Artist", B_STRING_TYPE}, {"Audio:Title", B_STRING_TYPE},
     {"Audio:Bitrate", B_STRING_TYPE}, {"Audio:Year", B_INT32_TYPE},
-    {"Audio:Track", B_INT32_TYPE},
+    {"Audio:Track", B_INT32_TYPE}, {"Audio:Length", B_STRING_TYPE},
 };
 
 query::normal_form normalFormOf(std::string_view text)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/query/parser.h"
 #include "testing/query_fixtures.h"
 
 namespace {
@@ -108,4 +109,98 @@ TEST(QueryEvaluator, LooksUpOnlyTheNamedAttributes)
         return std::optional<query::attribute_value>(textAttribute("x"));
     });
     EXPECT_EQ(asked, (std::map<std::string, int>{{"a", 2}, {"b", 1}}));
+}
+
+// Stored as the tool pads them: a blank before one digit of minutes, none
+// before two or three; with -0 a zero instead of the blank.
+TEST(QueryEvaluator, PlayingTimesCompareAsTimesAtEveryPadding)
+{
+    struct time_case {
+        std::string stored;
+        std::string expression;
+        bool matches;
+    };
+    const time_case cases[] = {
+        {" 9:59", "Audio:Length < \"10:00\"", true},
+        {" 9:59", "Audio:Length > \"5:00\"", true},
+        {" 9:59", "Audio:Length == \"9:59\"", true},
+        {" 9:59", "Audio:Length == 599", true},
+        {" 9:59", "Audio:Length >= 600", false},
+        {"09:59", "Audio:Length < \"10:00\"", true},
+        {"09:59", "Audio:Length == \" 9:59\"", true},
+        {"10:00", "Audio:Length > \" 9:59\"", true},
+        {"10:00", "Audio:Length == 600", true},
+        {"10:00", "Audio:Length < \"100:00\"", true},
+        {"100:00", "Audio:Length > \"10:00\"", true},
+        {"100:00", "Audio:Length > \"1:00:00\"", true},
+        {"100:00", "Audio:Length == \"1:40:00\"", true},
+        {"100:00", "Audio:Length != 6000", false},
+        {"100:00", "!(Audio:Length <= 300)", true},
+        // A stored text that is no playing time meets no time term.
+        {"long", "Audio:Length != 300", false},
+        {"", "Audio:Length < 300", false},
+        // A value that is no time stays a pattern on the bytes.
+        {" 9:59", "Audio:Length == \" 9:*\"", true},
+        {" 9:59", "Audio:Length == \"9:*\"", false},
+        {" 9:59", "Audio:Length < \"10:00x\"", true},
+        {"100:00", "Audio:Length < \"99:00x\"", true},
+    };
+    for (const time_case& c : cases) {
+        attribute_map song = {{"Audio:Length", textAttribute(c.stored)}};
+        EXPECT_EQ(query::evaluate(normalFormOf(c.expression), lookupIn(song)), c.matches)
+            << c.stored << " " << c.expression;
+    }
+    attribute_map numbered = {{"Audio:Length", numberAttribute(300)}};
+    EXPECT_FALSE(query::evaluate(normalFormOf("Audio:Length == 300"), lookupIn(numbered)));
+}
+
+query::normal_form ignoringCase(const std::string& text)
+{
+    query::node tree;
+    query::syntax_error error;
+    query::parse_options options;
+    options.ignoreCase = true;
+    EXPECT_TRUE(query::parseExpression(text, &tree, &error, options)) << text;
+    return query::pushNegations(tree);
+}
+
+TEST(QueryEvaluator, IgnoringCaseComparesFoldedTexts)
+{
+    struct fold_case {
+        std::string stored;
+        std::string expression;
+        bool matches;
+    };
+    const fold_case cases[] = {
+        {"Bj\xC3\xB6rk", "Audio:Artist == \"bjork\"", true},
+        {"Bj\xC3\xB6rk", "Audio:Artist == \"BJ\xC3\x96RK\"", true},
+        {"Bj\xC3\xB6rk", "Audio:Artist != \"bjork\"", false},
+        {"Bj\xC3\xB6rk", "Audio:Artist == \"bjor\"", false},
+        {"M\xC3\xB6tley Cr\xC3\xBC" "e", "Audio:Artist == \"motley*\"", true},
+        {"M\xC3\xB6tley Cr\xC3\xBC" "e", "Audio:Artist == \"M?TLEY CR?E\"", true},
+        {"The Beatles", "Audio:Artist == \"*beatles*\"", true},
+        {"The Beatles", "Audio:Artist == \"*[B]EATLES\"", true},
+        {"Stra\xC3\x9F" "enmusik", "Audio:Artist == \"strasse*\"", true},
+        {"STRASSENMUSIK", "Audio:Artist == \"Stra\xC3\x9F" "e*\"", true},
+        {"abba", "Audio:Artist < \"B\"", true},
+        {"ABBA", "Audio:Artist > \"abb\"", true},
+        {"\xC3\x89t\xC3\xA9", "Audio:Artist >= \"ete\" && Audio:Artist <= \"ETE\"", true},
+        // An invalid byte equals only itself.
+        {"AB\xFF", "Audio:Artist == \"ab\xFF\"", true},
+        {"AB\xFF", "Audio:Artist == \"ab?\"", true},
+        {"AB\xFF", "Audio:Artist == \"ab\xC3\xBF\"", false},
+        // Numbers and playing times compare as without -i.
+        {"x", "Audio:Year == 1968", true},
+        {" 5:00", "Audio:Length == \"5:00\"", true},
+    };
+    for (const fold_case& c : cases) {
+        attribute_map song = {{"Audio:Artist", textAttribute(c.stored)},
+                              {"Audio:Year", numberAttribute(1968)},
+                              {"Audio:Length", textAttribute(c.stored)}};
+        EXPECT_EQ(query::evaluate(ignoringCase(c.expression), lookupIn(song)), c.matches)
+            << c.stored << " " << c.expression;
+    }
+    // Without -i the same texts compare byte for byte.
+    attribute_map song = {{"Audio:Artist", textAttribute("Bj\xC3\xB6rk")}};
+    EXPECT_FALSE(query::evaluate(normalFormOf("Audio:Artist == \"bjork\""), lookupIn(song)));
 }

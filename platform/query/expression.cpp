@@ -3,6 +3,9 @@
 
 #include <set>
 
+#include "platform/query/playing_time.h"
+#include "platform/query/text_folding.h"
+
 namespace query {
 
 namespace {
@@ -55,6 +58,15 @@ bool compares(comparison op, const Compared& left, const Compared& right)
 
 bool textHolds(const term& term, std::string_view text)
 {
+    if (term.ignoreCase) {
+        // A scan folds every stored value of an index: one buffer per
+        // thread spares an allocation each.
+        thread_local std::string folded;
+        foldText(text, &folded);
+        if (term.op == comparison::equal || term.op == comparison::not_equal)
+            return matchesPattern(*term.pattern, folded) == (term.op == comparison::equal);
+        return compares(term.op, std::string_view(folded), std::string_view(term.foldedOperand));
+    }
     if (term.op == comparison::equal)
         return matchesPattern(*term.pattern, text);
     if (term.op == comparison::not_equal)
@@ -119,8 +131,19 @@ comparison negated(comparison op)
     return op;
 }
 
+type_code comparedType(const term& term)
+{
+    bool number = std::holds_alternative<int64_t>(term.operand) && !term.playingTime;
+    return number ? B_INT32_TYPE : B_STRING_TYPE;
+}
+
 bool termHolds(const term& term, const value& attribute)
 {
+    if (term.playingTime) {
+        const std::string* text = std::get_if<std::string>(&attribute);
+        std::optional<int64_t> seconds = text ? playingTimeSeconds(*text) : std::nullopt;
+        return seconds && compares(term.op, *seconds, *term.playingTime);
+    }
     if (term.operand.index() != attribute.index())
         return false;
     if (const int64_t* number = std::get_if<int64_t>(&attribute))

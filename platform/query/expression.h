@@ -11,8 +11,18 @@
 //     != the term's text is a wildcard pattern (pattern.h), with <, >, <=
 //     and >= it is literal and the comparison byte-wise, as memcmp
 //     compares, a text that is a prefix of another coming first.
+// Two kinds of term compare otherwise:
+//   - a term on Audio:Length whose value is a playing time (a text that
+//     playingTimeSeconds reads, or a number of seconds) compares playing
+//     times: with a CSTR attribute whose text is one, whatever its
+//     padding (" 5:00", "05:00" and a term's "5:00" or 300 are equal);
+//   - with ignoreCase (the parser's option), a text term compares the
+//     texts folded (text_folding.h): the pattern of == and != is folded
+//     before it is compiled, and <, >, <= and >= compare the folded
+//     bytes.
 // A file without the attribute, or with another type, satisfies no term
-// on it, whatever the operator. So ! is not "everything else": it is
+// on it, whatever the operator (nor does, for a playing-time term, a
+// text that is no playing time). So ! is not "everything else": it is
 // pushed into the terms, !(a == x) meaning a != x, !(a < x) a >= x and so
 // on, with De Morgan's rules for && and ||, and an expression means what
 // its normal form means.
@@ -21,12 +31,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/query/pattern.h"
+#include "platform/support/constants.h"
 
 namespace query {
 
@@ -40,10 +52,16 @@ struct term {
     std::string attribute;
     comparison op = comparison::equal;
     value operand;
-    // For == and != on a text, the text compiled as a pattern, which the
-    // copies of the term share: parseExpression compiles it, once for all
-    // the values a query compares it with; termHolds needs it.
+    // For == and != on a text, the text (folded with ignoreCase) compiled
+    // as a pattern, which the copies of the term share: parseExpression
+    // compiles it, once for all the values a query compares it with;
+    // termHolds needs it. A playing-time term has none.
     std::shared_ptr<const compiled_pattern> pattern;
+    // Set when the term compares playing times: the seconds of its value.
+    std::optional<int64_t> playingTime;
+    // Texts compare folded; `foldedOperand` is the text term's value so.
+    bool ignoreCase = false;
+    std::string foldedOperand;
     size_t attributeColumn = 0;  // 1-based, in characters (characters.h)
     size_t valueColumn = 0;
 };
@@ -73,9 +91,13 @@ normal_form pushNegations(const node& expression);
 // that has the attribute with the type the term needs.
 comparison negated(comparison op);
 
+// Returns the type of attribute `term` compares with: B_INT32_TYPE for a
+// number, B_STRING_TYPE for a text and for a playing time.
+type_code comparedType(const term& term);
+
 // True when `term` holds for an attribute whose value is `attribute` (the
-// text of a CSTR attribute or the number of a LONG one); a value of the
-// other kind than the term's satisfies it never.
+// text of a CSTR attribute or the number of a LONG one); a value of
+// another kind than comparedType's satisfies it never.
 bool termHolds(const term& term, const value& attribute);
 
 // Returns the names of the attributes that `expression` names, each once,

@@ -2,7 +2,6 @@
 #include "platform/query/index_check.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "platform/query/characters.h"
 
@@ -10,17 +9,12 @@ namespace query {
 
 namespace {
 
-type_code typeComparedWith(const value& operand)
-{
-    return std::holds_alternative<int64_t>(operand) ? B_INT32_TYPE : B_STRING_TYPE;
-}
-
 const term* firstMistyped(const node& expression, const indexed_attributes& indices)
 {
     if (expression.kind == node_kind::term) {
         auto index = indices.find(expression.term.attribute);
         bool mistyped = index != indices.end() &&
-                        index->second != typeComparedWith(expression.term.operand);
+                        index->second != comparedType(expression.term);
         return mistyped ? &expression.term : nullptr;
     }
     for (const node& child : expression.children) {
@@ -33,6 +27,13 @@ const term* firstMistyped(const node& expression, const indexed_attributes& indi
 std::string typeName(type_code type)
 {
     return type == B_INT32_TYPE ? "LONG, a number" : "CSTR, a text";
+}
+
+std::string valueName(const term& term)
+{
+    if (term.playingTime)
+        return "a playing time (a text)";
+    return comparedType(term) == B_INT32_TYPE ? "a number" : "a text";
 }
 
 bool answerable(const node& expression, const indexed_attributes& indices)
@@ -58,7 +59,7 @@ bool answerable(const node& expression, const indexed_attributes& indices)
 bool isIndexedTerm(const term& term, const indexed_attributes& indices)
 {
     auto index = indices.find(term.attribute);
-    return index != indices.end() && index->second == typeComparedWith(term.operand);
+    return index != indices.end() && index->second == comparedType(term);
 }
 
 bool checkTypes(const normal_form& expression, const indexed_attributes& indices,
@@ -74,7 +75,7 @@ bool checkTypes(const normal_form& expression, const indexed_attributes& indices
     error->message = "column " + std::to_string(mistyped->valueColumn) +
                      ": a value of the wrong type: " + displayText(mistyped->attribute) +
                      " is indexed as " + typeName(expected) + ", and the value is " +
-                     (expected == B_INT32_TYPE ? "a text" : "a number");
+                     valueName(*mistyped);
     return false;
 }
 

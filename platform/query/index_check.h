@@ -21,8 +21,7 @@ namespace query {
 using indexed_attributes = std::map<std::string, type_code, std::less<>>;
 
 // True when the index of `term`'s attribute can answer it: the attribute
-// is indexed, with the type the term's value compares with (a text with
-// B_STRING_TYPE, a number with B_INT32_TYPE).
+// is indexed, with the type the term compares with (comparedType).
 bool isIndexedTerm(const term& term, const indexed_attributes& indices);
 
 struct type_error {

@@ -48,12 +48,18 @@ TEST(QueryIndexCheck, ValuesMustHaveTheIndexType)
     };
     const type_case cases[] = {
         {"Audio:Year == 1969 && Audio:Artist == \"x\" && name == 5 && other == \"x\"", ""},
+        // A number on Audio:Length is a playing time, which its texts hold.
+        {"Audio:Length > 300 && Audio:Length < \"10:00\"", ""},
         {"Audio:Year == \"1969\"",
          "column 15: a value of the wrong type: Audio:Year is indexed as LONG, a number, and the "
          "value is a text"},
         {"Audio:Artist == \"x\" || !(Audio:Bitrate >= 128)",
          "column 43: a value of the wrong type: Audio:Bitrate is indexed as CSTR, a text, and the "
          "value is a number"},
+        // A playing time is a text, also when written as a number.
+        {"Audio:Title == \"x\" && Audio:Year > \"5:00\" || Audio:Track == 1",
+         "column 36: a value of the wrong type: Audio:Year is indexed as LONG, a number, and the "
+         "value is a text"},
         // The first one written is named.
         {"Audio:Track < \"3\" && Audio:Title > 1",
          "column 15: a value of the wrong type: Audio:Track is indexed as LONG, a number, and the "
@@ -67,6 +73,12 @@ TEST(QueryIndexCheck, ValuesMustHaveTheIndexType)
             EXPECT_EQ(error.message, c.message) << c.text;
         }
     }
+    // An index of Audio:Length made by hand as LONG holds no playing time.
+    query::type_error error{};
+    EXPECT_FALSE(query::checkTypes(normalFormOf("Audio:Length > 300"),
+                                   {{"Audio:Length", B_INT32_TYPE}}, &error));
+    EXPECT_EQ(error.message, "column 16: a value of the wrong type: Audio:Length is indexed as "
+                             "LONG, a number, and the value is a playing time (a text)");
 }
 
 TEST(QueryIndexCheck, TypeErrorNamesAttributeColumnAndType)

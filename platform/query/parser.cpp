@@ -11,6 +11,8 @@
 #include "platform/query/characters.h"
 #include "platform/query/lexer.h"
 #include "platform/query/pattern.h"
+#include "platform/query/playing_time.h"
+#include "platform/query/text_folding.h"
 
 namespace query {
 
@@ -18,8 +20,8 @@ namespace {
 
 class Parser {
 public:
-    Parser(std::string_view text, syntax_error* error)
-        : fLexer(text), fError(error)
+    Parser(std::string_view text, syntax_error* error, const parse_options& options)
+        : fLexer(text), fError(error), fOptions(options)
     {
     }
 
@@ -31,6 +33,7 @@ private:
     bool ParseUnary(node* expression);
     bool ParseGroup(node* expression);
     bool ParseTerm(node* expression);
+    void SetComparison(term* term) const;
     bool CompilePattern(term* term);
     bool ParseChain(node_kind kind, std::string_view connector,
                     bool (Parser::*parseChild)(node*), node* expression);
@@ -38,6 +41,7 @@ private:
 
     Lexer fLexer;
     syntax_error* fError;
+    const parse_options& fOptions;
     size_t fDepth = 0;
 };
 
@@ -147,7 +151,26 @@ bool Parser::ParseTerm(node* expression)
         return false;
     fLexer.SkipSpace();
     term.valueColumn = fLexer.Column();
-    return fLexer.ReadValue(&term.operand, fError) && CompilePattern(&term);
+    if (!fLexer.ReadValue(&term.operand, fError))
+        return false;
+    SetComparison(&term);
+    return CompilePattern(&term);
+}
+
+// A playing time compares as one, with or without -i, so the two never
+// meet in one term.
+void Parser::SetComparison(term* term) const
+{
+    if (term->attribute == kPlayingTimeAttribute) {
+        const std::string* text = std::get_if<std::string>(&term->operand);
+        term->playingTime = text ? playingTimeSeconds(*text)
+                                 : std::optional<int64_t>(std::get<int64_t>(term->operand));
+    }
+    const std::string* text = std::get_if<std::string>(&term->operand);
+    if (fOptions.ignoreCase && text != nullptr && !term->playingTime) {
+        term->ignoreCase = true;
+        term->foldedOperand = foldText(*text);
+    }
 }
 
 // Compiled here, the pattern of a term is compiled once however many
@@ -156,7 +179,8 @@ bool Parser::ParseTerm(node* expression)
 bool Parser::CompilePattern(term* term)
 {
     const std::string* text = std::get_if<std::string>(&term->operand);
-    if (text == nullptr || (term->op != comparison::equal && term->op != comparison::not_equal))
+    if (text == nullptr || term->playingTime ||
+        (term->op != comparison::equal && term->op != comparison::not_equal))
         return true;
     if (text->size() > kMaxPatternLength) {
         fLexer.Fail(term->valueColumn,
@@ -164,13 +188,15 @@ bool Parser::CompilePattern(term* term)
                     fError);
         return false;
     }
-    term->pattern = std::make_shared<const compiled_pattern>(compilePattern(*text));
+    term->pattern = std::make_shared<const compiled_pattern>(
+        compilePattern(term->ignoreCase ? term->foldedOperand : *text));
     return true;
 }
 
 }  // namespace
 
-bool parseExpression(std::string_view text, node* expression, syntax_error* error)
+bool parseExpression(std::string_view text, node* expression, syntax_error* error,
+                     const parse_options& options)
 {
     if (text.size() > kMaxExpressionLength) {
         Lexer lexer(text);
@@ -181,7 +207,7 @@ bool parseExpression(std::string_view text, node* expression, syntax_error* erro
         return false;
     }
     *expression = node{};
-    return Parser(text, error).ParseExpression(expression);
+    return Parser(text, error, options).ParseExpression(expression);
 }
 
 std::string caretDiagram(std::string_view text, size_t column)

@@ -55,11 +55,20 @@ struct syntax_error {
     std::string message;  // one line: "column N: ...", control bytes escaped
 };
 
+// How the terms of an expression compare (expression.h).
+struct parse_options {
+    bool ignoreCase = false;  // texts compare folded (stampel-attr query -i)
+};
+
 // Parses `text` into `expression`, keeping the shape written (a chain of
-// && or of || is one node; parentheses make nodes of their own). Returns
-// false with `error` filled, and `expression` unspecified, when `text` is
-// not an expression of the language.
-bool parseExpression(std::string_view text, node* expression, syntax_error* error);
+// && or of || is one node; parentheses make nodes of their own). A term
+// on Audio:Length whose value is a number, or a text that
+// playingTimeSeconds reads, gets its playingTime; with
+// `options.ignoreCase` every other term gets ignoreCase. Returns false
+// with `error` filled, and `expression` unspecified, when `text` is not
+// an expression of the language.
+bool parseExpression(std::string_view text, node* expression, syntax_error* error,
+                     const parse_options& options = {});
 
 // Returns two lines, each ending in a line feed: `text` as displayText
 // shows it (control bytes escaped), and a ^ under the character at

@@ -52,6 +52,10 @@ term_shape equalShape(const term& term)
 // Which values of its index `term` can hold for, as a scan.
 term_shape shapeOf(const term& term)
 {
+    // Bounds are on the stored bytes, which no run of holds every text
+    // that folds to one form, or every padding of one playing time.
+    if (term.ignoreCase || term.playingTime)
+        return {scan_kind::full, std::nullopt, std::nullopt};
     const bound at{term.operand, true};
     const bound beyond{term.operand, false};
     switch (term.op) {

@@ -16,7 +16,8 @@
 //       range   a <, >, <= or >= on a number or a text;
 //       prefix  an == on a pattern with a literal start ("Beat*" reads
 //               ["Beat", "Beau"));
-//       full    the whole index (a leading wildcard, a !=);
+//       full    the whole index (a leading wildcard, a !=, a term that
+//               compares folded texts or playing times);
 //     a group by its best term's kind, an || child by its worst scan's;
 //     at equal kinds the fewer scans win, then the child written first.
 // A scan carries the terms of its group: a stored value that fails any of

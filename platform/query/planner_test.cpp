@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/query/parser.h"
 #include "testing/query_fixtures.h"
 
 namespace {
@@ -255,4 +256,37 @@ TEST_F(PlannedScans, SelectWhatTheTermsHoldFor)
     };
     for (const scan_case& c : cases)
         EXPECT_EQ(Selected(c.text), c.inodes) << c.text;
+}
+
+// Neither playing times nor folded texts bound a run of stored bytes:
+// their scans read the whole index, the terms the filter; other terms of
+// the && still narrow it.
+TEST(QueryPlanner, PlayingTimesAndFoldedTextsScanTheWholeIndex)
+{
+    expectPlans({
+        {"Audio:Length > \"5:00\"", "Audio:Length full (, ) | Audio:Length > \"5:00\""},
+        {"Audio:Length <= 300", "Audio:Length full (, ) | Audio:Length <= 300"},
+        {"Audio:Length == \" 5*\"",
+         "Audio:Length prefix [\" 5\", \" 6\") | Audio:Length == \" 5*\""},
+        {"Audio:Length >= \"4:00\" && Audio:Year == 1969",
+         "Audio:Year exact [1969, 1969] | Audio:Year == 1969"},
+    });
+    query::node tree;
+    query::syntax_error error;
+    query::parse_options options;
+    options.ignoreCase = true;
+    ASSERT_TRUE(query::parseExpression("Audio:Artist == \"Bj\xC3\xB6rk\" && Audio:Year < 1970",
+                                       &tree, &error, options));
+    std::vector<query::index_scan> scans =
+        query::planQuery(query::pushNegations(tree), kSongIndices);
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(describe(scans[0]), "Audio:Year range (, 1970) | Audio:Year < 1970");
+    ASSERT_TRUE(query::parseExpression("Audio:Artist == \"BJ\xC3\x96RK\"", &tree, &error,
+                                       options));
+    scans = query::planQuery(query::pushNegations(tree), kSongIndices);
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_EQ(scans[0].kind, query::scan_kind::full);
+    EXPECT_TRUE(query::scanSelects(scans[0], std::string("Bj\xC3\xB6rk")));
+    EXPECT_TRUE(query::scanSelects(scans[0], std::string("bjork")));
+    EXPECT_FALSE(query::scanSelects(scans[0], std::string("Bjorn")));
 }

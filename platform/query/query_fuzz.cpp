@@ -5,8 +5,12 @@
 // plan exactly when it is answerable, with every file that satisfies it
 // yielded by some scan of its plan. Each pattern, against texts near it,
 // must match as the reference matcher does, within the matcher's bound
-// on its steps; scripts/fuzz.sh gives every input a time limit, so that a
-// slow one is a finding too.
+// on its steps. The same text parsed with -i (ignoreCase) must keep its
+// canonical form, plan as answerably and cover its files, and each of its
+// patterns match a text as the reference matches the folded pattern
+// against the folded text; a term on Audio:Length with a time must give
+// one answer for every padding of a playing time. scripts/fuzz.sh gives
+// every input a time limit, so that a slow one is a finding too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +25,8 @@
 #include "platform/query/parser.h"
 #include "platform/query/pattern.h"
 #include "platform/query/planner.h"
+#include "platform/query/playing_time.h"
+#include "platform/query/text_folding.h"
 #include "testing/pattern_reference.h"
 #include "testing/query_fixtures.h"
 
@@ -36,6 +42,7 @@ const query::indexed_attributes kIndices = {
     {"Audio:Artist", B_STRING_TYPE}, {"Audio:Title", B_STRING_TYPE},
     {"Audio:Year", B_INT32_TYPE},    {"Audio:Track", B_INT32_TYPE},
     {"a", B_STRING_TYPE},            {"b", B_INT32_TYPE},
+    {"Audio:Length", B_STRING_TYPE},
 };
 
 const attribute_map kFiles[] = {
@@ -46,7 +53,9 @@ const attribute_map kFiles[] = {
      {"Audio:Year", numberAttribute(-1)}, {"name", textAttribute("\xFF\xFE")}, {"a", textAttribute("")},
      {"b", numberAttribute(INT32_MIN)}},
     {{"Audio:Artist", numberAttribute(5)}, {"Audio:Year", textAttribute("1968")}, {"a", numberAttribute(1)},
-     {"b", textAttribute("1")}},
+     {"b", textAttribute("1")}, {"Audio:Length", textAttribute(" 9:59")}},
+    {{"Audio:Artist", textAttribute("BJ\xC3\x96RK \xC3\x9F\xEF\xAC\x81")}, {"Audio:Length", textAttribute("100:00")},
+     {"Audio:Title", textAttribute("\xC4\xB0\xCC\x88\xFF")}, {"a", textAttribute("09:59")}},
     {},
 };
 
@@ -207,6 +216,82 @@ void checkPatterns(const query::node& node)
     }
 }
 
+// A pattern term of -i against `text`: as the reference matches the
+// folded pattern with the folded text, within the matcher's bound for
+// the folded lengths.
+void checkFoldedMatch(const query::term& term, std::string_view text)
+{
+    std::string folded = query::foldText(text);
+    const std::string& pattern = term.foldedOperand;
+    size_t steps = query::patternMatchSteps(*term.pattern, folded);
+    check(steps <= (folded.size() + 1) * (pattern.size() + 1) + pattern.size());
+    bool holds = query::termHolds(term, std::string(text));
+    if (pattern.size() <= kMaxReferenceLength && folded.size() <= kMaxReferenceLength)
+        check(holds == (referenceMatchesPattern(pattern, folded) ==
+                        (term.op == query::comparison::equal)));
+}
+
+void checkFoldedPatterns(const query::node& node)
+{
+    for (const query::node& child : node.children)
+        checkFoldedPatterns(child);
+    const query::term& term = node.term;
+    if (node.kind != query::node_kind::term || !term.ignoreCase || !term.pattern)
+        return;
+    check(term.foldedOperand == query::foldText(std::get<std::string>(term.operand)));
+    checkFoldedMatch(term, std::get<std::string>(term.operand));
+    checkFoldedMatch(term, term.foldedOperand);
+    for (const attribute_map& file : kFiles) {
+        for (const auto& [name, attribute] : file) {
+            if (attribute.type == B_STRING_TYPE)
+                checkFoldedMatch(term, std::get<std::string>(*query::comparedValue(attribute)));
+        }
+    }
+}
+
+// The term's own time, stored with each padding the tool writes, and the
+// times a second on either side: one answer per time, and == holds for
+// its own.
+void checkPlayingTimes(const query::node& node)
+{
+    for (const query::node& child : node.children)
+        checkPlayingTimes(child);
+    const query::term& term = node.term;
+    if (node.kind != query::node_kind::term || !term.playingTime)
+        return;
+    check(term.attribute == query::kPlayingTimeAttribute);
+    if (const std::string* text = std::get_if<std::string>(&term.operand))
+        check(query::playingTimeSeconds(*text) == term.playingTime);
+    for (int64_t offset : {-1, 0, 1}) {
+        int64_t seconds = *term.playingTime + offset;
+        if (seconds < 0 || seconds > INT32_MAX)
+            continue;
+        std::string minutes = std::to_string(seconds / 60);
+        std::string rest = std::string(1, static_cast<char>('0' + seconds % 60 / 10)) +
+                           static_cast<char>('0' + seconds % 10);
+        bool holds = query::termHolds(term, minutes + ":" + rest);
+        for (const std::string& padding : {" ", "0", "  ", "000"})
+            check(query::termHolds(term, padding + minutes + ":" + rest) == holds);
+        if (offset == 0 && term.op == query::comparison::equal)
+            check(holds);
+    }
+    check(!query::termHolds(term, query::value(*term.playingTime)));
+}
+
+void checkIgnoringCase(std::string_view text, const query::node& plain)
+{
+    query::node expression;
+    query::syntax_error error;
+    query::parse_options options;
+    options.ignoreCase = true;
+    check(query::parseExpression(text, &expression, &error, options));
+    check(query::formatExpression(expression) == query::formatExpression(plain));
+    query::normal_form normal = query::pushNegations(expression);
+    checkNormal(normal.root);
+    checkFoldedPatterns(normal.root);
+    checkPlan(normal);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -232,7 +317,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     query::normal_form normal = query::pushNegations(expression);
     checkNormal(normal.root);
     checkPatterns(normal.root);
+    checkPlayingTimes(normal.root);
     check(query::attributeNames(normal).size() <= size);
     checkPlan(normal);
+    checkIgnoringCase(text, expression);
     return 0;
 }

@@ -37,6 +37,12 @@ int main(int argc, char** argv)
         "a == \"*" + repeated("[", 8190) + "b\"",
         "a != \"*[^]" + repeated("[", 500) + "*?" + repeated("[a-z\\]]", 100) + "\"",
         "Audio:Title == \"" + repeated("*[a-cx-z\xC3\xA0-\xC3\xBF\\-]", 200) + "\"",
+        // Playing times, and texts that -i folds.
+        "Audio:Length > \"5:00\" && Audio:Length <= 6000 || Audio:Length == \" 9:59\"",
+        "Audio:Length != \"1:02:03\" && !(Audio:Length < \"09:59\") || Audio:Length == \"1*\"",
+        "Audio:Length >= 999999999999 || Audio:Length == \"999999999999:59:59\"",
+        "Audio:Artist == \"bj\xC3\xB6rk*\" || a < \"\xC3\x9F\" || Audio:Title == \"[\xC3\x80-\xC3\x96]?\"",
+        "Audio:Artist == \"*\xEF\xAC\x81\xC4\xB0\xCC\x88\xFF*\" && a != \"\xCE\xA3*\"",
         // Faults.
         "a = 1",
         "a => \"x\" ~= 3",
