@@ -15,7 +15,6 @@
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2synchdata.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/tfile.h>
 
 #include "tags/id3v1.h"
 #include "tags/tag_limits.h"
@@ -28,19 +27,6 @@ constexpr long kTrailerSize = static_cast<long>(kID3v1Size);
 constexpr long kAPEFooterSize = 32;
 constexpr long kTagHeaderSize = 10;
 
-// The TagLib file that the tag classes read from: the stream, with no tag
-// or audio properties of its own, and never saved.
-class StreamFile final : public TagLib::File {
-public:
-    explicit StreamFile(TagLib::IOStream* stream)
-        : TagLib::File(stream)
-    {
-    }
-
-    TagLib::Tag* tag() const override { return nullptr; }
-    TagLib::AudioProperties* audioProperties() const override { return nullptr; }
-    bool save() override { return false; }
-};
 
 TagLib::ByteVector bytesAt(TagStream& stream, long offset, TagLib::IOStream::Position from,
                            unsigned long count)

@@ -12,7 +12,6 @@
 #include <taglib/tableofcontentsframe.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
-#include <taglib/tfile.h>
 
 #include "tags/tag_limits.h"
 #include "tags/taglib_reader.h"
@@ -36,18 +35,6 @@ tags_read readTags(const byte_source& source, const std::vector<byte_range>& unr
     return {valuesOf(attrs), readable};
 }
 
-// A TagLib file over a stream, for the tag classes alone.
-class StreamFile final : public TagLib::File {
-public:
-    explicit StreamFile(TagLib::IOStream* stream)
-        : TagLib::File(stream)
-    {
-    }
-
-    TagLib::Tag* tag() const override { return nullptr; }
-    TagLib::AudioProperties* audioProperties() const override { return nullptr; }
-    bool save() override { return false; }
-};
 
 void addTagLibFrames(const TagLib::ID3v2::FrameList& frames, int nesting, frame_census& census)
 {

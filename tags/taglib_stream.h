@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <taglib/tfile.h>
 #include <taglib/tiostream.h>
 
 #include "platform/storage/file.h"
@@ -81,4 +82,18 @@ private:
     byte_source fSource;
     std::vector<byte_range> fUnread;  // sorted by offset
     long fPosition = 0;
+};
+
+// The TagLib file that TagLib's tag classes read from: `stream`, with no
+// tag or audio properties of its own, and never saved.
+class StreamFile final : public TagLib::File {
+public:
+    explicit StreamFile(TagLib::IOStream* stream)
+        : TagLib::File(stream)
+    {
+    }
+
+    TagLib::Tag* tag() const override { return nullptr; }
+    TagLib::AudioProperties* audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
 };
