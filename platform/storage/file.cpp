@@ -33,7 +33,7 @@ status_t BFile::SetTo(const BEntry* entry, uint32_t openMode)
     std::shared_ptr<NodeHandle> node;
     status_t status = entry->GetNodeHandle(&node);
     if (status == B_OK)
-        status = node->OpenForReading(&fFd);
+        status = node->OpenForReading(&fFd, &fOwnsFd);
     if (status != B_OK)
         return fStatus = status;
     fNode = std::move(node);
@@ -58,9 +58,10 @@ void BFile::Unset()
     if (fNode != nullptr && fNode->OpenFile() == fFd)
         fNode->SetOpenFile(-1);
     fNode.reset();
-    if (fFd >= 0)
+    if (fFd >= 0 && fOwnsFd)
         close(fFd);
     fFd = -1;
+    fOwnsFd = false;
     fPosition = 0;
     fSize = 0;
     fHead = kept_bytes{};
