@@ -190,16 +190,6 @@ status_t NodeHandle::OpenCheckedMember(int directoryFd, const std::string& name,
     return B_OK;
 }
 
-status_t NodeHandle::OpenMember(int directoryFd, const std::string& name,
-                                std::string canonicalPath, std::shared_ptr<NodeHandle>* handle)
-{
-    struct stat info;
-    status_t status = CheckMember(directoryFd, name, canonicalPath, &info, handle);
-    if (status == B_OK && *handle == nullptr)
-        status = OpenCheckedMember(directoryFd, name, std::move(canonicalPath), info, handle);
-    return status;
-}
-
 // A path of PATH_MAX bytes or more, which fstatat refuses, is opened
 // piece by piece as a path-only descriptor.
 status_t NodeHandle::OpenPath(const std::string& path, std::shared_ptr<NodeHandle>* handle)

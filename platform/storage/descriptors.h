@@ -51,12 +51,8 @@ public:
     static status_t OpenCheckedMember(int directoryFd, const std::string& name,
                                       std::string canonicalPath, const struct stat& checked,
                                       std::shared_ptr<NodeHandle>* handle);
-    // Checks and opens member `name` whatever its kind, as CheckMember
-    // and OpenCheckedMember do.
-    static status_t OpenMember(int directoryFd, const std::string& name,
-                               std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
-    // Opens what `path` names the same way, without following a final
-    // link; a path of PATH_MAX bytes or more is opened piece by piece, as
+    // Checks and opens what `path` names as CheckMember does, a directory
+    // included, without following a final link; a path of PATH_MAX bytes or more is opened piece by piece, as
     // a path-only descriptor. Its canonical path is left unknown.
     static status_t OpenPath(const std::string& path, std::shared_ptr<NodeHandle>* handle);
     ~NodeHandle();
