@@ -143,7 +143,7 @@ status_t NodeHandle::Make(int fd, std::string canonicalPath, std::shared_ptr<Nod
 // no path lookup. Any other kind, a file that may not be read, or a node
 // that is not the one checked any more is taken as it is now by a
 // path-only descriptor, which opens nothing.
-status_t NodeHandle::MakeChecked(int folder, const char* name, const struct stat& checked,
+status_t NodeHandle::OpenChecked(int folder, const char* name, const struct stat& checked,
                                  std::string canonicalPath, std::shared_ptr<NodeHandle>* handle)
 {
     if (S_ISREG(checked.st_mode)) {
@@ -166,7 +166,7 @@ status_t NodeHandle::CheckMember(int directoryFd, const std::string& name,
         return statusFromErrno(errno);
     if (S_ISDIR(info->st_mode))
         return B_OK;
-    status_t status = MakeChecked(directoryFd, name.c_str(), *info, std::move(canonicalPath),
+    status_t status = OpenChecked(directoryFd, name.c_str(), *info, std::move(canonicalPath),
                                   handle);
     if (status == B_OK)
         *info = (*handle)->Stat();
@@ -197,7 +197,7 @@ status_t NodeHandle::OpenPath(const std::string& path, std::shared_ptr<NodeHandl
     struct stat checked;
     if (path.size() < PATH_MAX
         && fstatat(AT_FDCWD, path.c_str(), &checked, AT_SYMLINK_NOFOLLOW) == 0)
-        return MakeChecked(AT_FDCWD, path.c_str(), checked, std::string(), handle);
+        return OpenChecked(AT_FDCWD, path.c_str(), checked, std::string(), handle);
     return Make(openLongPath(path, kNodeFlags), std::string(), handle);
 }
 

@@ -46,6 +46,13 @@ public:
     static status_t CheckMember(int directoryFd, const std::string& name,
                                 std::string canonicalPath, struct stat* info,
                                 std::shared_ptr<NodeHandle>* handle);
+    // Opens `name` of `folder` (a directory's descriptor, or AT_FDCWD for
+    // a path), which was checked as `checked`, as the file comment says:
+    // a regular file for reading when it is still the node checked, else
+    // what stands there now as a path-only descriptor. B_OK or the
+    // system's reason.
+    static status_t OpenChecked(int folder, const char* name, const struct stat& checked,
+                                std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
     // Opens member `name`, checked before as `checked`, as a path-only
     // descriptor: ESTALE when another node stands there now.
     static status_t OpenCheckedMember(int directoryFd, const std::string& name,
@@ -88,8 +95,6 @@ public:
 private:
     NodeHandle(int fd, bool pathOnly, const struct stat& info, std::string canonicalPath);
     static status_t Make(int fd, std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
-    static status_t MakeChecked(int folder, const char* name, const struct stat& checked,
-                                std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
 
     int fFd;
     // True for a path-only descriptor, false for a regular file open for
