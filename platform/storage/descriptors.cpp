@@ -173,7 +173,7 @@ status_t NodeHandle::CheckMember(int directoryFd, const std::string& name,
     return status;
 }
 
-status_t NodeHandle::OpenCheckedMember(int directoryFd, const std::string& name,
+status_t NodeHandle::OpenCheckedFolder(int directoryFd, const std::string& name,
                                        std::string canonicalPath, const struct stat& checked,
                                        std::shared_ptr<NodeHandle>* handle)
 {

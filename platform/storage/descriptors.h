@@ -40,7 +40,7 @@ public:
     // `info` (fstatat, a link not followed) and opens its node into
     // `handle` as the file comment says, `info` then being what the
     // node's descriptor says; a directory's is left null (the walk opens
-    // it as a DirectoryHandle), for OpenCheckedMember to open on demand.
+    // it as a DirectoryHandle), for OpenCheckedFolder to open on demand.
     // The node's canonical path is `canonicalPath` (empty when unknown).
     // B_OK or the system's reason, B_ENTRY_NOT_FOUND when it is gone.
     static status_t CheckMember(int directoryFd, const std::string& name,
@@ -53,14 +53,15 @@ public:
     // system's reason.
     static status_t OpenChecked(int folder, const char* name, const struct stat& checked,
                                 std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
-    // Opens member `name`, checked before as `checked`, as a path-only
-    // descriptor: ESTALE when another node stands there now.
-    static status_t OpenCheckedMember(int directoryFd, const std::string& name,
+    // Opens member folder `name`, checked before as `checked`, as a
+    // path-only descriptor: ESTALE when another node stands there now.
+    static status_t OpenCheckedFolder(int directoryFd, const std::string& name,
                                       std::string canonicalPath, const struct stat& checked,
                                       std::shared_ptr<NodeHandle>* handle);
     // Checks and opens what `path` names as CheckMember does, a directory
-    // included, without following a final link; a path of PATH_MAX bytes or more is opened piece by piece, as
-    // a path-only descriptor. Its canonical path is left unknown.
+    // included, without following a final link; a path of PATH_MAX bytes
+    // or more is opened piece by piece, as a path-only descriptor. Its
+    // canonical path is left unknown.
     static status_t OpenPath(const std::string& path, std::shared_ptr<NodeHandle>* handle);
     ~NodeHandle();
     NodeHandle(const NodeHandle&) = delete;

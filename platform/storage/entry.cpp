@@ -111,7 +111,7 @@ status_t BEntry::GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const
     if (fStatus != B_OK)
         return fStatus;
     if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr) {
-        fNodeStatus = NodeHandle::OpenCheckedMember(
+        fNodeStatus = NodeHandle::OpenCheckedFolder(
             fDirectory->Fd(), fName, memberCanonicalPath(fDirectory->CanonicalPath(), fName),
             fStat, &fNode);
     } else if (fNode == nullptr && fNodeStatus == B_OK) {
