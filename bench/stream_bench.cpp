@@ -7,14 +7,26 @@
 // (40 KiB, as a collection of short pieces has them): the bytes a first
 // run reads from disk per file on a cold cache, the reads it makes of each
 // file, and the time of a re-run (attributes present) with no store and
-// with all indices.
+// with all indices; last, -f -r and the re-run against the safe floor,
+// the system calls a tagger must make (see runFloor).
 //
 //   stream_bench [--small]   (--small: the small files' figures alone)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -375,6 +387,276 @@ void traceReads(const std::string& path, const std::string& options, const TempD
     printf("\n");
 }
 
+// The safe floor: a process that makes only the system calls a tagger
+// must make on each file, safely, and nothing else. Members are checked
+// with fstatat, opened relative to their folder without following a link
+// or blocking, and the descriptor's device, inode and kind compared with
+// what was checked before a byte is read; the type is read through the
+// descriptor, then the reads the tool makes of such a file, then the
+// attributes the tool left are written again ("write") or the ten
+// attributes are asked for ("ask"), and the file closed. Run as
+// `stream_bench --floor write|ask PLAN TREE`; it prints the seconds it spent
+// loading the plan, which the caller takes off the time of the process.
+//
+// The plan is text, one record a line: "F PATH" (a file, relative to the
+// tree), "R OFFSET SIZE" (a read of it), "A NAME HEX" (an attribute to
+// write, its value in hexadecimal).
+
+struct floor_read {
+    off_t offset;
+    size_t size;
+};
+
+struct floor_file {
+    std::vector<floor_read> reads;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+using floor_plan = std::unordered_map<std::string, floor_file>;
+
+constexpr const char* kFloorTypeName = "user.haiku.BEOS:TYPE";
+constexpr const char* kAskedAttributes[] = {
+    "Audio:Artist", "Audio:Title", "Audio:Album", "Audio:Year", "Audio:Comment",
+    "Audio:Genre", "Audio:Track", "Audio:Bitrate", "Audio:Length", "Audio:Framerate",
+};
+
+std::string toHex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 15]);
+    }
+    return hex;
+}
+
+std::string fromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+floor_plan loadFloorPlan(const std::string& path)
+{
+    floor_plan plan;
+    std::istringstream lines(readFile(path));
+    std::string line;
+    floor_file* file = nullptr;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "F") {
+            file = &plan[line.substr(2)];
+        } else if (kind == "R" && file != nullptr) {
+            floor_read read{};
+            fields >> read.offset >> read.size;
+            file->reads.push_back(read);
+        } else if (kind == "A" && file != nullptr) {
+            std::string name, hex;
+            fields >> name >> hex;
+            file->attributes.emplace_back(name, fromHex(hex));
+        }
+    }
+    return plan;
+}
+
+void floorFile(int folder, const char* name, const struct stat& checked,
+               const floor_file& file, bool write, std::vector<char>* buffer)
+{
+    int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || opened.st_dev != checked.st_dev
+        || opened.st_ino != checked.st_ino || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return;
+    }
+    char type[512];
+    if (fgetxattr(fd, kFloorTypeName, type, sizeof(type)) > 0) {
+        for (const floor_read& read : file.reads) {
+            if (buffer->size() < read.size)
+                buffer->resize(read.size);
+            if (pread(fd, buffer->data(), read.size, read.offset) < 0)
+                break;
+        }
+        if (write) {
+            for (const auto& [attribute, value] : file.attributes)
+                fsetxattr(fd, attribute.c_str(), value.data(), value.size(), 0);
+        } else {
+            char value[512];
+            for (const char* asked : kAskedAttributes) {
+                std::string attribute = std::string("user.haiku.") + asked;
+                fgetxattr(fd, attribute.c_str(), value, sizeof(value));
+            }
+        }
+    }
+    close(fd);
+}
+
+void floorFolder(int folder, const std::string& relative, const floor_plan& plan, bool write,
+                 std::vector<char>* buffer)
+{
+    DIR* stream = fdopendir(folder);
+    if (stream == nullptr) {
+        close(folder);
+        return;
+    }
+    while (const dirent* member = readdir(stream)) {
+        if (strcmp(member->d_name, ".") == 0 || strcmp(member->d_name, "..") == 0)
+            continue;
+        struct stat checked;
+        if (fstatat(folder, member->d_name, &checked, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        std::string path = relative.empty() ? member->d_name : relative + "/" + member->d_name;
+        if (S_ISDIR(checked.st_mode)) {
+            int below = openat(folder, member->d_name,
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below >= 0)
+                floorFolder(below, path, plan, write, buffer);
+        } else if (S_ISREG(checked.st_mode)) {
+            auto file = plan.find(path);
+            if (file != plan.end())
+                floorFile(folder, member->d_name, checked, file->second, write, buffer);
+        }
+    }
+    closedir(stream);
+}
+
+int runFloor(const std::string& mode, const std::string& planPath, const std::string& tree)
+{
+    Clock::time_point start = Clock::now();
+    floor_plan plan = loadFloorPlan(planPath);
+    double loading = secondsSince(start);
+    int root = open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root < 0)
+        return 1;
+    std::vector<char> buffer;
+    floorFolder(root, "", plan, mode == "write", &buffer);
+    printf("%.6f\n", loading);
+    return 0;
+}
+
+// The plan of the floor for the tree at `tree`, each of whose files the
+// tool has tagged: the attributes it left (all but the type, which was
+// there before) and the reads `readsOfKind` of each file's kind, which
+// alternates as in reportSmallFiles.
+std::string floorPlan(const std::string& tree, const std::vector<floor_read> readsOfKind[2])
+{
+    std::string plan;
+    for (int i = 0; i < kSmallFiles; i++) {
+        std::string relative = std::to_string(i / kFilesPerFolder) + "/song" + std::to_string(i)
+                               + ".mp3";
+        plan += "F " + relative + "\n";
+        for (const floor_read& read : readsOfKind[i % 2])
+            plan += "R " + std::to_string(read.offset) + " " + std::to_string(read.size) + "\n";
+        std::string path = tree + "/" + relative;
+        for (const std::string& name : rawListXattrs(path)) {
+            if (name != kFloorTypeName)
+                plan += "A " + name + " " + toHex(rawGetXattr(path, name).value_or("")) + "\n";
+        }
+    }
+    return plan;
+}
+
+// The reads the tool makes of the file at `path`, with -f; when strace
+// cannot tell, those of its first 8 KiB and its last 128 bytes.
+std::vector<floor_read> toolReads(const std::string& path, const TempDir& dir,
+                                  const environment_list& environment)
+{
+    std::vector<floor_read> reads;
+    if (canTrace()) {
+        std::string log = dir.file("floor-strace.log");
+        runTraced(log, STAMPEL_BINARY, {"-f", path}, "", environment);
+        for (const FileRead& read : fileReads(path, readFile(log))) {
+            if (read.offset >= 0 && read.size > 0)
+                reads.push_back({static_cast<off_t>(read.offset), static_cast<size_t>(read.size)});
+        }
+    }
+    if (reads.empty()) {
+        off_t size = static_cast<off_t>(readFile(path).size());
+        reads = {{0, 8192}, {std::max<off_t>(size - 128, 0), 128}};
+    }
+    return reads;
+}
+
+std::string selfPath()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+// Seconds of one run of the floor in `mode`, without its loading of the plan.
+double floorSeconds(const std::string& mode, const std::string& plan, const std::string& tree)
+{
+    Clock::time_point start = Clock::now();
+    ToolResult result = runTool(selfPath(), {"--floor", mode, plan, tree});
+    double seconds = secondsSince(start);
+    if (result.status != 0)
+        fprintf(stderr, "the floor failed: %s\n", result.err.c_str());
+    return seconds - atof(result.out.c_str());
+}
+
+struct ratio_range {
+    double best = 1e9;   // the best run of the tool
+    double floor = 1e9;  // the best run of the floor
+    double low = 1e9;    // the lowest and highest ratio floor/tool of a
+    double high = 0;     // run of each in turn
+
+    void Add(double tool, double floorRun)
+    {
+        best = std::min(best, tool);
+        floor = std::min(floor, floorRun);
+        low = std::min(low, floorRun / tool);
+        high = std::max(high, floorRun / tool);
+    }
+};
+
+void printRatio(const char* name, const ratio_range& range)
+{
+    printf("  %-22s %5.1f ms, its floor %5.1f ms: %.2f x the floor's speed"
+           " (runs %.2f-%.2f; target at least 0.9)\n",
+           name, range.best * 1e3, range.floor * 1e3, range.floor / range.best, range.low,
+           range.high);
+}
+
+// stampel -f -r and a re-run against their floors, a run of each in turn.
+void reportFloor(const std::string& tree, const TempDir& dir, const environment_list& noStore)
+{
+    runTool(STAMPEL_BINARY, {"-f", "-r", tree}, "", noStore);
+    std::vector<floor_read> reads[2] = {
+        toolReads(tree + "/0/song0.mp3", dir, noStore),
+        toolReads(tree + "/0/song1.mp3", dir, noStore),
+    };
+    std::string plan = dir.file("floor.plan");
+    writeFile(plan, floorPlan(tree, reads));
+    ratio_range force, rerun;
+    for (int run = 0; run <= kRuns; run++) {
+        Clock::time_point start = Clock::now();
+        runTool(STAMPEL_BINARY, {"-f", "-r", tree}, "", noStore);
+        double tool = secondsSince(start);
+        double floorWrite = floorSeconds("write", plan, tree);
+        start = Clock::now();
+        runTool(STAMPEL_BINARY, {"-r", tree}, "", noStore);
+        double again = secondsSince(start);
+        double floorAsk = floorSeconds("ask", plan, tree);
+        if (run > 0) {
+            force.Add(tool, floorWrite);
+            rerun.Add(again, floorAsk);
+        }
+    }
+    printf("  against the safe floor (fstatat, openat without following or blocking, fstat\n"
+           "  compared, fgetxattr, the tool's reads, its writes or ten asks, close), warm,\n"
+           "  best of %d, one run of each in turn:\n", kRuns);
+    printRatio("stampel -f -r", force);
+    printRatio("re-run stampel -r", rerun);
+}
+
 // Small files as a collection of short pieces has them, in two kinds
 // that alternate: a tag with 1 KiB of padding, and one with 4 KiB, which
 // puts the first frames past the first 8 KiB.
@@ -417,6 +699,7 @@ void reportSmallFiles()
     printf("  re-run stampel -r, warm, best of %d: %5.1f us/file with no store,"
            " %5.1f us/file with 11 indices\n", kRuns, plain / kSmallFiles * 1e6,
            indexed / kSmallFiles * 1e6);
+    reportFloor(tree, dir, noStore);
 }
 
 void reportFullCount()
@@ -443,6 +726,8 @@ void reportFullCount()
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--floor")
+        return runFloor(argv[2], argv[3], argv[4]);
     bool smallOnly = argc > 1 && std::string(argv[1]) == "--small";
     reportSmallFiles();
     if (smallOnly)

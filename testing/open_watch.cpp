@@ -8,7 +8,7 @@ OpenWatch::OpenWatch(const std::string& path)
     : fInotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     if (fInotify >= 0)
-        fWatch = inotify_add_watch(fInotify, path.c_str(), IN_OPEN);
+        fWatch = inotify_add_watch(fInotify, path.c_str(), IN_OPEN | IN_ACCESS);
 }
 
 OpenWatch::~OpenWatch()
@@ -17,17 +17,28 @@ OpenWatch::~OpenWatch()
         close(fInotify);
 }
 
-bool OpenWatch::SawOpen()
+bool OpenWatch::Saw(uint32_t event)
 {
     alignas(inotify_event) char events[4096];
-    bool opened = false;
     ssize_t length;
     while ((length = read(fInotify, events, sizeof(events))) > 0) {
         for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            opened = opened || (event->mask & IN_OPEN) != 0;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const auto* seen = reinterpret_cast<const inotify_event*>(events + at);
+            fSeen |= seen->mask;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + seen->len);
         }
     }
-    return opened;
+    bool saw = (fSeen & event) != 0;
+    fSeen &= ~event;
+    return saw;
+}
+
+bool OpenWatch::SawOpen()
+{
+    return Saw(IN_OPEN);
+}
+
+bool OpenWatch::SawRead()
+{
+    return Saw(IN_ACCESS);
 }

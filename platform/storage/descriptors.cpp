@@ -1,4 +1,6 @@
-// Node and directory handles over openat with O_PATH and O_NOFOLLOW.
+// Node and directory handles over fstatat and openat with O_NOFOLLOW: a
+// regular file opened for reading and compared with its check, any other
+// node by a path-only (O_PATH) descriptor.
 #include "platform/storage/descriptors.h"
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr int kNodeFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens `path` with `flags`, also when it is PATH_MAX bytes or longer,
@@ -82,6 +85,28 @@ status_t checkOpened(int fd, struct stat* info)
     return statusFromErrno(error);
 }
 
+bool sameNode(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Opens `name` of `folder` (a directory's descriptor, or AT_FDCWD for a
+// path), which fstatat found to be the regular file `checked`, for
+// reading, with what fstat says of it in `info`; -1 when it cannot be
+// opened so. Neither a link is followed nor an opening waits: a FIFO or
+// device node swapped in between the check and the opening is open for a
+// moment and closed unread, as is any other node than the one checked.
+int openCheckedFile(int folder, const char* name, const struct stat& checked, struct stat* info)
+{
+    int fd = openat(folder, name, kReadFlags);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, info) == 0 && S_ISREG(info->st_mode) && sameNode(*info, checked))
+        return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 std::string memberCanonicalPath(const std::string& folder, const std::string& name)
@@ -89,8 +114,9 @@ std::string memberCanonicalPath(const std::string& folder, const std::string& na
     return folder.empty() ? std::string() : joinPath(folder, name);
 }
 
-NodeHandle::NodeHandle(int fd, const struct stat& info, std::string canonicalPath)
-    : fPathFd(fd),
+NodeHandle::NodeHandle(int fd, bool pathOnly, const struct stat& info, std::string canonicalPath)
+    : fFd(fd),
+      fPathOnly(pathOnly),
       fStat(info),
       fCanonicalPath(std::move(canonicalPath))
 {
@@ -100,7 +126,7 @@ NodeHandle::~NodeHandle()
 {
     if (fAttributeFd >= 0)
         close(fAttributeFd);
-    close(fPathFd);
+    close(fFd);
 }
 
 status_t NodeHandle::Make(int fd, std::string canonicalPath, std::shared_ptr<NodeHandle>* handle)
@@ -108,18 +134,70 @@ status_t NodeHandle::Make(int fd, std::string canonicalPath, std::shared_ptr<Nod
     struct stat info;
     status_t status = checkOpened(fd, &info);
     if (status == B_OK)
-        handle->reset(new NodeHandle(fd, info, std::move(canonicalPath)));
+        handle->reset(new NodeHandle(fd, true, info, std::move(canonicalPath)));
     return status;
 }
 
-status_t NodeHandle::OpenMember(int directoryFd, const std::string& name,
-                                std::string canonicalPath, std::shared_ptr<NodeHandle>* handle)
+// A regular file is open for reading from the start: its type test, its
+// reads and its attributes then all go through the one descriptor, with
+// no path lookup. Any other kind, a file that may not be read, or a node
+// that is not the one checked any more is taken as it is now by a
+// path-only descriptor, which opens nothing.
+status_t NodeHandle::OpenChecked(int folder, const char* name, const struct stat& checked,
+                                 std::string canonicalPath, std::shared_ptr<NodeHandle>* handle)
 {
-    return Make(openat(directoryFd, name.c_str(), kNodeFlags), std::move(canonicalPath), handle);
+    if (S_ISREG(checked.st_mode)) {
+        struct stat info;
+        int fd = openCheckedFile(folder, name, checked, &info);
+        if (fd >= 0) {
+            handle->reset(new NodeHandle(fd, false, info, std::move(canonicalPath)));
+            return B_OK;
+        }
+    }
+    return Make(openat(folder, name, kNodeFlags), std::move(canonicalPath), handle);
 }
 
+status_t NodeHandle::CheckMember(int directoryFd, const std::string& name,
+                                 std::string canonicalPath, struct stat* info,
+                                 std::shared_ptr<NodeHandle>* handle)
+{
+    handle->reset();
+    if (fstatat(directoryFd, name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0)
+        return statusFromErrno(errno);
+    if (S_ISDIR(info->st_mode))
+        return B_OK;
+    status_t status = OpenChecked(directoryFd, name.c_str(), *info, std::move(canonicalPath),
+                                  handle);
+    if (status == B_OK)
+        *info = (*handle)->Stat();
+    return status;
+}
+
+status_t NodeHandle::OpenCheckedFolder(int directoryFd, const std::string& name,
+                                       std::string canonicalPath, const struct stat& checked,
+                                       std::shared_ptr<NodeHandle>* handle)
+{
+    std::shared_ptr<NodeHandle> opened;
+    status_t status = Make(openat(directoryFd, name.c_str(), kNodeFlags),
+                           std::move(canonicalPath), &opened);
+    if (status != B_OK)
+        return status;
+    // Another node there since the check is not the one the entry says.
+    if (!sameNode(opened->Stat(), checked)
+        || (opened->Stat().st_mode & S_IFMT) != (checked.st_mode & S_IFMT))
+        return statusFromErrno(ESTALE);
+    *handle = std::move(opened);
+    return B_OK;
+}
+
+// A path of PATH_MAX bytes or more, which fstatat refuses, is opened
+// piece by piece as a path-only descriptor.
 status_t NodeHandle::OpenPath(const std::string& path, std::shared_ptr<NodeHandle>* handle)
 {
+    struct stat checked;
+    if (path.size() < PATH_MAX
+        && fstatat(AT_FDCWD, path.c_str(), &checked, AT_SYMLINK_NOFOLLOW) == 0)
+        return OpenChecked(AT_FDCWD, path.c_str(), checked, std::string(), handle);
     return Make(openLongPath(path, kNodeFlags), std::string(), handle);
 }
 
@@ -137,24 +215,27 @@ xattr_node NodeHandle::AttributeNode(bool mayOpen) const
 {
     if (fOpenFileFd >= 0)
         return {fOpenFileFd, false};
+    if (!fPathOnly)
+        return {fFd, false};
     if (mayOpen && !fAttributeFdTried) {
         fAttributeFdTried = true;
         if (S_ISREG(fStat.st_mode) || S_ISDIR(fStat.st_mode))
-            fAttributeFd = reopen(fPathFd);
+            fAttributeFd = reopen(fFd);
     }
     // A file that may not be read (only written) keeps the /proc calls.
     if (fAttributeFd >= 0)
         return {fAttributeFd, false};
-    return {fPathFd, true};
+    return {fFd, true};
 }
 
-status_t NodeHandle::OpenForReading(int* fd) const
+status_t NodeHandle::OpenForReading(int* fd, bool* owned) const
 {
     if (!S_ISREG(fStat.st_mode)) {
         int error = S_ISDIR(fStat.st_mode) ? EISDIR : S_ISLNK(fStat.st_mode) ? ELOOP : EINVAL;
         return statusFromErrno(error);
     }
-    *fd = reopen(fPathFd);
+    *owned = fPathOnly;
+    *fd = fPathOnly ? reopen(fFd) : fFd;
     return *fd >= 0 ? B_OK : statusFromErrno(errno);
 }
 

@@ -2,22 +2,27 @@
 // operation on a node is made on the inode that was checked and a walk
 // never goes through a name that may since lead elsewhere.
 //
-// A node is checked once, through a path-only descriptor (O_PATH, a link
-// being the link itself) and what fstat says of it; its type test, its
-// opening, its attributes and the device and inode the index records are
-// all taken on that descriptor, so a file renamed over the name meanwhile
-// is never touched. The entry that names the node opens its handle on
-// first use and shares it with the nodes and the file made on it; the
-// index store keeps weak references to it.
+// A node is checked once, with fstatat (a link being the link itself).
+// A regular file is then opened for reading relative to its folder,
+// without following a link or waiting, and its descriptor's device, inode
+// and kind compared with the check before a byte is read; anything else
+// is closed unread. Any other kind of node, and a file that cannot be
+// opened so, is opened as a path-only descriptor (O_PATH), which opens
+// nothing. The type test, the reads, the attributes and the device and
+// inode the index records are all taken on that one descriptor, so a file
+// renamed over the name meanwhile is never touched. The entry that names
+// the node opens its handle (a directory's on first use) and shares it
+// with the nodes and the file made on it; the index store keeps weak
+// references to it.
 //
 // A directory is open as a descriptor that its members are opened
 // relative to (openat, never through a final link), shared by whoever
 // reads it and the entries of its members; it closes with the last of
 // them.
 //
-// Both need /proc: a path-only descriptor's attributes are reached, and
-// its file is reopened, through /proc/self/fd/N (see xattr.h). Without
-// /proc those fail closed, with the system's reason.
+// A path-only descriptor needs /proc: its attributes are reached, and its
+// file is reopened, through /proc/self/fd/N (see xattr.h). Without /proc
+// those fail closed, with the system's reason.
 #pragma once
 
 #include <dirent.h>
@@ -31,14 +36,32 @@
 
 class NodeHandle {
 public:
-    // Opens member `name` of the directory open as `directoryFd`; the
-    // node's canonical path is `canonicalPath` (empty when unknown).
+    // Checks member `name` of the directory open as `directoryFd` into
+    // `info` (fstatat, a link not followed) and opens its node into
+    // `handle` as the file comment says, `info` then being what the
+    // node's descriptor says; a directory's is left null (the walk opens
+    // it as a DirectoryHandle), for OpenCheckedFolder to open on demand.
+    // The node's canonical path is `canonicalPath` (empty when unknown).
     // B_OK or the system's reason, B_ENTRY_NOT_FOUND when it is gone.
-    static status_t OpenMember(int directoryFd, const std::string& name,
-                               std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
-    // Opens what `path` names, without following a final link; a path of
-    // PATH_MAX bytes or more is opened piece by piece. Its canonical path
-    // is left unknown.
+    static status_t CheckMember(int directoryFd, const std::string& name,
+                                std::string canonicalPath, struct stat* info,
+                                std::shared_ptr<NodeHandle>* handle);
+    // Opens `name` of `folder` (a directory's descriptor, or AT_FDCWD for
+    // a path), which was checked as `checked`, as the file comment says:
+    // a regular file for reading when it is still the node checked, else
+    // what stands there now as a path-only descriptor. B_OK or the
+    // system's reason.
+    static status_t OpenChecked(int folder, const char* name, const struct stat& checked,
+                                std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
+    // Opens member folder `name`, checked before as `checked`, as a
+    // path-only descriptor: ESTALE when another node stands there now.
+    static status_t OpenCheckedFolder(int directoryFd, const std::string& name,
+                                      std::string canonicalPath, const struct stat& checked,
+                                      std::shared_ptr<NodeHandle>* handle);
+    // Checks and opens what `path` names as CheckMember does, a directory
+    // included, without following a final link; a path of PATH_MAX bytes
+    // or more is opened piece by piece, as a path-only descriptor. Its
+    // canonical path is left unknown.
     static status_t OpenPath(const std::string& path, std::shared_ptr<NodeHandle>* handle);
     ~NodeHandle();
     NodeHandle(const NodeHandle&) = delete;
@@ -50,29 +73,34 @@ public:
     // that found it knows it; empty when unknown (a node opened by path).
     const std::string& CanonicalPath() const;
     // Where the node's attribute calls go: the file open on the node,
-    // while a BFile has one; else a read-only descriptor of a regular file
-    // or a directory that the handle reopens through the path-only one on
-    // the first call that `mayOpen` and keeps (each call through /proc
-    // costs a path lookup, one on a descriptor does not); else the
-    // path-only descriptor, which opens nothing: a file's type is read so,
-    // and a file that is not audio is never opened.
+    // while a BFile has one; else the node's descriptor when it is open
+    // for reading; else a read-only descriptor of a regular file or a
+    // directory that the handle reopens through the path-only one on the
+    // first call that `mayOpen` and keeps (each call through /proc costs a
+    // path lookup, one on a descriptor does not); else the path-only
+    // descriptor, which opens nothing.
     xattr_node AttributeNode(bool mayOpen) const;
 
-    // Opens the node for reading into `fd`, owned by the caller: a regular
+    // Sets `fd` to a descriptor of the node open for reading: a regular
     // file only (EISDIR for a directory, ELOOP for a link, EINVAL for any
-    // other kind), reopened through the path-only descriptor and never by
-    // name. B_OK or the system's reason.
-    status_t OpenForReading(int* fd) const;
-    // For BFile: `fd`, open by OpenForReading, is the node's open file
-    // from now on; -1 when it closes.
+    // other kind), the node's own descriptor (`owned` false: it closes
+    // with the handle), or one reopened through the path-only descriptor
+    // and never by name (`owned` true: the caller closes it). B_OK or the
+    // system's reason.
+    status_t OpenForReading(int* fd, bool* owned) const;
+    // For BFile: `fd`, from OpenForReading, is the node's open file from
+    // now on; -1 when it closes.
     void SetOpenFile(int fd);
     int OpenFile() const;
 
 private:
-    NodeHandle(int fd, const struct stat& info, std::string canonicalPath);
+    NodeHandle(int fd, bool pathOnly, const struct stat& info, std::string canonicalPath);
     static status_t Make(int fd, std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
 
-    int fPathFd;
+    int fFd;
+    // True for a path-only descriptor, false for a regular file open for
+    // reading.
+    bool fPathOnly;
     struct stat fStat;
     std::string fCanonicalPath;
     int fOpenFileFd = -1;

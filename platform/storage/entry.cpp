@@ -40,13 +40,12 @@ status_t BEntry::SetToMember(std::shared_ptr<DirectoryHandle> directory,
     Reset();
     fPath = joinPath(directoryPath, name);
     fName = name;
-    // The node is opened at once: its fstat costs what fstatat would, and
-    // what the entry says of the member is then what is checked.
-    fStatus = NodeHandle::OpenMember(directory->Fd(), name,
-                                     memberCanonicalPath(directory->CanonicalPath(), name),
-                                     &fNode);
-    if (fStatus == B_OK)
-        fStat = fNode->Stat();
+    // A file's node is opened at once, and what the entry says of it is
+    // what its descriptor says; a directory's only when it is asked for,
+    // the walk opening it as a directory.
+    fStatus = NodeHandle::CheckMember(directory->Fd(), name,
+                                      memberCanonicalPath(directory->CanonicalPath(), name),
+                                      &fStat, &fNode);
     fNodeStatus = fStatus;
     fDirectory = std::move(directory);
     return fStatus;
@@ -105,13 +104,19 @@ const std::string& BEntry::Path() const
 }
 
 // Once: a second open could reach another node, renamed over the name
-// since the first. A member's was opened with the entry.
+// since the first. A member's was opened with the entry, but for a
+// directory's, which must be the node that was checked.
 status_t BEntry::GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const
 {
     if (fStatus != B_OK)
         return fStatus;
-    if (fNode == nullptr && fNodeStatus == B_OK)
+    if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr) {
+        fNodeStatus = NodeHandle::OpenCheckedFolder(
+            fDirectory->Fd(), fName, memberCanonicalPath(fDirectory->CanonicalPath(), fName),
+            fStat, &fNode);
+    } else if (fNode == nullptr && fNodeStatus == B_OK) {
         fNodeStatus = NodeHandle::OpenPath(fPath, &fNode);
+    }
     *handle = fNode;
     return fNodeStatus;
 }

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "testing/open_watch.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -127,4 +130,26 @@ TEST(Directory, UnreadableDirectoryHasNoMembers)
     BEntry child;
     EXPECT_NE(directory.GetNextEntry(&child), B_OK);
     chmod(dir.file("closed").c_str(), 0700);
+}
+
+// A folder's node is opened only when asked for, and must then be the
+// folder that was checked: a FIFO renamed over it meanwhile is never
+// opened, and the node fails.
+TEST(Directory, AMemberFolderSwappedForAFifoGivesNoNode)
+{
+    TempDir dir("entry-swapped");
+    makeDirectories(dir.file("tree/folder"));
+    BEntry root(dir.file("tree").c_str());
+    BDirectory directory(&root);
+    BEntry member;
+    ASSERT_EQ(directory.GetNextEntry(&member), B_OK);
+    ASSERT_TRUE(member.IsDirectory());
+    ASSERT_EQ(rmdir(dir.file("tree/folder").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("tree/folder").c_str(), 0600), 0);
+    OpenWatch watch(dir.file("tree/folder"));
+    ASSERT_TRUE(watch.Watching());
+    std::shared_ptr<NodeHandle> node;
+    EXPECT_EQ(member.GetNodeHandle(&node), statusFromErrno(ESTALE));
+    EXPECT_EQ(node, nullptr);
+    EXPECT_FALSE(watch.SawOpen());
 }

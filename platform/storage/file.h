@@ -72,6 +72,9 @@ private:
 
     std::shared_ptr<NodeHandle> fNode;
     int fFd = -1;
+    // False when fFd is the node handle's own descriptor, which closes
+    // with the handle.
+    bool fOwnsFd = false;
     off_t fPosition = 0;
     off_t fSize = 0;
     status_t fStatus;

@@ -296,7 +296,10 @@ TEST_F(NodeTest, AttributesGoToTheNodeThatWasCheckedWhateverIsRenamedOverIt)
     }
 }
 
-TEST_F(NodeTest, TheTypeTestOpensNothing)
+// The type is read through the descriptor the file is checked with,
+// which reads none of its content: a file that is not audio is left
+// unread.
+TEST_F(NodeTest, TheTypeTestReadsNoByte)
 {
     setStoredType(path());
     OpenWatch watch(path());
@@ -307,5 +310,5 @@ TEST_F(NodeTest, TheTypeTestOpensNothing)
     char type[B_MIME_TYPE_LENGTH];
     EXPECT_EQ(info.GetType(type), B_OK);
     EXPECT_STREQ(type, "audio/x-mpeg");
-    EXPECT_FALSE(watch.SawOpen());
+    EXPECT_FALSE(watch.SawRead());
 }
