@@ -31,10 +31,51 @@ struct child_streams {
     std::vector<int> onTerminal;
 };
 
-[[noreturn]] void execInChild(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& workingDirectory,
-                              const environment_list& environment, const child_streams& streams,
-                              const child_setup& setup)
+// What the child needs to exec, made before the fork: a child of a
+// process with other threads (tests run tools from several) may make only
+// async-signal-safe calls until it execs, since another thread may have
+// held the allocator's lock at the fork, so it allocates nothing.
+struct exec_plan {
+    std::vector<std::string> texts;  // the arguments, then NAME=value of the environment
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
+// This process's environment with `environment` set over it.
+std::vector<std::string> environmentWith(const environment_list& environment)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        std::string text(*entry);
+        std::string name = text.substr(0, text.find('='));
+        bool replaced = std::any_of(environment.begin(), environment.end(),
+                                    [&](const auto& setting) { return setting.first == name; });
+        if (!replaced)
+            entries.push_back(std::move(text));
+    }
+    for (const auto& [name, value] : environment)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+exec_plan planExec(const std::string& program, const std::vector<std::string>& args,
+                   const environment_list& environment)
+{
+    exec_plan plan;
+    plan.texts.push_back(program);
+    plan.texts.insert(plan.texts.end(), args.begin(), args.end());
+    std::vector<std::string> entries = environmentWith(environment);
+    plan.texts.insert(plan.texts.end(), entries.begin(), entries.end());
+    size_t argumentCount = args.size() + 1;
+    for (size_t i = 0; i < plan.texts.size(); i++)
+        (i < argumentCount ? plan.argv : plan.envp).push_back(plan.texts[i].data());
+    plan.argv.push_back(nullptr);
+    plan.envp.push_back(nullptr);
+    return plan;
+}
+
+[[noreturn]] void execInChild(const exec_plan& plan, const std::string& workingDirectory,
+                              const child_streams& streams, const child_setup& setup)
 {
     int in = open("/dev/null", O_RDONLY);
     int out = streams.outPath.empty()
@@ -53,16 +94,9 @@ struct child_streams {
         close(streams.terminal);
     if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
         _exit(126);
-    for (const auto& [name, value] : environment)
-        setenv(name.c_str(), value.c_str(), 1);
     if (setup && !setup())
         _exit(125);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     _exit(127);
 }
 
@@ -119,11 +153,12 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
 {
     TempDir capture("run");
     child_streams streams{capture.file("out"), capture.file("err"), -1, {}};
+    exec_plan plan = planExec(program, args, environment);
     pid_t child = fork();
     if (child < 0)
         return {};
     if (child == 0)
-        execInChild(program, args, workingDirectory, environment, streams, setup);
+        execInChild(plan, workingDirectory, streams, setup);
     return waitForChild(child, streams, {});
 }
 
@@ -139,6 +174,7 @@ ToolResult runToolOnTerminal(const std::string& program, const std::vector<std::
     cfmakeraw(&raw);
     if (openpty(&master, &streams.terminal, nullptr, &raw, nullptr) != 0)
         return {};
+    exec_plan plan = planExec(program, args, environment);
     pid_t child = fork();
     if (child < 0) {
         close(master);
@@ -147,7 +183,7 @@ ToolResult runToolOnTerminal(const std::string& program, const std::vector<std::
     }
     if (child == 0) {
         close(master);
-        execInChild(program, args, workingDirectory, environment, streams, {});
+        execInChild(plan, workingDirectory, streams, {});
     }
     close(streams.terminal);
     ToolResult result;
@@ -162,11 +198,12 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return;
+    child_streams streams{"", fCapture.file("err"), -1, {}};
+    exec_plan plan = planExec(program, args, environment);
     fChild = fork();
     if (fChild == 0) {
         dup2(pipeEnds[1], 1);
-        child_streams streams{"", fCapture.file("err"), -1, {}};
-        execInChild(program, args, workingDirectory, environment, streams, {});
+        execInChild(plan, workingDirectory, streams, {});
     }
     close(pipeEnds[1]);
     fOutput = pipeEnds[0];
