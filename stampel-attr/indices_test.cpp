@@ -1,9 +1,12 @@
 // stampel-attr indices, run end to end after stampel -i has made the
 // indices, and on a store that is not there.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/support/status.h"
 #include "stampel-attr/tool_fixture.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
@@ -11,6 +14,18 @@
 namespace {
 
 using IndicesCommand = StampelAttrTest;
+
+// Leaves the files of `folder` and the folder itself readable but not
+// writable for this process: immutable for root, whom modes do not stop.
+void makeReadOnlyFolder(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        ASSERT_TRUE(makeUnchangeable(entry.path()));
+    if (geteuid() == 0)
+        ASSERT_TRUE(makeUnchangeable(folder));
+    else
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+}
 
 }  // namespace
 
@@ -70,4 +85,36 @@ TEST_F(IndicesCommand, IndicesWithoutAStoreOrAPath)
     result = attr({"indices", "missing"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "stampel-attr: could not find 'missing': No such file or directory\n");
+}
+
+// A store that another user keeps, or one on a read-only mount, still
+// answers; only what would write it fails, with the system's reason.
+TEST_F(IndicesCommand, AStoreThatMayOnlyBeReadAnswersQueriesAndListings)
+{
+    std::string path = addFile("Band - One.mp3", mpegFrames(FrameSpec{}, 20));
+    setStoredType(path);
+    ASSERT_EQ(stampel({"-i", "-F"}).err, "");
+    ASSERT_EQ(stampel({"-m", "Band - One.mp3"}).err, "");
+    std::string listed = attr({"indices"}).out;
+    ASSERT_NE(listed, "");
+    std::string storeFolder = fDir.file(".data/stampel");
+    makeReadOnlyFolder(storeFolder);
+
+    ToolResult result = attr({"indices"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, listed);
+    result = attr({"query", "Audio:Artist == \"Band\""});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, path + "\n");
+
+    std::string reason = platform::strerror(geteuid() == 0 ? -EPERM : -EACCES);
+    result = stampel({"-f", "-m", "Band - One.mp3"});
+    EXPECT_EQ(result.err, "could not update the attribute index: " + reason + "\n");
+    result = attr({"reindex", "Band - One.mp3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "stampel-attr: could not update the attribute index: " + reason
+                              + " (the attributes themselves were changed)\n");
+    chmod(storeFolder.c_str(), 0755);
 }

@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* kStoreName = "index.sqlite";
 
-enum class store_state { unknown, absent, open, failed };
+// readOnly: open for scans and listings only, since this process may not
+// write it; the records due are then missed, for the reason in `failure`.
+enum class store_state { unknown, absent, open, readOnly, failed };
 
 // The store of this process: looked for on first use, and written when
 // the tool finishes or the process ends (its destructor runs with the
@@ -23,7 +25,7 @@ enum class store_state { unknown, absent, open, failed };
 struct process_store {
     IndexStore store;
     store_state state = store_state::unknown;
-    status_t failure = B_OK;    // why the store could not be opened
+    status_t failure = B_OK;    // why the store could not be opened (for writing)
     bool missedRecord = false;  // a record was due while it could not be
 };
 
@@ -33,7 +35,15 @@ process_store& processStore()
     return instance;
 }
 
-// One stat decides whether there is a store; none is made here.
+bool isRefusedWrite(status_t status)
+{
+    return status == statusFromErrno(EACCES) || status == statusFromErrno(EPERM)
+        || status == statusFromErrno(EROFS);
+}
+
+// One stat decides whether there is a store; none is made here. A store
+// that this process may not write (another user's, a read-only mount)
+// can still answer queries.
 void openExistingStore(process_store* process)
 {
     std::string path;
@@ -43,7 +53,17 @@ void openExistingStore(process_store* process)
         return;
     }
     process->failure = process->store.Open(path, false);
-    process->state = process->failure == B_OK ? store_state::open : store_state::failed;
+    if (process->failure == B_OK)
+        process->state = store_state::open;
+    else if (isRefusedWrite(process->failure) && process->store.OpenForReading(path) == B_OK)
+        process->state = store_state::readOnly;
+    else
+        process->state = store_state::failed;
+}
+
+bool isReadable(const process_store& process)
+{
+    return process.state == store_state::open || process.state == store_state::readOnly;
 }
 
 // This process's store, opened on first use when it exists: open, absent or
@@ -64,8 +84,14 @@ status_t createVolumeIndex(const volume_key& volume, const char* name, type_code
         status_t status = dataFilePath(kStoreName, &path);
         if (status == B_OK)
             status = process.store.Open(path, true);
-        if (status != B_OK)
+        if (status != B_OK) {
+            // A store open for reading was closed by the attempt.
+            if (process.state == store_state::readOnly) {
+                process.state = store_state::failed;
+                process.failure = status;
+            }
             return status;
+        }
         process.state = store_state::open;
     }
     return process.store.CreateIndex(volume, name, type);
@@ -87,7 +113,7 @@ int errnoForStatus(status_t status)
 IndexStore* storeForRecord()
 {
     process_store& process = openProcessStore();
-    if (process.state == store_state::failed)
+    if (process.state == store_state::failed || process.state == store_state::readOnly)
         process.missedRecord = true;
     return process.state == store_state::open ? &process.store : nullptr;
 }
@@ -167,7 +193,7 @@ IndexStore* processIndexStore(status_t* status)
 {
     process_store& process = openProcessStore();
     *status = process.state == store_state::failed ? process.failure : B_OK;
-    return process.state == store_state::open ? &process.store : nullptr;
+    return isReadable(process) ? &process.store : nullptr;
 }
 
 status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)

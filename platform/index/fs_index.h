@@ -49,8 +49,10 @@ void writeIndexInBackground();
 // other processes kept it locked too long).
 int fs_create_index(int32_t device, const char* name, type_code type, uint32_t flags);
 
-// This process's store, opened when it exists: null with `status` B_OK
-// when there is none, null with the reason when it cannot be opened.
+// This process's store, opened when it exists (for reading only when this
+// process may read it but not write it: its records are then missed, as
+// finishIndexUpdates reports): null with `status` B_OK when there is none,
+// null with the reason when it cannot be opened.
 IndexStore* processIndexStore(status_t* status);
 
 // Fills `indices` with the indices of volume `device` (an id from

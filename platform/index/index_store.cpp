@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "platform/sqlite/data_home.h"
 
@@ -100,24 +101,39 @@ status_t IndexStore::Open(const std::string& path, bool create)
     status_t status = create ? prepareDataFile(path) : B_OK;
     if (status == B_OK)
         status = fDatabase.Open(path, kSchema);
-    if (status == B_OK) {
-        // Values written again unchanged, as a run with -f writes most,
-        // leave the pages alone.
-        fUpsertFile = std::make_unique<SqliteStatement>(fDatabase,
-            "INSERT INTO files (volume, inode, path) VALUES (?1, ?2, ?3)"
-            " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
-            " WHERE path IS NOT excluded.path");
-        fUpsert = std::make_unique<SqliteStatement>(fDatabase,
-            "INSERT INTO entries (index_id, inode, value) VALUES (?1, ?2, ?3)"
-            " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value"
-            " WHERE value IS NOT excluded.value");
-        fErase = std::make_unique<SqliteStatement>(fDatabase,
-            "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
-        fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
-            "UPDATE flushes SET count = count + 1");
-        status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status(),
-                               fCountFlush->Status()});
-    }
+    return status == B_OK ? PrepareOpened() : status;
+}
+
+status_t IndexStore::OpenForReading(const std::string& path)
+{
+    assert(OnOwnerThread());
+    if (IsOpen())
+        Flush();
+    ForgetStatements();
+    status_t status = fDatabase.OpenForReading(path, std::size(kSchema));
+    return status == B_OK ? PrepareOpened() : status;
+}
+
+// The statements of the writes are prepared also on a store opened for
+// reading: SQLite refuses them only when they run, with the reason.
+status_t IndexStore::PrepareOpened()
+{
+    // Values written again unchanged, as a run with -f writes most, leave
+    // the pages alone.
+    fUpsertFile = std::make_unique<SqliteStatement>(fDatabase,
+        "INSERT INTO files (volume, inode, path) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
+        " WHERE path IS NOT excluded.path");
+    fUpsert = std::make_unique<SqliteStatement>(fDatabase,
+        "INSERT INTO entries (index_id, inode, value) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value"
+        " WHERE value IS NOT excluded.value");
+    fErase = std::make_unique<SqliteStatement>(fDatabase,
+        "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
+    fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
+        "UPDATE flushes SET count = count + 1");
+    status_t status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status(),
+                                    fCountFlush->Status()});
     if (status == B_OK)
         status = LoadIndices();
     if (status == B_OK)

@@ -88,6 +88,11 @@ public:
     // Opens the store at `path`; with `create`, makes it and its folder
     // when missing. B_OK or why not (see SqliteDatabase::Open).
     status_t Open(const std::string& path, bool create);
+    // Opens the existing store at `path` that this process may read but
+    // not write, for scans and listings; every write to it (a group of
+    // notes, an index, forgetting files) then fails with EROFS. B_OK or
+    // why not (see SqliteDatabase::OpenForReading).
+    status_t OpenForReading(const std::string& path);
     bool IsOpen() const;
 
     // Adds index `name` of `type` to `volume`: B_OK, B_FILE_EXISTS when
@@ -214,6 +219,7 @@ private:
 
     // The catalogue (index_store.cpp).
     void ForgetStatements();
+    status_t PrepareOpened();
     bool OnOwnerThread() const;
     status_t LoadIndices();
     const cached_index* FindIndex(const volume_key& volume, std::string_view name) const;

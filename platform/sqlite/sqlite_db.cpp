@@ -23,6 +23,11 @@ constexpr int kCheckpointPages = 8192;
 // records.
 constexpr int kEndCheckpointPages = 1024;
 
+// A query or a long run touches pages all over the store's B-trees; a
+// cache that holds them all reads each page once. Memory is taken only as
+// pages are read.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
+
 // Called after each commit of the connection with the pages in the log.
 int noteLogPages(void* database, sqlite3* db, const char* name, int pages)
 {
@@ -116,6 +121,23 @@ status_t SqliteDatabase::OpenAsIs(const std::string& path)
     return status;
 }
 
+status_t SqliteDatabase::OpenForReading(const std::string& path, size_t schemaVersion)
+{
+    Close();
+    int code = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    status_t status = sqliteStatus(fDb, code);
+    if (status == B_OK) {
+        sqlite3_busy_timeout(fDb, kBusyTimeoutMs);
+        status = RunStatement(kCacheSize);
+    }
+    if (status == B_OK)
+        status = CheckVersion(schemaVersion);
+    if (status != B_OK)
+        Close();
+    return status;
+}
+
 void SqliteDatabase::Close()
 {
     // sqlite3_close_v2 waits for statements still prepared; the owners of
@@ -171,11 +193,8 @@ status_t SqliteDatabase::Configure()
         status = RunStatement("PRAGMA synchronous = NORMAL");
     if (status == B_OK)
         status = RunStatement("PRAGMA foreign_keys = ON");
-    // A query or a long run touches pages all over the store's B-trees; a
-    // cache that holds them all reads each page once. Memory is taken only
-    // as pages are read.
     if (status == B_OK)
-        status = RunStatement("PRAGMA cache_size = -65536");
+        status = RunStatement(kCacheSize);
     return status;
 }
 
@@ -220,6 +239,17 @@ status_t SqliteDatabase::Migrate(std::span<const char* const> schema)
             return status;
     }
     return transaction.Commit();
+}
+
+status_t SqliteDatabase::CheckVersion(size_t schemaVersion)
+{
+    SqliteStatement version(*this, "PRAGMA user_version");
+    if (!version.Next())
+        return version.Status() != B_OK ? version.Status() : statusFromErrno(EIO);
+    int64_t current = version.Integer(0);
+    if (current > static_cast<int64_t>(schemaVersion))
+        return statusFromErrno(ENOTSUP);
+    return current == static_cast<int64_t>(schemaVersion) ? B_OK : statusFromErrno(EROFS);
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase* database)

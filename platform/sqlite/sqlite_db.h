@@ -40,6 +40,14 @@ public:
     // none of the settings above, for code that looks at a file as it
     // lies on disk. B_OK, or the status of SQLite's failure.
     status_t OpenAsIs(const std::string& path);
+    // Opens the existing database file `path`, which this process may read
+    // but not write, for reading only, with the busy timeout: every write
+    // then fails with EROFS. Its schema must be at version
+    // `schemaVersion` already: ENOTSUP for a newer one, EROFS for an older
+    // one, which only a writer can bring forward; else the status of
+    // SQLite's failure (a write-ahead log that cannot be read without
+    // being made, in a folder that takes no new files, among them).
+    status_t OpenForReading(const std::string& path, size_t schemaVersion);
     // Closes the connection; Open may follow again.
     void Close();
     // For the end of a run: when this connection's commits left the
@@ -61,6 +69,7 @@ private:
     status_t Configure();
     status_t UseWriteAheadLog();
     status_t Migrate(std::span<const char* const> schema);
+    status_t CheckVersion(size_t schemaVersion);
     status_t RunStatement(const char* sql);
 
     sqlite3* fDb = nullptr;
