@@ -88,6 +88,14 @@ const char* kindOfNonFile(const BEntry& entry)
     return "of an unknown kind";
 }
 
+typing reportUnopened(const std::string& path, status_t status)
+{
+    eraseProgressLine();
+    toolErr("stampel-attr: could not open '%s': %s\n", shownText(path).c_str(),
+            platform::strerror(status));
+    return {false, false};
+}
+
 // Types one regular file.
 typing typeFile(BEntry* entry, const mimeset_options& options)
 {
@@ -101,12 +109,8 @@ typing typeFile(BEntry* entry, const mimeset_options& options)
     }
     BFile file;
     status_t status = file.SetTo(entry, B_READ_ONLY);
-    if (status != B_OK) {
-        eraseProgressLine();
-        toolErr("stampel-attr: could not open '%s': %s\n", shownText(path).c_str(),
-                platform::strerror(status));
-        return {false, false};
-    }
+    if (status != B_OK)
+        return reportUnopened(path, status);
     content_type content = audioContentType(file);
     if (content.type.empty()) {
         traceSkip(options, path, content.reason);
@@ -129,9 +133,14 @@ typing typeFile(BEntry* entry, const mimeset_options& options)
 }
 
 // A member that is not a directory: typed when it is a regular file; with
-// -v, a link, device, FIFO or socket is named, as it has no content to sniff.
+// -v, a link, device, FIFO or socket is named, as it has no content to
+// sniff; one that could not be opened is a failure, as a path is.
 typing typeMember(BEntry* entry, const mimeset_options& options)
 {
+    // A member of a walk is opened as it is met: one that may not be
+    // opened has no kind to tell, only the reason.
+    if (entry->InitCheck() != B_OK)
+        return reportUnopened(entry->Path(), entry->InitCheck());
     if (entry->IsFile())
         return typeFile(entry, options);
     traceSkip(options, entry->Path(),

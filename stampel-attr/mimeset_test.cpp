@@ -19,6 +19,7 @@
 #include "testing/folder_swap.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
+#include "testing/permission_bits.h"
 #include "testing/raw_xattr.h"
 #include "testing/run_tool.h"
 #include "testing/strace_reads.h"
@@ -239,6 +240,43 @@ TEST_F(MimesetCommand, FailuresNameTheFileAndGiveStatusOne)
                   + std::string(platform::strerror(geteuid() == 0 ? -EPERM : -EACCES)) + "\n");
     EXPECT_EQ(storedType("open.mp3"), audioType());
     EXPECT_EQ(readFile(locked), content);
+}
+
+// A member of a walk that may not be opened is a failure with the system's
+// reason, once, as a path given on the command line is: not a file "of an
+// unknown kind", nor one line per index.
+TEST_F(MimesetCommand, AMemberThatMayNotBeOpenedGetsOneLineWithTheReason)
+{
+    makeDirectories(fDir.file("music"));
+    addFile("music/a.mp3", mpegFrames(FrameSpec{}, 40));
+    std::string closed = addFile("music/closed.mp3", mpegFrames(FrameSpec{}, 40));
+    ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+    ASSERT_EQ(stampel({"-i", "-F"}).err, "");
+    const std::string reason = std::string(strerror(EACCES)) + "\n";
+    const std::string opening = "stampel-attr: could not open 'music/closed.mp3': " + reason;
+    // The names are read in their order; the first one is tried alone.
+    const std::string reading =
+        "stampel-attr: could not read attribute 'Audio:Album' of 'music/closed.mp3': " + reason;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } kCases[] = {
+        {{"mimeset", "-r", "-v", "music"}, "music/a.mp3\n", opening},
+        {{"mimeset", "-v", "music/closed.mp3"}, "", opening},
+        {{"reindex", "-r", "music"}, "", reading},
+        {{"reindex", "music/closed.mp3"}, "", reading},
+    };
+    for (const auto& test : kCases) {
+        std::string label = test.args[0] + " " + test.args.back();
+        ToolResult result = runTool(STAMPEL_ATTR_BINARY, test.args, fDir.path(),
+                                    {{"XDG_DATA_HOME", fDir.file(".data")}},
+                                    holdToPermissionBits);
+        EXPECT_EQ(result.status, 1) << label;
+        EXPECT_EQ(result.err, test.err) << label;
+        EXPECT_EQ(result.out, test.out) << label;
+    }
+    chmod(closed.c_str(), 0644);
 }
 
 // On a terminal every line drawn is taken away again, before each message

@@ -40,22 +40,24 @@ struct reindex_run {
 };
 
 // Reads every indexed attribute of `entry`; false when one could not be
-// read (and has been reported).
+// read (and has been reported). An attribute that is absent or malformed
+// is its own; any other failure is the node's (a file the user may not
+// read, a node that cannot be opened), which every later name would meet
+// again: the file gets one line, and the rest of its names are not tried.
 bool readIndexedAttributes(BEntry* entry, const std::string& path,
                            const std::vector<std::string>& names)
 {
     BNode node(entry);
-    bool done = true;
     for (const std::string& name : names) {
         type_code type;
         std::string data;
         status_t status = node.ReadAttrValue(name.c_str(), &type, &data);
         if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != statusFromErrno(EBADMSG)) {
             reportAttributeFailure("read", path, name, status);
-            done = false;
+            return false;
         }
     }
-    return done;
+    return true;
 }
 
 // The reads, then, on the main thread in the walk's order, the count.
