@@ -113,8 +113,10 @@ bool reportStoreFailure(status_t status)
 }
 
 // The volumes the options name: every one the store knows, the one that
-// holds -v FILE, or that of -p PATH or of the current folder.
-bool chooseVolumes(const query_options& options, std::vector<queried_volume>* volumes)
+// holds -v FILE, or that of the folder of -p PATH (`scope`) or of the
+// current folder.
+bool chooseVolumes(const query_options& options, const query_scope& scope,
+                   std::vector<queried_volume>* volumes)
 {
     std::vector<int32_t> devices;
     if (options.allVolumes) {
@@ -122,7 +124,7 @@ bool chooseVolumes(const query_options& options, std::vector<queried_volume>* vo
             return false;
     } else {
         std::string onVolume = !options.volumeFile.empty() ? options.volumeFile
-                               : !options.folder.empty()   ? options.folder
+                               : scope.folder              ? *scope.folder
                                                            : ".";
         int32_t device = findVolumeOf(onVolume);
         if (device < 0)
@@ -138,6 +140,9 @@ bool chooseVolumes(const query_options& options, std::vector<queried_volume>* vo
     return true;
 }
 
+// A link given as -p is followed, as find -H follows the links named on
+// its command line: the scope is the folder it leads to, and so is the
+// volume asked (chooseVolumes).
 bool chooseScope(const query_options& options, query_scope* scope)
 {
     if (options.folder.empty())
@@ -145,11 +150,14 @@ bool chooseScope(const query_options& options, query_scope* scope)
     BEntry entry;
     if (!findEntry(options.folder, &entry))
         return false;
-    if (!entry.IsDirectory()) {
+    std::string folder = canonicalPath(options.folder);
+    BEntry target;
+    if (!entry.IsDirectory()
+        && (folder.empty() || target.SetTo(folder.c_str()) != B_OK || !target.IsDirectory())) {
         fprintf(stderr, "stampel-attr: '%s' is not a folder\n", shownText(options.folder).c_str());
         return false;
     }
-    scope->folder = canonicalPath(options.folder);
+    scope->folder = folder;
     scope->subfolders = options.subfolders;
     return true;
 }
@@ -181,8 +189,8 @@ int runQuery(const query_options& options)
     query::normal_form expression;
     std::vector<queried_volume> volumes;
     query_scope scope;
-    if (!parseQuery(options.expression, options.comparison, &expression) || !chooseScope(options, &scope)
-        || !chooseVolumes(options, &volumes))
+    if (!parseQuery(options.expression, options.comparison, &expression)
+        || !chooseScope(options, &scope) || !chooseVolumes(options, scope, &volumes))
         return kExitTrouble;
     for (const queried_volume& volume : volumes) {
         if (!checkAnswerable(expression, volume, options.expression))

@@ -261,6 +261,32 @@ TEST_F(QueryCommand, IgnoreCaseFindsNamesWhateverTheirCaseAndAccents)
     }
 }
 
+// A link given as -p is followed, as find -H follows one named on its
+// command line; the files are named by their own paths.
+TEST_F(QueryCommand, APathThatIsALinkToAFolderScopesAsTheFolder)
+{
+    ASSERT_EQ(symlink("sub", fDir.file("to-sub").c_str()), 0);
+    ASSERT_EQ(symlink("a1.mp3", fDir.file("to-a1").c_str()), 0);
+    ASSERT_EQ(symlink("missing", fDir.file("dangling").c_str()), 0);
+    for (const char* subfolders : {"", "-s"}) {
+        std::vector<std::string> args = {"query", "-p", "to-sub", "Audio:Artist == \"Elvis\""};
+        if (subfolders[0] != '\0')
+            args.insert(args.begin() + 3, subfolders);
+        ToolResult followed = attr(args);
+        args[2] = "sub/";
+        ToolResult folder = attr(args);
+        EXPECT_EQ(followed.status, 0) << subfolders;
+        EXPECT_EQ(followed.err, "") << subfolders;
+        EXPECT_EQ(followed.out, folder.out) << subfolders;
+        EXPECT_NE(folder.out, "") << subfolders;
+    }
+    for (const char* link : {"to-a1", "dangling"}) {
+        ToolResult result = attr({"query", "-p", link, "Audio:Year > 0"});
+        EXPECT_EQ(result.status, 2) << link;
+        EXPECT_EQ(result.err, std::string("stampel-attr: '") + link + "' is not a folder\n");
+    }
+}
+
 TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
 {
     struct error_case {
