@@ -2,6 +2,7 @@
 // project's test trees: each run is made on two copies of the test library,
 // one with one job and one with eight, and what they print, the attributes
 // they leave and the index they keep must be the same, byte for byte.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,24 @@ TEST_F(JobsTest, OutputAndErrorInOneFileInterleaveAsWithOneJob)
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"-r", "-v"}, {"-r", "-v", "-f", "--all-tags"}})
         expectSameRuns(withPaths(options), intoOne);
+}
+
+// A descriptor limit that leaves no room for workers beside the run's own
+// descriptors makes the run one job: it prints what one job prints, not a
+// failure to open for each file that found no descriptor.
+TEST_F(JobsTest, ADescriptorLimitTooLowForWorkersRunsAsOneJob)
+{
+    for (const char* copy : {"one", "eight"})
+        ASSERT_EQ(run(copy, "1", {"-i", "-F"}).err, "");
+    // At 80, a few workers.
+    for (rlim_t limit : {rlim_t{13}, rlim_t{20}, rlim_t{40}, rlim_t{80}}) {
+        auto lowLimit = [limit] {
+            struct rlimit descriptors = {limit, limit};
+            return setrlimit(RLIMIT_NOFILE, &descriptors) == 0;
+        };
+        expectSameRuns(withPaths({"-r", "-f", "-v"}), lowLimit);
+        EXPECT_EQ(indexRows("eight"), indexRows("one")) << limit;
+    }
 }
 
 TEST_F(JobsTest, IndicesHoldWhatOneJobLeaves)

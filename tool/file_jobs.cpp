@@ -56,9 +56,15 @@ size_t FileJobs::WindowFor(unsigned jobs)
     return window;
 }
 
+unsigned FileJobs::WorkersFor(unsigned jobs)
+{
+    size_t workers = std::min<size_t>(jobs, WindowFor(jobs));
+    return workers < 2 ? 1 : static_cast<unsigned>(workers);
+}
+
 FileJobs::FileJobs(unsigned jobs, std::function<void()> beforePrinting)
     : fBeforePrinting(std::move(beforePrinting)),
-      fWork(static_cast<unsigned>(std::min<size_t>(jobs, WindowFor(jobs))), WindowFor(jobs))
+      fWork(WorkersFor(jobs), WindowFor(jobs))
 {
     // This thread walks, prints and tells the notes; the store's groups
     // are written meanwhile.

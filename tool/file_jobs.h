@@ -47,6 +47,11 @@ public:
     // How many files may be in flight at most, for `jobs` workers: four
     // for each, fewer when the descriptor limit is low.
     static size_t WindowFor(unsigned jobs);
+    // How many workers a run with --jobs `jobs` gets: `jobs`, fewer when
+    // the descriptor limit leaves fewer files in flight (WindowFor), and 1,
+    // the run on one thread, when it leaves room for fewer than two: the
+    // workers would only take the descriptors one thread needs.
+    static unsigned WorkersFor(unsigned jobs);
 
 private:
     std::function<void()> fBeforePrinting;

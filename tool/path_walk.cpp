@@ -96,7 +96,7 @@ private:
 void walkPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs,
                const path_handlers& handlers)
 {
-    PathWalk walk(handlers, recursive, jobsFor(jobs));
+    PathWalk walk(handlers, recursive, FileJobs::WorkersFor(jobsFor(jobs)));
     for (const std::string& path : paths) {
         if (stopRequested())
             break;

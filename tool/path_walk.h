@@ -41,7 +41,8 @@ struct path_handlers {
 // `work`; any other entry, a directory without `recursive` too, goes to
 // `work`. Stops before the next path or member once a stop signal came
 // (stop_signals.h). `jobs` is --jobs (jobsFor: 0 for one per core); with
-// one, each step runs at once on this thread, with more the files in
-// flight are finished and delivered before this returns.
+// one, or a descriptor limit too low for workers (FileJobs::WorkersFor),
+// each step runs at once on this thread, with more the files in flight are
+// finished and delivered before this returns.
 void walkPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs,
                const path_handlers& handlers);
