@@ -10,6 +10,7 @@
 #include "stampel-attr/tool_fixture.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
+#include "testing/sqlite_rows.h"
 
 namespace {
 
@@ -117,4 +118,40 @@ TEST_F(IndicesCommand, AStoreThatMayOnlyBeReadAnswersQueriesAndListings)
     EXPECT_EQ(result.err, "stampel-attr: could not update the attribute index: " + reason
                               + " (the attributes themselves were changed)\n");
     chmod(storeFolder.c_str(), 0755);
+}
+
+// The counts are of files still there, as a user counts them: a record of
+// a file that is gone or another file now is forgotten, as a query
+// forgets it, or left out of the counts where the store may only be read.
+TEST_F(IndicesCommand, CountsLeaveOutFilesThatAreGone)
+{
+    for (const char* name : {"Band - One.mp3", "Band - Two.mp3", "Three.mp3"}) {
+        std::string path = addFile(name, mpegFrames(FrameSpec{}, 20));
+        setStoredType(path);
+    }
+    ASSERT_EQ(stampel({"-i", "-F"}).err, "");
+    ASSERT_EQ(stampel({"-m", "Band - One.mp3", "Band - Two.mp3", "Three.mp3"}).err, "");
+    auto counted = [this](const char* name) {
+        ToolResult result = attr({"indices"});
+        EXPECT_EQ(result.err, "");
+        std::string line = std::string(name) + "\t";
+        size_t start = result.out.find(line);
+        return start == std::string::npos ? std::string() : result.out.substr(start,
+            result.out.find('\n', start) - start);
+    };
+    std::string store = fDir.file(".data/stampel/index.sqlite");
+
+    std::filesystem::remove(fDir.file("Band - Two.mp3"));
+    EXPECT_EQ(counted("Audio:Artist"), "Audio:Artist\tCSTR\t1");
+    EXPECT_EQ(counted("Audio:Title"), "Audio:Title\tCSTR\t2");
+    EXPECT_EQ(sqliteRows(store, "SELECT count(*) FROM files"), std::vector<sqlite_row>{{"2"}});
+
+    // Another file under the name of one that was indexed.
+    addFile("Three.mp3.new", "x");
+    std::filesystem::rename(fDir.file("Three.mp3.new"), fDir.file("Three.mp3"));
+    makeReadOnlyFolder(fDir.file(".data/stampel"));
+    EXPECT_EQ(counted("Audio:Artist"), "Audio:Artist\tCSTR\t1");
+    EXPECT_EQ(counted("Audio:Title"), "Audio:Title\tCSTR\t1");
+    EXPECT_EQ(counted("Audio:Year"), "Audio:Year\tLONG\t1");
+    chmod(fDir.file(".data/stampel").c_str(), 0755);
 }

@@ -152,6 +152,19 @@ void indexAttributeAbsent(const node_identity& node, const char* name)
         recordAbsence(node, name);
 }
 
+// The files recorded on `volume` that are no longer there, as a query
+// finds them: one lstat each.
+status_t goneFiles(IndexStore* store, const volume_key& volume, std::vector<uint64_t>* gone)
+{
+    std::vector<indexed_file> files;
+    status_t status = store->ListFiles(volume, &files);
+    for (const indexed_file& file : files) {
+        if (lookAtRecordedFile(volume, file.inode, file.path) == recorded_file::gone)
+            gone->push_back(file.inode);
+    }
+    return status;
+}
+
 }  // namespace
 
 void connectIndexStore()
@@ -207,7 +220,14 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
         return B_OK;
     if (process.state == store_state::failed)
         return process.failure;
-    return process.store.ListIndices(*volume, indices);
+    std::vector<uint64_t> gone;
+    status_t status = goneFiles(&process.store, *volume, &gone);
+    // Forgotten as a query forgets them; a store that may only be read
+    // keeps them, and they are left out of the counts instead.
+    if (status == B_OK && !gone.empty() && process.state == store_state::open
+        && process.store.ForgetFiles(*volume, gone) == B_OK)
+        gone.clear();
+    return status == B_OK ? process.store.ListIndices(*volume, gone, indices) : status;
 }
 
 // A store that is there opens now, on the thread that owns it: the version

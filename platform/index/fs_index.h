@@ -58,7 +58,9 @@ IndexStore* processIndexStore(status_t* status);
 // Fills `indices` with the indices of volume `device` (an id from
 // dev_for_path) in the order they were made, each with name, type and
 // entry count; this process's waiting records are written first, so that
-// they count. No store, or no index on the volume: B_OK and none. ENODEV
+// they count, and only files still there count: each recorded file is
+// looked at (one lstat), and those gone are forgotten, as a query forgets
+// them. No store, or no index on the volume: B_OK and none. ENODEV
 // for an id dev_for_path did not give; else why the store cannot be read.
 status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);
 

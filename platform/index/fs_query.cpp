@@ -1,8 +1,6 @@
 // Queries: candidates from the index scans, then the live check of each.
 #include "platform/index/fs_query.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <map>
 #include <utility>
@@ -83,14 +81,11 @@ private:
 bool checkCandidate(const volume_key& volume, uint64_t inode, const std::string& path,
                     const query::normal_form& expression, query_match* match, bool* gone)
 {
-    struct stat info;
-    bool found = lstat(path.c_str(), &info) == 0;
-    int error = errno;
-    *gone = found ? info.st_ino != inode || static_cast<uint64_t>(info.st_dev) != volume.device
-                  : error == ENOENT || error == ENOTDIR;
-    // A file that cannot be looked at now (a folder without search
-    // permission) is not reported, but keeps its records.
-    if (!found || *gone)
+    // A file that cannot be looked at now is not reported, but keeps its
+    // records.
+    recorded_file file = lookAtRecordedFile(volume, inode, path);
+    *gone = file == recorded_file::gone;
+    if (file != recorded_file::there)
         return false;
     live_attributes attributes(path);
     if (!query::evaluate(expression, std::ref(attributes)))

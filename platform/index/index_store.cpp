@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 
 #include "platform/sqlite/data_home.h"
 
@@ -222,7 +223,8 @@ status_t IndexStore::CreateIndex(const volume_key& volume, const char* name, typ
     return status;
 }
 
-status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_summary>* indices)
+status_t IndexStore::ListIndices(const volume_key& volume, const std::vector<uint64_t>& uncounted,
+                                 std::vector<index_summary>* indices)
 {
     assert(OnOwnerThread());
     indices->clear();
@@ -230,17 +232,49 @@ status_t IndexStore::ListIndices(const volume_key& volume, std::vector<index_sum
         return statusFromErrno(EBADF);
     Flush();
     SqliteStatement query(fDatabase,
-        "SELECT indices.name, indices.type,"
+        "SELECT indices.id, indices.name, indices.type,"
         " (SELECT count(*) FROM entries WHERE entries.index_id = indices.id)"
         " FROM indices JOIN volumes ON volumes.id = indices.volume"
         " WHERE volumes.device = ?1 AND volumes.mount_point = ?2 ORDER BY indices.id");
     query.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint);
+    std::map<int64_t, size_t> positions;  // index id -> place in `indices`
     while (query.Next()) {
-        indices->push_back(index_summary{std::string(query.Text(0)),
-                                         static_cast<type_code>(query.Integer(1)),
-                                         query.Integer(2)});
+        positions[query.Integer(0)] = indices->size();
+        indices->push_back(index_summary{std::string(query.Text(1)),
+                                         static_cast<type_code>(query.Integer(2)),
+                                         query.Integer(3)});
     }
-    return query.Status();
+    if (query.Status() != B_OK)
+        return query.Status();
+    SqliteStatement entries(fDatabase, "SELECT index_id FROM entries WHERE inode = ?1");
+    for (uint64_t inode : uncounted) {
+        entries.Bind(1, static_cast<int64_t>(inode));
+        while (entries.Next()) {
+            auto position = positions.find(entries.Integer(0));
+            if (position != positions.end())
+                (*indices)[position->second].entryCount--;
+        }
+        if (entries.Status() != B_OK)
+            return entries.Status();
+        entries.Reset();
+    }
+    return B_OK;
+}
+
+status_t IndexStore::ListFiles(const volume_key& volume, std::vector<indexed_file>* files)
+{
+    assert(OnOwnerThread());
+    files->clear();
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    Flush();
+    SqliteStatement rows(fDatabase,
+        "SELECT files.inode, files.path FROM files JOIN volumes ON volumes.id = files.volume"
+        " WHERE volumes.device = ?1 AND volumes.mount_point = ?2");
+    rows.Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint);
+    while (rows.Next())
+        files->push_back({static_cast<uint64_t>(rows.Integer(0)), std::string(rows.Text(1))});
+    return rows.Status();
 }
 
 void IndexStore::ListVolumes(std::vector<volume_key>* volumes) const

@@ -100,8 +100,15 @@ public:
     // B_STRING_TYPE and B_INT32_TYPE or a name that is empty or not shorter
     // than B_ATTR_NAME_LENGTH, else why it could not be stored.
     status_t CreateIndex(const volume_key& volume, const char* name, type_code type);
-    // Fills `indices` as listVolumeIndices does, for `volume`.
-    status_t ListIndices(const volume_key& volume, std::vector<index_summary>* indices);
+    // Fills `indices` as listVolumeIndices does, for `volume`, each count
+    // leaving out the entries of the files `uncounted` (inodes of the
+    // volume).
+    status_t ListIndices(const volume_key& volume, const std::vector<uint64_t>& uncounted,
+                         std::vector<index_summary>* indices);
+    // Sets `files` to every file recorded on `volume`; this process's
+    // waiting records are written first. B_OK, or why the store could not
+    // be read.
+    status_t ListFiles(const volume_key& volume, std::vector<indexed_file>* files);
 
     // Sets `volumes` to the volumes that have indices, in the order they
     // got their first one.

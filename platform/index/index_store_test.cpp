@@ -127,7 +127,7 @@ TEST_F(IndexStoreTest, AnIndexIsMadeOncePerVolumeAndName)
     EXPECT_EQ(fStore.CreateIndex(elsewhere, "Audio:Title", B_STRING_TYPE), B_OK);
 
     std::vector<index_summary> indices;
-    ASSERT_EQ(fStore.ListIndices(fVolume, &indices), B_OK);
+    ASSERT_EQ(fStore.ListIndices(fVolume, {}, &indices), B_OK);
     ASSERT_EQ(indices.size(), 2u);
     EXPECT_EQ(indices[0].name, "Audio:Title");
     EXPECT_EQ(indices[0].type, B_STRING_TYPE);
@@ -208,7 +208,7 @@ TEST_F(IndexStoreTest, RecordsReachTheFileByTheLatestWhenTheStoreCloses)
     EXPECT_TRUE(entries().empty());
 
     std::vector<index_summary> indices;
-    ASSERT_EQ(fStore.ListIndices(fVolume, &indices), B_OK);
+    ASSERT_EQ(fStore.ListIndices(fVolume, {}, &indices), B_OK);
     ASSERT_EQ(indices.size(), 1u);
     EXPECT_EQ(indices[0].entryCount, 1);
 

@@ -68,3 +68,13 @@ const volume_key* volumeForDevice(int32_t device)
         return nullptr;
     return &volumes[device];
 }
+
+recorded_file lookAtRecordedFile(const volume_key& volume, uint64_t inode,
+                                 const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? recorded_file::gone : recorded_file::unknown;
+    bool same = info.st_ino == inode && static_cast<uint64_t>(info.st_dev) == volume.device;
+    return same ? recorded_file::there : recorded_file::gone;
+}

@@ -33,3 +33,11 @@ const volume_key* volumeForDevice(int32_t device);
 // The id of `volume` in this process, as dev_for_path gives it for a
 // path on it.
 int32_t volumeId(const volume_key& volume);
+
+// What became of a file that the index store recorded on `volume` with
+// `inode` at `path`: still there, gone (the path names nothing, or another
+// file now), or not to be looked at now (a folder without search
+// permission), which keeps its records. One lstat of the path.
+enum class recorded_file { there, gone, unknown };
+recorded_file lookAtRecordedFile(const volume_key& volume, uint64_t inode,
+                                 const std::string& path);

@@ -2,6 +2,7 @@
 #include "platform/sqlite/sqlite_db.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,24 @@ status_t sqliteStatus(sqlite3* db, int code)
     return statusFromErrno(errnoForResult(db, code));
 }
 
+// A file URI for `path` with `query`: the characters a URI gives a
+// meaning of its own are escaped.
+std::string fileUri(const std::string& path, const char* query)
+{
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
 }  // namespace
 
 SqliteDatabase::~SqliteDatabase()
@@ -123,9 +142,24 @@ status_t SqliteDatabase::OpenAsIs(const std::string& path)
 
 status_t SqliteDatabase::OpenForReading(const std::string& path, size_t schemaVersion)
 {
+    status_t status = OpenReadOnly(path.c_str(), SQLITE_OPEN_READONLY, schemaVersion);
+    // Reading a database in write-ahead-log mode takes its shared-memory
+    // file, which a folder that takes no new files cannot get when the
+    // last connection removed it with the log. Without a log the database
+    // file holds every commit, and is read as it is: a writer that comes
+    // meanwhile writes to a new log, not to it, until it copies the log
+    // back, and a page read then at worst fails the read as damaged.
+    struct stat info;
+    if (status != B_OK && stat((path + "-wal").c_str(), &info) != 0 && errno == ENOENT)
+        status = OpenReadOnly(fileUri(path, "?immutable=1").c_str(),
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, schemaVersion);
+    return status;
+}
+
+status_t SqliteDatabase::OpenReadOnly(const char* name, int flags, size_t schemaVersion)
+{
     Close();
-    int code = sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                               nullptr);
+    int code = sqlite3_open_v2(name, &fDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     status_t status = sqliteStatus(fDb, code);
     if (status == B_OK) {
         sqlite3_busy_timeout(fDb, kBusyTimeoutMs);

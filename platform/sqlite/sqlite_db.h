@@ -45,8 +45,9 @@ public:
     // then fails with EROFS. Its schema must be at version
     // `schemaVersion` already: ENOTSUP for a newer one, EROFS for an older
     // one, which only a writer can bring forward; else the status of
-    // SQLite's failure (a write-ahead log that cannot be read without
-    // being made, in a folder that takes no new files, among them).
+    // SQLite's failure. A database without a write-ahead log, in a folder
+    // that takes no new files, is read as it is (SQLite's immutable
+    // opening): no shared-memory file can be made there.
     status_t OpenForReading(const std::string& path, size_t schemaVersion);
     // Closes the connection; Open may follow again.
     void Close();
@@ -70,6 +71,7 @@ private:
     status_t UseWriteAheadLog();
     status_t Migrate(std::span<const char* const> schema);
     status_t CheckVersion(size_t schemaVersion);
+    status_t OpenReadOnly(const char* name, int flags, size_t schemaVersion);
     status_t RunStatement(const char* sql);
 
     sqlite3* fDb = nullptr;
