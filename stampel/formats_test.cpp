@@ -214,9 +214,9 @@ TEST_F(FormatsTest, HostileFilesOfEveryFormatAreHandledAndLeftUnchanged)
     ToolResult result = stampel(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer keeps what is freed for a while: the figure means
-    // nothing there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // AddressSanitizer keeps what is freed for a while, and ThreadSanitizer
+    // keeps a shadow of every byte: the figure means nothing there.
     EXPECT_LT(result.maxResidentKb, 160 * 1024);
 #endif
     for (const auto& [name, bytes] : contents) {
