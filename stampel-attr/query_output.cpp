@@ -203,8 +203,14 @@ sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_v
     std::optional<int64_t> time;
     if (holdsPlayingTimes(name))
         time = parsePlayingTime(key.bytes);
-    key.rank = time ? sort_rank::time : sort_rank::text;
-    key.number = time.value_or(0);
+    if (!time) {
+        key.rank = sort_rank::text;
+        return key;
+    }
+    // Two texts of one time tie, for the next key and the path to decide.
+    key.rank = sort_rank::time;
+    key.number = *time;
+    key.bytes.clear();
     return key;
 }
 
