@@ -373,6 +373,20 @@ TEST_F(QueryCommand, OutputOptionsPrintWhatTheyMust)
     }
 }
 
+// A player takes the playlist: mpg123 decodes every entry of it.
+TEST_F(QueryCommand, PlaylistPlaysWithMpg123)
+{
+    ToolResult m3u = attr({"query", "--m3u", "--sort", "Audio:Title", "Audio:Year > 1965"});
+    ASSERT_EQ(m3u.status, 0) << m3u.err;
+    writeFile(fDir.file("list.m3u"), m3u.out);
+    ToolResult played = runTool("/usr/bin/mpg123", {"-t", "-@", fDir.file("list.m3u")}, fDir.path());
+    EXPECT_EQ(played.status, 0) << played.err;
+    for (const char* file : {"b1.mp3", "b2.mp3", "c1.mp3", "c2.mp3", "a3.mp3", "e1.mp3",
+                             "e2.mp3"})
+        EXPECT_NE(played.err.find(std::string("Decoding of ") + file + " finished"),
+                  std::string::npos) << file << "\n" << played.err;
+}
+
 // Options that make no sense together, and templates and names that are
 // wrong, are usage errors that print nothing.
 TEST_F(QueryCommand, OutputOptionErrorsExitWithTwo)
