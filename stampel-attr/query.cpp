@@ -31,6 +31,7 @@
 #include "platform/query/planner.h"
 #include "platform/storage/descriptors.h"
 #include "platform/storage/node.h"
+#include "platform/support/nearest_name.h"
 #include "platform/support/path.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/entry_lookup.h"
@@ -102,7 +103,17 @@ std::string indexedNames(const query::indexed_attributes& indices)
     return names;
 }
 
-// True when `volume` can answer `expression`; else says why.
+std::string nearestIndexedName(const std::string& name, const query::indexed_attributes& indices)
+{
+    std::vector<std::string> names;
+    for (const auto& [indexed, type] : indices)
+        names.push_back(indexed);
+    return nearestName(name, names);
+}
+
+// True when `volume` can answer `expression`; else says why: the index
+// that a query without || lacks, by name, or the alternative of an || that
+// has no indexed term.
 bool checkAnswerable(const query::normal_form& expression, const queried_volume& volume,
                      const std::string& text)
 {
@@ -113,9 +124,14 @@ bool checkAnswerable(const query::normal_form& expression, const queried_volume&
     }
     if (query::isAnswerable(expression, volume.indices))
         return true;
+    const query::term* unindexed = query::firstUnindexedTermWithoutOr(expression, volume.indices);
     if (volume.indices.empty()) {
         fprintf(stderr, "stampel-attr: no attribute is indexed on the volume at '%s'; "
                 "stampel -i makes the indices\n", volumeName(volume.device).c_str());
+    } else if (unindexed != nullptr) {
+        fprintf(stderr, "stampel-attr: no index of %s on the volume at '%s': did you mean %s?\n",
+                quotedText(unindexed->attribute).c_str(), volumeName(volume.device).c_str(),
+                quotedText(nearestIndexedName(unindexed->attribute, volume.indices)).c_str());
     } else {
         fprintf(stderr, "stampel-attr: the indices cannot answer this query: every alternative "
                 "of its || needs a term on an indexed attribute; indexed on the volume at '%s': "

@@ -479,9 +479,33 @@ TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
         else
             EXPECT_NE(result.err, "") << c.expression;
     }
-    ToolResult unanswerable = attr({"query", "Custom:Mood == \"happy\""});
+    // An || with an alternative the indices cannot answer says so.
+    ToolResult unanswerable = attr({"query", "Audio:Year > 1960 || Custom:Mood == \"happy\""});
+    EXPECT_EQ(unanswerable.err.rfind("stampel-attr: the indices cannot answer this query: every "
+                                     "alternative of its || needs a term", 0), 0u)
+        << unanswerable.err;
     EXPECT_NE(unanswerable.err.find("Audio:Artist, "), std::string::npos) << unanswerable.err;
     EXPECT_NE(unanswerable.err.find("stampel -i"), std::string::npos) << unanswerable.err;
+    // Without ||, the name without an index is named, and the nearest
+    // indexed one offered.
+    const std::pair<const char*, const char*> unindexed[] = {
+        {"Audio:Artst == \"Queen\"", "no index of 'Audio:Artst' on the volume at '"},
+        {"Audio:Yeer > 1 && Audio:Titel == \"x\"", "no index of 'Audio:Yeer' on the volume at '"},
+        {"Audio:album == \"Live\"", "no index of 'Audio:album' on the volume at '"},
+    };
+    const char* const suggested[] = {"': did you mean 'Audio:Artist'?\n",
+                                     "': did you mean 'Audio:Year'?\n",
+                                     "': did you mean 'Audio:Album'?\n"};
+    for (size_t i = 0; i < std::size(unindexed); i++) {
+        ToolResult result = attr({"query", unindexed[i].first});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind(std::string("stampel-attr: ") + unindexed[i].second, 0), 0u)
+            << result.err;
+        EXPECT_TRUE(result.err.size() > strlen(suggested[i]) &&
+                    result.err.compare(result.err.size() - strlen(suggested[i]),
+                                       std::string::npos, suggested[i]) == 0)
+            << result.err;
+    }
     EXPECT_NE(attr({"query", "Audio:Year == \"1965\""}).err.find("^"), std::string::npos);
 
     // A pattern is bounded, a longer one refused before any index is read.
