@@ -16,12 +16,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/index/fs_query.h"
@@ -33,6 +37,7 @@
 #include "platform/storage/node.h"
 #include "platform/support/nearest_name.h"
 #include "platform/support/path.h"
+#include "platform/support/quiet_thread.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/entry_lookup.h"
 #include "stampel-attr/file_attribute.h"
@@ -222,47 +227,164 @@ struct output_plan {
     bool complete = true;  // false once a match could not be printed whole
 };
 
-// The values of one match's attributes: those the expression names, as
-// the query checked them, and any other read from the file when first
-// asked for, with no hook told (a query only looks).
-class match_attributes {
-public:
-    match_attributes(const query_match& match, output_plan* plan)
-        : fPath(match.path),
-          fPlan(plan)
-    {
-        for (size_t i = 0; i < match.values.size(); i++)
-            fValues.emplace(plan->expressionNames[i], match.values[i]);
-    }
+// The attributes a playlist entry shows.
+const char* const kPlaylistNames[] = {"Audio:Length", "Audio:Artist", "Audio:Title"};
 
-    const optional_value& operator()(const std::string& name)
-    {
-        auto known = fValues.find(name);
-        if (known != fValues.end())
-            return known->second;
-        return fValues.emplace(name, Read(name)).first->second;
-    }
-
-private:
-    optional_value Read(const std::string& name)
-    {
-        query::attribute_value value;
-        status_t status = readTypedAttributeOfPath(fPath, name.c_str(), &value.type, &value.data);
-        if (status == B_OK) {
-            value.data.erase(0, kAttributeTypeHeaderSize);
-            return value;
-        }
-        if (status != B_ENTRY_NOT_FOUND) {
-            reportAttributeFailure("read", fPath, name, status);
-            fPlan->complete = false;
-        }
-        return std::nullopt;
-    }
-
-    const std::string& fPath;
-    output_plan* fPlan;
-    std::map<std::string, optional_value, std::less<>> fValues;
+// An attribute that could not be read, for its message.
+struct read_failure {
+    std::string name;  // empty when the names could not be listed
+    status_t status;
 };
+
+// What printing one match needs, read before any of it is printed (on
+// several threads: one path lookup a read is most of a query's cost):
+// the values the expression names, as the query checked them, and those
+// that --sort, --format or --m3u name, or with --json every attribute.
+// Reads tell no hook: a query only looks.
+struct match_record {
+    query_match match;
+    std::map<std::string, optional_value, std::less<>> values;
+    std::string json;  // with --json: the line, made on the reading thread
+    std::vector<read_failure> failures;
+
+    const optional_value& Value(const std::string& name) const
+    {
+        static const optional_value kNone;
+        auto found = values.find(name);
+        return found != values.end() ? found->second : kNone;
+    }
+};
+
+// The names beyond the expression's that printing or sorting asks for.
+std::vector<std::string> namesToRead(const output_plan& plan)
+{
+    std::vector<std::string> names = plan.options.sortNames;
+    for (const format_piece& piece : plan.format) {
+        if (piece.kind == format_piece_kind::attribute)
+            names.push_back(piece.text);
+    }
+    if (plan.options.m3u)
+        names.insert(names.end(), std::begin(kPlaylistNames), std::end(kPlaylistNames));
+    return names;
+}
+
+void readValue(match_record* record, const std::string& name)
+{
+    if (record->values.count(name) != 0)
+        return;
+    query::attribute_value value;
+    status_t status =
+        readTypedAttributeOfPath(record->match.path, name.c_str(), &value.type, &value.data);
+    optional_value read;
+    if (status == B_OK) {
+        value.data.erase(0, kAttributeTypeHeaderSize);
+        read = std::move(value);
+    } else if (status != B_ENTRY_NOT_FOUND) {
+        record->failures.push_back({name, status});
+    }
+    record->values.emplace(name, std::move(read));
+}
+
+// Every typed attribute of the file, sorted by name, read through one
+// descriptor, as its JSON line.
+void readJsonLine(match_record* record)
+{
+    std::vector<named_attribute> every;
+    std::shared_ptr<NodeHandle> handle;
+    std::string list;
+    status_t status = NodeHandle::OpenPath(record->match.path, &handle);
+    if (status == B_OK)
+        status = listXattrs(handle->AttributeNode(true), &list);
+    if (status != B_OK) {
+        record->failures.push_back({"", status});
+        record->json = jsonAttributeMap(record->match.path, every);
+        return;
+    }
+    std::string name;
+    std::string data;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = std::min(list.find('\0', start), list.size());
+        std::string_view xattrName = std::string_view(list).substr(start, end - start);
+        start = end + 1;
+        if (!decodeAttributeName(xattrName, &name))
+            continue;
+        named_attribute attribute{name, {}};
+        status = readTypedAttribute(handle->AttributeNode(true), name.c_str(),
+                                    &attribute.value.type, &data);
+        if (status == B_ENTRY_NOT_FOUND)
+            continue;
+        if (status != B_OK) {
+            record->failures.push_back({name, status});
+            continue;
+        }
+        attribute.value.data.assign(data.begin() + kAttributeTypeHeaderSize, data.end());
+        every.push_back(std::move(attribute));
+    }
+    std::sort(every.begin(), every.end(),
+              [](const named_attribute& a, const named_attribute& b) { return a.name < b.name; });
+    record->json = jsonAttributeMap(record->match.path, every);
+}
+
+// Fewer files than this a thread are read on the main thread alone.
+constexpr size_t kFilesPerThread = 256;
+constexpr unsigned kMaxReadThreads = 8;
+
+// Runs `work` on each index below `count`, on a few threads when there are
+// many; each index once. Threads the system does not give leave their
+// share to the others.
+void forEachIndex(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;)
+            work(i);
+    };
+    size_t wanted = std::min<size_t>({count / kFilesPerThread, kMaxReadThreads,
+                                      std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < wanted; t++) {
+        try {
+            threads.push_back(startQuietThread(drain));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    drain();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+std::vector<match_record> readRecords(std::vector<query_match> matches, const output_plan& plan)
+{
+    std::vector<match_record> records(matches.size());
+    for (size_t i = 0; i < matches.size(); i++) {
+        records[i].match = std::move(matches[i]);
+        for (size_t n = 0; n < records[i].match.values.size(); n++)
+            records[i].values.emplace(plan.expressionNames[n], records[i].match.values[n]);
+    }
+    std::vector<std::string> names = namesToRead(plan);
+    if (names.empty() && !plan.options.json)
+        return records;
+    forEachIndex(records.size(), [&](size_t i) {
+        for (const std::string& name : names)
+            readValue(&records[i], name);
+        if (plan.options.json)
+            readJsonLine(&records[i]);
+    });
+    return records;
+}
+
+void reportFailures(const match_record& record, output_plan* plan)
+{
+    for (const read_failure& failure : record.failures) {
+        if (failure.name.empty())
+            fprintf(stderr, "stampel-attr: could not read attributes of '%s': %s\n",
+                    shownText(record.match.path).c_str(), platform::strerror(failure.status));
+        else
+            reportAttributeFailure("read", record.match.path, failure.name, failure.status);
+        plan->complete = false;
+    }
+}
 
 void writeRecord(std::string line, char end)
 {
@@ -270,11 +392,11 @@ void writeRecord(std::string line, char end)
     fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void printPlain(const query_match& match, const output_plan& plan)
+void printPlain(const match_record& record, const output_plan& plan)
 {
-    std::string line = shownPath(match.path, plan.terminal);
+    std::string line = shownPath(record.match.path, plan.terminal);
     if (plan.options.showAttributes) {
-        for (const optional_value& value : match.values) {
+        for (const optional_value& value : record.match.values) {
             line += '\t';
             if (value)
                 line += shownValue(*value, true);
@@ -285,78 +407,33 @@ void printPlain(const query_match& match, const output_plan& plan)
 
 // Values are shown whole: a line of a template is for reading on, and a
 // cut value would be a wrong one.
-void printFormatted(const query_match& match, output_plan* plan)
+void printFormatted(const match_record& record, const output_plan& plan)
 {
-    match_attributes attributes(match, plan);
+    const std::string& path = record.match.path;
     std::string line;
-    for (const format_piece& piece : plan->format) {
+    for (const format_piece& piece : plan.format) {
         switch (piece.kind) {
             case format_piece_kind::literal:
                 line += piece.text;
                 break;
             case format_piece_kind::path:
-                line += shownPath(match.path, plan->terminal);
+                line += shownPath(path, plan.terminal);
                 break;
             case format_piece_kind::file_name:
-                line += shownPath(leafName(match.path), plan->terminal);
+                line += shownPath(leafName(path), plan.terminal);
                 break;
             case format_piece_kind::attribute:
-                if (const optional_value& value = attributes(piece.text))
+                if (const optional_value& value = record.Value(piece.text))
                     line += shownValue(*value, false);
                 break;
         }
     }
-    writeRecord(std::move(line), plan->options.nulTerminated ? '\0' : '\n');
+    writeRecord(std::move(line), plan.options.nulTerminated ? '\0' : '\n');
 }
 
-// Every typed attribute of the file at `path`, sorted by name, read as
-// the query's own checks read (no hook told); false when some could not
-// be read (and that has been reported), with the rest read still.
-bool readEveryAttribute(const std::string& path, std::vector<named_attribute>* attributes)
+void printJson(const match_record& record)
 {
-    std::shared_ptr<NodeHandle> handle;
-    std::string list;
-    status_t status = NodeHandle::OpenPath(path, &handle);
-    if (status == B_OK)
-        status = listXattrs(handle->AttributeNode(true), &list);
-    if (status != B_OK) {
-        fprintf(stderr, "stampel-attr: could not read attributes of '%s': %s\n",
-                shownText(path).c_str(), platform::strerror(status));
-        return false;
-    }
-    bool complete = true;
-    std::string name;
-    std::string data;
-    for (size_t start = 0; start < list.size(); start = list.find('\0', start) + 1) {
-        size_t end = std::min(list.find('\0', start), list.size());
-        if (!decodeAttributeName(std::string_view(list).substr(start, end - start), &name))
-            continue;
-        named_attribute attribute{name, {}};
-        status = readTypedAttribute(handle->AttributeNode(true), name.c_str(),
-                                    &attribute.value.type, &data);
-        if (status == B_ENTRY_NOT_FOUND)
-            continue;
-        if (status != B_OK) {
-            reportAttributeFailure("read", path, name, status);
-            complete = false;
-            continue;
-        }
-        attribute.value.data.assign(data.begin() + kAttributeTypeHeaderSize, data.end());
-        attributes->push_back(std::move(attribute));
-        if (end == list.size())
-            break;
-    }
-    std::sort(attributes->begin(), attributes->end(),
-              [](const named_attribute& a, const named_attribute& b) { return a.name < b.name; });
-    return complete;
-}
-
-void printJson(const query_match& match, output_plan* plan)
-{
-    std::vector<named_attribute> attributes;
-    if (!readEveryAttribute(match.path, &attributes))
-        plan->complete = false;
-    writeRecord(jsonAttributeMap(match.path, attributes), '\n');
+    writeRecord(record.json, '\n');
 }
 
 // The text of a value as a playlist title takes it: a text's own bytes,
@@ -382,37 +459,35 @@ int64_t playlistSeconds(const optional_value& length)
 
 // A line break in a path would end its playlist line early and make the
 // rest another entry: such a file is left out, and said so.
-void printPlaylistEntry(const query_match& match, output_plan* plan)
+void printPlaylistEntry(const match_record& record, output_plan* plan)
 {
-    if (match.path.find_first_of("\n\r") != std::string::npos) {
+    const std::string& path = record.match.path;
+    if (path.find_first_of("\n\r") != std::string::npos) {
         fprintf(stderr, "stampel-attr: '%s' left out of the playlist: its path holds a line "
-                "break\n", shownText(match.path).c_str());
+                "break\n", shownText(path).c_str());
         plan->complete = false;
         return;
     }
-    match_attributes attributes(match, plan);
-    std::string line = "#EXTINF:" + std::to_string(playlistSeconds(attributes("Audio:Length")))
-                       + "," + playlistTitle(titleText(attributes("Audio:Artist")),
-                                             titleText(attributes("Audio:Title")),
-                                             leafName(match.path));
-    writeRecord(std::move(line) + "\n" + shownPath(match.path, plan->terminal), '\n');
+    std::string line = "#EXTINF:" + std::to_string(playlistSeconds(record.Value("Audio:Length")))
+                       + "," + playlistTitle(titleText(record.Value("Audio:Artist")),
+                                             titleText(record.Value("Audio:Title")),
+                                             leafName(path));
+    writeRecord(std::move(line) + "\n" + shownPath(path, plan->terminal), '\n');
 }
 
 // The order of --sort and --reverse: the first name decides, the next
 // break ties, then the path.
-void sortMatches(std::vector<query_match>* matches, output_plan* plan)
+void sortRecords(std::vector<match_record>* records, const query_options& options)
 {
-    const query_options& options = plan->options;
     std::vector<std::vector<sort_key>> keys;
-    keys.reserve(matches->size());
-    for (const query_match& match : *matches) {
-        match_attributes attributes(match, plan);
-        std::vector<sort_key> matchKeys;
+    keys.reserve(records->size());
+    for (const match_record& record : *records) {
+        std::vector<sort_key> recordKeys;
         for (const std::string& name : options.sortNames)
-            matchKeys.push_back(sortKeyOf(name, attributes(name)));
-        keys.push_back(std::move(matchKeys));
+            recordKeys.push_back(sortKeyOf(name, record.Value(name)));
+        keys.push_back(std::move(recordKeys));
     }
-    std::vector<size_t> order(matches->size());
+    std::vector<size_t> order(records->size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (size_t i = 0; i < options.sortNames.size(); i++) {
@@ -420,35 +495,36 @@ void sortMatches(std::vector<query_match>* matches, output_plan* plan)
             if (by != 0)
                 return by < 0;
         }
-        const std::string& pathA = (*matches)[a].path;
-        const std::string& pathB = (*matches)[b].path;
+        const std::string& pathA = (*records)[a].match.path;
+        const std::string& pathB = (*records)[b].match.path;
         return options.reverse ? pathB < pathA : pathA < pathB;
     });
-    std::vector<query_match> sorted;
-    sorted.reserve(matches->size());
+    std::vector<match_record> sorted;
+    sorted.reserve(records->size());
     for (size_t index : order)
-        sorted.push_back(std::move((*matches)[index]));
-    *matches = std::move(sorted);
+        sorted.push_back(std::move((*records)[index]));
+    *records = std::move(sorted);
 }
 
-void printMatches(const std::vector<query_match>& matches, output_plan* plan)
+void printRecords(const std::vector<match_record>& records, output_plan* plan)
 {
     const query_options& options = plan->options;
     if (options.count) {
-        printf("%zu\n", matches.size());
+        printf("%zu\n", records.size());
         return;
     }
     if (options.m3u)
         printf("#EXTM3U\n");
-    for (const query_match& match : matches) {
+    for (const match_record& record : records) {
+        reportFailures(record, plan);
         if (options.m3u)
-            printPlaylistEntry(match, plan);
+            printPlaylistEntry(record, plan);
         else if (options.json)
-            printJson(match, plan);
+            printJson(record);
         else if (options.format)
-            printFormatted(match, plan);
+            printFormatted(record, *plan);
         else
-            printPlain(match, *plan);
+            printPlain(record, *plan);
     }
 }
 
@@ -497,12 +573,13 @@ int runQuery(const query_options& options)
     plan.expressionNames = query::attributeNames(expression);
     std::sort(matches.begin(), matches.end(),
               [](const query_match& a, const query_match& b) { return a.path < b.path; });
+    std::vector<match_record> records = readRecords(std::move(matches), plan);
     if (!options.sortNames.empty() || options.reverse)
-        sortMatches(&matches, &plan);
-    printMatches(matches, &plan);
+        sortRecords(&records, options);
+    printRecords(records, &plan);
     if (!plan.complete)
         return kExitTrouble;
-    return matches.empty() ? kExitNoMatch : kExitSuccess;
+    return records.empty() ? kExitNoMatch : kExitSuccess;
 }
 
 }  // namespace

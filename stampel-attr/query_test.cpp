@@ -387,6 +387,50 @@ TEST_F(QueryCommand, PlaylistPlaysWithMpg123)
                   std::string::npos) << file << "\n" << played.err;
 }
 
+// Enough matches that their attributes are read on several threads: the
+// output is still each file's own, in order.
+TEST_F(QueryCommand, ManyMatchesReadOnThreadsPrintInOrder)
+{
+    constexpr int kFiles = 1200;
+    std::vector<std::string> args = {"set", "Audio:Artist", "Many"};
+    for (int i = 0; i < kFiles; i++) {
+        std::string name = "many/" + std::to_string(i) + ".mp3";
+        std::filesystem::create_directories(fDir.file("many"));
+        rawSetXattr(addFile(name), "user.haiku.Audio:Title", stringValue(std::to_string(i % 7)));
+        args.push_back(name);
+    }
+    ASSERT_EQ(attr(args).status, 0);
+    std::vector<int> order(kFiles);
+    for (int i = 0; i < kFiles; i++)
+        order[i] = i;
+    // By title, then by path: the bytes of the names.
+    std::sort(order.begin(), order.end(), [](int a, int b) {
+        return std::make_pair(a % 7, std::to_string(a)) < std::make_pair(b % 7, std::to_string(b));
+    });
+    std::string lines;
+    std::string json;
+    for (int i : order)
+        lines += std::to_string(i % 7) + " " + std::to_string(i) + ".mp3\n";
+    ToolResult sorted = attr({"query", "--sort", "Audio:Title", "--format",
+                              "%{Audio:Title} %{name}", "Audio:Artist == \"Many\""});
+    EXPECT_EQ(sorted.out, lines);
+    EXPECT_EQ(sorted.status, 0) << sorted.err;
+
+    ToolResult listed = attr({"query", "--json", "Audio:Artist == \"Many\""});
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; i++)
+        paths.push_back(shown("many/" + std::to_string(i) + ".mp3"));
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        std::string title = path.substr(path.rfind('/') + 1);
+        title = std::to_string(std::stoi(title) % 7);
+        json += "{\"path\":\"" + path + "\",\"attributes\":{\"Audio:Artist\":\"Many\","
+                "\"Audio:Title\":\"" + title + "\"}}\n";
+    }
+    EXPECT_EQ(listed.out, json);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+}
+
 // Options that make no sense together, and templates and names that are
 // wrong, are usage errors that print nothing.
 TEST_F(QueryCommand, OutputOptionErrorsExitWithTwo)
