@@ -366,6 +366,8 @@ std::vector<match_record> readRecords(std::vector<query_match> matches, const ou
     if (names.empty() && !plan.options.json)
         return records;
     forEachIndex(records.size(), [&](size_t i) {
+        if (stopRequested())
+            return;
         for (const std::string& name : names)
             readValue(&records[i], name);
         if (plan.options.json)
@@ -574,6 +576,9 @@ int runQuery(const query_options& options)
     std::sort(matches.begin(), matches.end(),
               [](const query_match& a, const query_match& b) { return a.path < b.path; });
     std::vector<match_record> records = readRecords(std::move(matches), plan);
+    // Stopped while the values were read, it prints nothing either.
+    if (stopRequested())
+        return kExitTrouble;
     if (!options.sortNames.empty() || options.reverse)
         sortRecords(&records, options);
     printRecords(records, &plan);
