@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/query/playing_time.h"
 #include "platform/support/constants.h"
 #include "stampel-attr/value_text.h"
 
@@ -18,9 +19,6 @@ const std::pair<char, char> kFormatEscapes[] = {
     {'n', '\n'},
     {'\\', '\\'},
 };
-
-// The attributes whose texts are playing times.
-const std::string_view kPlayingTimeAttributes[] = {"Audio:Length"};
 
 std::string shown(std::string_view text)
 {
@@ -80,38 +78,6 @@ bool parseEscape(char c, std::vector<format_piece>* pieces, std::string* error)
     return false;
 }
 
-// Reads the run of digits at the start of `text` into `value`, taking it
-// off; false unless it has `fewest` to `most` digits.
-bool takeDigits(std::string_view* text, size_t fewest, size_t most, int64_t* value)
-{
-    size_t count = 0;
-    *value = 0;
-    while (count < text->size() && (*text)[count] >= '0' && (*text)[count] <= '9') {
-        if (++count > most)
-            return false;
-        *value = *value * 10 + ((*text)[count - 1] - '0');
-    }
-    text->remove_prefix(count);
-    return count >= fewest;
-}
-
-std::string_view trimmedBlanks(std::string_view text)
-{
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool holdsPlayingTimes(std::string_view name)
-{
-    for (std::string_view attribute : kPlayingTimeAttributes) {
-        if (name == attribute)
-            return true;
-    }
-    return false;
-}
-
 template <typename T>
 int compareValues(const T& a, const T& b)
 {
@@ -160,26 +126,6 @@ bool parseFormat(std::string_view text, std::vector<format_piece>* pieces, std::
     return true;
 }
 
-std::optional<int64_t> parsePlayingTime(std::string_view text)
-{
-    std::string_view rest = trimmedBlanks(text);
-    int64_t seconds = 0;
-    if (!takeDigits(&rest, 1, 9, &seconds))
-        return std::nullopt;
-    for (int field = 0; field < 2 && !rest.empty(); field++) {
-        int64_t part = 0;
-        if (rest[0] != ':')
-            return std::nullopt;
-        rest.remove_prefix(1);
-        if (!takeDigits(&rest, 2, 2, &part) || part >= 60)
-            return std::nullopt;
-        seconds = seconds * 60 + part;
-    }
-    if (!rest.empty())
-        return std::nullopt;
-    return seconds;
-}
-
 sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_value>& value)
 {
     sort_key key;
@@ -201,8 +147,8 @@ sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_v
             return key;
     }
     std::optional<int64_t> time;
-    if (holdsPlayingTimes(name))
-        time = parsePlayingTime(key.bytes);
+    if (name == query::kPlayingTimeAttribute)
+        time = query::playingTimeSeconds(key.bytes);
     if (!time) {
         key.rank = sort_rank::text;
         return key;

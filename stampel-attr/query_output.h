@@ -32,17 +32,12 @@ struct format_piece {
 // unclosed or unknown %{...} (%{artist}, %{}), or an unknown escape.
 bool parseFormat(std::string_view text, std::vector<format_piece>* pieces, std::string* error);
 
-// Reads `text` as a playing time into whole seconds: blanks around it are
-// ignored, and it is SECONDS, M:SS or H:MM:SS, where the first field has
-// 1 to 9 digits and every later one exactly 2 below 60 (" 5:00", "05:00",
-// "100:00", "1:02:03", "300"). Nothing for any other text.
-std::optional<int64_t> parsePlayingTime(std::string_view text);
-
 // Where a value of one --sort attribute places its file: values of the
 // same kind compare among themselves, and kinds in the order below.
 enum class sort_rank {
     number,   // a LONG of 4 bytes, by its value
-    time,     // a text of an attribute that holds playing times, by parsePlayingTime
+    time,     // a text of Audio:Length that is a playing time, by its seconds
+              // (query::playingTimeSeconds, the query language's rule)
     text,     // any other text (CSTR, MIMS), by its bytes: in UTF-8 the
               // order of the characters' code points
     bytes,    // anything else, by its bytes
@@ -56,7 +51,7 @@ struct sort_key {
 };
 
 // Returns the key of attribute `name`'s value `value` (none when the file
-// has no such attribute). Playing times are the texts of Audio:Length.
+// has no such attribute).
 sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_value>& value);
 
 // Negative, zero or positive as `a` comes before, with or after `b`;

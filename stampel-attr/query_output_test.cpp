@@ -1,5 +1,6 @@
-// The pieces of query's output forms: the --format reader, playing times
-// at their edges, the order of sort keys of every kind, playlist titles.
+// The pieces of query's output forms: the --format reader, the order of
+// sort keys of every kind (playing times at their padding's edges),
+// playlist titles.
 #include "stampel-attr/query_output.h"
 
 #include <algorithm>
@@ -96,38 +97,6 @@ TEST(ParseFormat, EveryOtherPercentOrBackslashIsAnErrorThatSaysSo)
         EXPECT_NE(error.find(message), std::string::npos) << format << ": " << error;
         EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
     }
-}
-
-TEST(PlayingTime, ReadsSecondsMinutesAndHoursWhateverThePadding)
-{
-    const std::pair<const char*, std::optional<int64_t>> cases[] = {
-        {" 9:59", 599},
-        {"09:59", 599},
-        {"10:00", 600},
-        {"100:00", 6000},
-        {" 0:00", 0},
-        {"1:02:03", 3723},
-        {"300", 300},
-        {"  5:00  ", 300},
-        {"999999999:59", int64_t{999999999} * 60 + 59},
-        {"", std::nullopt},
-        {" ", std::nullopt},
-        {"5:0", std::nullopt},
-        {"5:000", std::nullopt},
-        {"5:60", std::nullopt},
-        {"1:60:00", std::nullopt},
-        {"1:2:03", std::nullopt},
-        {"1:02:03:04", std::nullopt},
-        {":30", std::nullopt},
-        {"5:", std::nullopt},
-        {"-5", std::nullopt},
-        {"5.5", std::nullopt},
-        {"1000000000", std::nullopt},
-        {"\t5:00", std::nullopt},
-        {"5:00 min", std::nullopt},
-    };
-    for (const auto& [time, seconds] : cases)
-        EXPECT_EQ(parsePlayingTime(time), seconds) << "'" << time << "'";
 }
 
 // Values of every kind, in the order they must sort, equal ones together.

@@ -2,7 +2,7 @@
 // must come out without a control byte and without anything left to
 // escape, and the command-line readers must accept exactly what they
 // promise; and query's output pieces on the same bytes: a --format
-// template, playing times, sort keys and playlist titles.
+// template, sort keys and playlist titles.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -88,13 +88,6 @@ void checkFormat(std::string_view text)
     }
 }
 
-void checkPlayingTime(std::string_view text)
-{
-    std::optional<int64_t> seconds = parsePlayingTime(text);
-    if (seconds)
-        check(*seconds >= 0 && text.find_first_not_of(" 0123456789:") == std::string_view::npos);
-}
-
 // A key is equal to itself both ways round, and a missing value comes
 // after it both ways round.
 void checkSortKey(type_code type, std::string_view data)
@@ -127,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkShown(escape(text));
     checkInt32(text);
     checkFormat(text);
-    checkPlayingTime(text);
     checkSortKey(type, text.substr(header));
     size_t half = text.size() / 2;
     checkShown(playlistTitle(std::string(text.substr(0, half)), std::string(text.substr(half)),
