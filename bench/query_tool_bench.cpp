@@ -3,7 +3,9 @@
 // indices, warm, for an exact text, a year range and a leading wildcard,
 // the first and the last also with -i;
 // and the live check per candidate (the difference between a query whose
-// candidates all match and one whose candidates the live check refuses).
+// candidates all match and one whose candidates the live check refuses);
+// and the output forms on the year range's hits (a tenth of the files):
+// --sort, --format, --json and --m3u against the plain paths.
 //
 //   query_tool_bench [FILES]      (default 100000)
 #include <algorithm>
@@ -114,6 +116,25 @@ int main(int argc, char** argv)
     report("-i exact text, Audio:Artist", foldedExact);
     report("-i leading wildcard, Audio:Title \"*LOVE*\"", foldedWildcard);
     report("year range, every candidate refused live", refused);
+    const std::string decade = "Audio:Year >= 1960 && Audio:Year <= 1969";
+    timing sorted = timeQuery(tree, home, {"query", "--sort", "Audio:Title", decade});
+    timing sortedTwice = timeQuery(tree, home,
+                                   {"query", "--sort", "Audio:Artist", "--sort", "Audio:Track",
+                                    decade});
+    timing formatted = timeQuery(tree, home,
+                                 {"query", "--format", "%{Audio:Artist} - %{Audio:Title}", decade});
+    timing json = timeQuery(tree, home, {"query", "--json", decade});
+    timing m3u = timeQuery(tree, home, {"query", "--m3u", decade});
+    report("year range --sort Audio:Title", sorted);
+    report("year range --sort Artist --sort Track", sortedTwice);
+    report("year range --format artist - title", formatted);
+    report("year range --json", json);
+    report("year range --m3u (lines: 2 a file + 1)", m3u);
+    if (range.seconds > 0) {
+        printf("against the plain year range: --sort %.2f x, --json %.2f x, --m3u %.2f x\n",
+               sorted.seconds / range.seconds, json.seconds / range.seconds,
+               m3u.seconds / range.seconds);
+    }
     double candidates = static_cast<double>(range.lines);
     if (candidates > 0) {
         printf("per candidate: %.2f us from the store to a printed line; %.2f us for the "

@@ -152,8 +152,20 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
         {"stampel-attr mimeinfo ", {"audio/x-mpeg"}},
         {"stampel-attr mimeinfo audio/x-mpeg ", {}},
         {"stampel-attr query --a", {"--all-volumes", "--attributes"}},
+        {"stampel-attr query --format ", {}},
+        {"stampel-attr query --format %{path} -", {"-a", "--all-volumes", "-v", "--volume", "-p",
+                                                   "--path", "-s", "--subfolders", "-i",
+                                                   "--ignore-case", "-0", "--null",
+                                                   "--attributes", "--format", "--json", "--m3u",
+                                                   "--count", "--sort", "--reverse", "-h",
+                                                   "--help"}},
+        {"stampel-attr query --sort B", {"BEOS:TYPE"}},
         {"stampel-attr query -v so", {"song.mp3"}},
-        {"stampel-attr query -p sub -s ", {}},
+        // The expression begins with an attribute.
+        {"stampel-attr query -p sub -s ", {"Audio:Artist", "Audio:Title", "Audio:Album",
+                                           "Audio:Year", "Audio:Comment", "Audio:Genre",
+                                           "Audio:Track", "Audio:Bitrate", "Audio:Length",
+                                           "Audio:Framerate", "BEOS:TYPE"}},
         {"stampel-attr query --path s", {"song.mp3", "sleep.txt", "sub"}},
         {"stampel-attr reindex -r su", {"sub"}},
         {"stampel-attr mimeset --j", {"--jobs"}},
@@ -183,6 +195,41 @@ TEST_F(Completion, StampelAttrNamesAcrossTheColon)
         {"stampel-attr get Audio:Title so", {"stampel-attr", "get", "Audio", ":", "Title", "so"},
          {"song.mp3"}},
         {"stampel-attr get Audio : T", {"stampel-attr", "get", "Audio", ":", "T"}, {}},
+        {"stampel-attr query --sort Audio:Y", {"stampel-attr", "query", "--sort", "Audio", ":", "Y"},
+         {"Year"}},
+        // In an expression: the name being typed, whatever comes before it,
+        // and no file names where no name fits.
+        {"stampel-attr query B", {"stampel-attr", "query", "B"}, {"BEOS:TYPE"}},
+        {"stampel-attr query Audio:Ar", {"stampel-attr", "query", "Audio", ":", "Ar"}, {"Artist"}},
+        {"stampel-attr query -a Audio:T", {"stampel-attr", "query", "-a", "Audio", ":", "T"},
+         {"Title", "Track"}},
+        {"stampel-attr query (!Audio:Ye", {"stampel-attr", "query", "(!Audio", ":", "Ye"}, {"Year"}},
+        {"stampel-attr query so", {"stampel-attr", "query", "so"}, {}},
+        {"stampel-attr query -0 Audio:Year EXPRESSION", {"stampel-attr", "query", "-0", "Audio", ":",
+                                                         "Year", "EXPRESSION"}, {}},
+    };
+    for (const auto& [line, split, expected] : cases)
+        EXPECT_EQ(attr(line, split), expected) << line;
+}
+
+// Inside a quoted expression bash hands over the text after the quote,
+// spaces and colons included, and replaces all of it.
+TEST_F(Completion, StampelAttrNamesInAQuotedExpression)
+{
+    const std::vector<std::tuple<std::string, words, replies>> cases = {
+        {"stampel-attr query 'Audio:Year > 1 && Audio:Ar",
+         {"stampel-attr", "query", "Audio:Year > 1 && Audio:Ar"},
+         {"Audio:Year > 1 && Audio:Artist"}},
+        {"stampel-attr query \"Audio:Year>1||Audio:Ti",
+         {"stampel-attr", "query", "Audio:Year>1||Audio:Ti"},
+         {"Audio:Year>1||Audio:Title"}},
+        {"stampel-attr query 'Audio:Year > 1 && ", {"stampel-attr", "query", "Audio:Year > 1 && "},
+         {"Audio:Year > 1 && Audio:Artist", "Audio:Year > 1 && Audio:Title",
+          "Audio:Year > 1 && Audio:Album", "Audio:Year > 1 && Audio:Year",
+          "Audio:Year > 1 && Audio:Comment", "Audio:Year > 1 && Audio:Genre",
+          "Audio:Year > 1 && Audio:Track", "Audio:Year > 1 && Audio:Bitrate",
+          "Audio:Year > 1 && Audio:Length", "Audio:Year > 1 && Audio:Framerate",
+          "Audio:Year > 1 && BEOS:TYPE"}},
     };
     for (const auto& [line, split, expected] : cases)
         EXPECT_EQ(attr(line, split), expected) << line;

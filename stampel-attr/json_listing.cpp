@@ -1,4 +1,4 @@
-// One file's listing as a JSON object, written by nlohmann-json.
+// One file's attributes as a JSON object, written by nlohmann-json.
 #include "stampel-attr/json_listing.h"
 
 #include <cstdio>
@@ -71,5 +71,15 @@ std::string jsonListing(const std::string& path, const std::vector<named_attribu
                         {"value", jsonValue(attribute.value)}});
     }
     ordered_json file = {{"path", lossless(path)}, {"attributes", std::move(list)}};
+    return escapeWideControls(file.dump());
+}
+
+std::string jsonAttributeMap(const std::string& path,
+                             const std::vector<named_attribute>& attributes)
+{
+    ordered_json map = ordered_json::object();
+    for (const named_attribute& attribute : attributes)
+        map[lossless(attribute.name)] = jsonValue(attribute.value);
+    ordered_json file = {{"path", lossless(path)}, {"attributes", std::move(map)}};
     return escapeWideControls(file.dump());
 }

@@ -1,5 +1,7 @@
-// The JSON form of list: one object per file, on one line of its own (JSON
-// Lines), so that a listing of many files is read a line at a time.
+// The JSON forms of list and query: one object per file, on one line of
+// its own (JSON Lines), so that a listing of many files is read a line at
+// a time. Both write paths, names and values by one rule (losslessText),
+// so that every byte of them can be had back.
 #pragma once
 
 #include <string>
@@ -23,3 +25,12 @@ struct named_attribute {
 // Control characters (C0, DEL, C1) come out as JSON escapes, so that the
 // line is safe to show on a terminal.
 std::string jsonListing(const std::string& path, const std::vector<named_attribute>& attributes);
+
+// Returns the JSON object of query --json for the file at `path` and its
+// `attributes`, in their order, without a line feed:
+//   {"path":P,"attributes":{N:V,...}}
+// P, N and V as jsonListing writes them; names are keys, as a file has
+// each name once (and losslessText gives two names two keys). Never throws
+// on any bytes.
+std::string jsonAttributeMap(const std::string& path,
+                             const std::vector<named_attribute>& attributes);

@@ -1,5 +1,6 @@
-// Fuzzes the JSON line of list --json with hostile paths, names and values:
-// writing it must never throw, and a JSON reader must get every byte back.
+// Fuzzes the JSON lines of list --json and query --json with hostile
+// paths, names and values: writing them must never throw, and a JSON
+// reader must get every byte back.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -51,5 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             text.pop_back();
         check(fromLosslessText(read["value"].get<std::string>()) == text);
     }
+
+    std::string map = jsonAttributeMap(path, {attribute});
+    for (char c : map)
+        check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    nlohmann::json parsedMap = nlohmann::json::parse(map);
+    check(fromLosslessText(parsedMap["path"].get<std::string>()) == path);
+    const nlohmann::json& attributes = parsedMap["attributes"];
+    check(attributes.size() == 1);
+    check(fromLosslessText(attributes.begin().key()) == name);
+    check(attributes.begin().value() == read["value"]);
     return 0;
 }

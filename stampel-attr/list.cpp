@@ -68,6 +68,16 @@ bool readAttributes(const BNode& node, const std::string& path,
     return complete;
 }
 
+// A folder given without -r is listed as a node of its own; when it has
+// no attributes, its files were likely meant.
+void hintAtWalking(const BEntry& entry, const std::string& path, bool nothingListed,
+                   const list_options& options)
+{
+    if (nothingListed && !options.recursive && entry.IsDirectory())
+        fprintf(stderr, "stampel-attr: '%s' is a directory (give -r to walk it)\n",
+                shownText(path).c_str());
+}
+
 // Lists the attributes of `entry`: as lines after `prefix`, or as one line
 // of JSON; false when something could not be read (the rest is listed
 // still). A file whose attribute names cannot be read is not listed.
@@ -86,10 +96,11 @@ bool listFile(BEntry* entry, const std::string& path, const std::string& prefix,
     bool complete = readAttributes(node, path, names, &attributes);
     if (options.json) {
         printf("%s\n", jsonListing(path, attributes).c_str());
-        return complete;
+    } else {
+        for (const named_attribute& attribute : attributes)
+            printAttributeLine(prefix, attribute.name, attribute.value, options.full);
     }
-    for (const named_attribute& attribute : attributes)
-        printAttributeLine(prefix, attribute.name, attribute.value, options.full);
+    hintAtWalking(*entry, path, attributes.empty(), options);
     return complete;
 }
 

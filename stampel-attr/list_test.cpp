@@ -263,6 +263,14 @@ TEST_F(ListCommand, RecursiveWalksFoldersAndNamesEachFile)
               R"({"path":"music/sub/link","attributes":[]})" "\n"
               R"({"path":"music/sub/none.mp3","attributes":[]})" "\n");
 
-    // Without -r a folder is a node like any other: its own attributes.
-    EXPECT_EQ(attr({"list", "music"}).out, "");
+    // Without -r a folder is a node like any other: its own attributes;
+    // one that has none hints at -r.
+    ToolResult folder = attr({"list", "music", "single.mp3"});
+    EXPECT_EQ(folder.out, "single.mp3\tAudio:Title\tCSTR\tSingle\n");
+    EXPECT_EQ(folder.err, "stampel-attr: 'music' is a directory (give -r to walk it)\n");
+    EXPECT_EQ(folder.status, 0);
+    rawSetXattr(fDir.file("music"), "user.haiku.Custom:Note", stringValue("N"));
+    ToolResult tagged = attr({"list", "music"});
+    EXPECT_EQ(tagged.out, "Custom:Note\tCSTR\tN\n");
+    EXPECT_EQ(tagged.err, "");
 }

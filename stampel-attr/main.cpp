@@ -1,14 +1,18 @@
 // stampel-attr: shows and sets the typed attributes and stored types that
 // stampel reads and writes, one subcommand a file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "platform/index/fs_index.h"
+#include "platform/support/nearest_name.h"
 #include "stampel-attr/commands.h"
+#include "stampel-attr/shown_text.h"
 #include "tool/stop_signals.h"
 
 namespace {
@@ -33,6 +37,29 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
 int reportParseError(const CLI::App& app, const CLI::ParseError& error)
 {
     return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+}
+
+// The first word that is not an option names the subcommand, as the
+// command's own options take no value. CLI11 would only say that one is
+// required; a word that names none is told with the nearest name instead.
+bool checkSubcommandName(int argc, char** argv, const std::vector<subcommand>& subcommands)
+{
+    std::vector<std::string> names;
+    for (const subcommand& command : subcommands)
+        names.push_back(command.parser->get_name());
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i];
+        if (word == "--")
+            return true;
+        if (word.rfind('-', 0) == 0)
+            continue;
+        if (std::find(names.begin(), names.end(), word) != names.end())
+            return true;
+        fprintf(stderr, "stampel-attr: unknown subcommand %s: did you mean '%s'?\n",
+                quotedText(word).c_str(), nearestName(word, names).c_str());
+        return false;
+    }
+    return true;
 }
 
 // Output that did not reach its file must not end in success.
@@ -72,6 +99,8 @@ int main(int argc, char** argv)
     for (auto add : kSubcommands)
         subcommands.push_back(add(&app));
 
+    if (!checkSubcommandName(argc, argv, subcommands))
+        return kExitUsage;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

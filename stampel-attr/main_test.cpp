@@ -55,7 +55,6 @@ TEST_F(StampelAttrCommand, UsageErrorsExitWithTwoAndDoNothing)
     rawSetXattr(path, "user.haiku.Audio:Title", stringValue("T"));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "A subcommand is required\n"},
-        {{"tag", "song.mp3"}, "A subcommand is required\n"},
         {{"list"}, "FILE is required\n"},
         {{"get", "Audio:Title"}, "FILE is required\n"},
         {{"get", "-l", "Audio:Title", "song.mp3"}, "The following argument was not expected: -l\n"},
@@ -70,6 +69,26 @@ TEST_F(StampelAttrCommand, UsageErrorsExitWithTwoAndDoNothing)
         EXPECT_EQ(result.status, 2) << message;
         EXPECT_EQ(result.out, "") << message;
         EXPECT_EQ(result.err, message + kMoreInformation);
+    }
+    EXPECT_EQ(rawGetXattr(path, "user.haiku.Audio:Title"), stringValue("T"));
+}
+
+TEST_F(StampelAttrCommand, AnUnknownSubcommandNamesItselfAndTheNearestOne)
+{
+    std::string path = addFile("song.mp3");
+    rawSetXattr(path, "user.haiku.Audio:Title", stringValue("T"));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"lst", "song.mp3"}, "unknown subcommand 'lst': did you mean 'list'?"},
+        {{"-h", "quer"}, "unknown subcommand 'quer': did you mean 'query'?"},
+        {{"mimest", "--help"}, "unknown subcommand 'mimest': did you mean 'mimeset'?"},
+        {{"rmove", "Audio:Title", "song.mp3"}, "unknown subcommand 'rmove': did you mean 'remove'?"},
+        {{"set\x1b[2J"}, "unknown subcommand 'set\\x1b[2J': did you mean 'set'?"},
+    };
+    for (const auto& [args, message] : cases) {
+        ToolResult result = attr(args);
+        EXPECT_EQ(result.status, 2) << message;
+        EXPECT_EQ(result.out, "") << message;
+        EXPECT_EQ(result.err, "stampel-attr: " + message + "\n");
     }
     EXPECT_EQ(rawGetXattr(path, "user.haiku.Audio:Title"), stringValue("T"));
 }

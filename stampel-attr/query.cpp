@@ -2,16 +2,30 @@
 // the attribute query language, answered from the index store and
 // checked against each file's live attributes.
 //
+// The matches come sorted by path, or by the values of --sort; each is
+// printed as its path (with --attributes the values the expression
+// names), as a --format line, as a JSON line, or as a playlist entry, or
+// only counted.
+//
 // Exit statuses follow grep: 0 when some file matched, 1 when none did,
-// 2 for a usage error, a malformed or unanswerable expression, or a store
-// that cannot be read. A stop signal ends a query at the next value or
-// file it checks, with nothing printed.
+// 2 for a usage error, a malformed or unanswerable expression, a store
+// that cannot be read, or a match that could not be printed whole (an
+// attribute that could not be read, a path no playlist can hold). A stop
+// signal ends a query at the next value or file it checks, with nothing
+// printed.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/index/fs_query.h"
@@ -19,9 +33,16 @@
 #include "platform/query/index_check.h"
 #include "platform/query/parser.h"
 #include "platform/query/planner.h"
+#include "platform/storage/descriptors.h"
+#include "platform/storage/node.h"
+#include "platform/support/nearest_name.h"
 #include "platform/support/path.h"
+#include "platform/support/quiet_thread.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/entry_lookup.h"
+#include "stampel-attr/file_attribute.h"
+#include "stampel-attr/json_listing.h"
+#include "stampel-attr/query_output.h"
 #include "stampel-attr/shown_text.h"
 #include "stampel-attr/value_text.h"
 #include "tool/stop_signals.h"
@@ -39,6 +60,12 @@ struct query_options {
     bool nulTerminated = false;
     bool showAttributes = false;
     query::parse_options comparison;
+    bool count = false;
+    std::optional<std::string> format;
+    bool json = false;
+    bool m3u = false;
+    std::vector<std::string> sortNames;
+    bool reverse = false;
     std::string expression;
 };
 
@@ -81,7 +108,17 @@ std::string indexedNames(const query::indexed_attributes& indices)
     return names;
 }
 
-// True when `volume` can answer `expression`; else says why.
+std::string nearestIndexedName(const std::string& name, const query::indexed_attributes& indices)
+{
+    std::vector<std::string> names;
+    for (const auto& [indexed, type] : indices)
+        names.push_back(indexed);
+    return nearestName(name, names);
+}
+
+// True when `volume` can answer `expression`; else says why: the index
+// that a query without || lacks, by name, or the alternative of an || that
+// has no indexed term.
 bool checkAnswerable(const query::normal_form& expression, const queried_volume& volume,
                      const std::string& text)
 {
@@ -92,9 +129,14 @@ bool checkAnswerable(const query::normal_form& expression, const queried_volume&
     }
     if (query::isAnswerable(expression, volume.indices))
         return true;
+    const query::term* unindexed = query::firstUnindexedTermWithoutOr(expression, volume.indices);
     if (volume.indices.empty()) {
         fprintf(stderr, "stampel-attr: no attribute is indexed on the volume at '%s'; "
                 "stampel -i makes the indices\n", volumeName(volume.device).c_str());
+    } else if (unindexed != nullptr) {
+        fprintf(stderr, "stampel-attr: no index of %s on the volume at '%s': did you mean %s?\n",
+                quotedText(unindexed->attribute).c_str(), volumeName(volume.device).c_str(),
+                quotedText(nearestIndexedName(unindexed->attribute, volume.indices)).c_str());
     } else {
         fprintf(stderr, "stampel-attr: the indices cannot answer this query: every alternative "
                 "of its || needs a term on an indexed attribute; indexed on the volume at '%s': "
@@ -168,20 +210,343 @@ std::string shownPath(const std::string& path, bool terminal)
     return terminal ? shownText(path) : path;
 }
 
-void printMatch(const query_match& match, const query_options& options, bool terminal)
+std::string shownValue(const query::attribute_value& value, bool cut)
 {
-    std::string line = shownPath(match.path, terminal);
-    if (options.showAttributes) {
-        for (const auto& value : match.values) {
-            line += '\t';
-            if (value) {
-                line += formatValue(value->type, reinterpret_cast<const uint8_t*>(value->data.data()),
-                                    value->data.size(), true);
-            }
+    return formatValue(value.type, reinterpret_cast<const uint8_t*>(value.data.data()),
+                       value.data.size(), cut);
+}
+
+using optional_value = std::optional<query::attribute_value>;
+
+// How the matches are printed, once the options are read.
+struct output_plan {
+    const query_options& options;
+    std::vector<format_piece> format;
+    std::vector<std::string> expressionNames;
+    bool terminal;
+    bool complete = true;  // false once a match could not be printed whole
+};
+
+// The attributes a playlist entry shows.
+const char* const kPlaylistNames[] = {"Audio:Length", "Audio:Artist", "Audio:Title"};
+
+// An attribute that could not be read, for its message.
+struct read_failure {
+    std::string name;  // empty when the names could not be listed
+    status_t status;
+};
+
+// What printing one match needs, read before any of it is printed (on
+// several threads: one path lookup a read is most of a query's cost):
+// the values the expression names, as the query checked them, and those
+// that --sort, --format or --m3u name, or with --json every attribute.
+// Reads tell no hook: a query only looks.
+struct match_record {
+    query_match match;
+    std::map<std::string, optional_value, std::less<>> values;
+    std::string json;  // with --json: the line, made on the reading thread
+    std::vector<read_failure> failures;
+
+    const optional_value& Value(const std::string& name) const
+    {
+        static const optional_value kNone;
+        auto found = values.find(name);
+        return found != values.end() ? found->second : kNone;
+    }
+};
+
+// The names beyond the expression's that printing or sorting asks for.
+std::vector<std::string> namesToRead(const output_plan& plan)
+{
+    std::vector<std::string> names = plan.options.sortNames;
+    for (const format_piece& piece : plan.format) {
+        if (piece.kind == format_piece_kind::attribute)
+            names.push_back(piece.text);
+    }
+    if (plan.options.m3u)
+        names.insert(names.end(), std::begin(kPlaylistNames), std::end(kPlaylistNames));
+    return names;
+}
+
+void readValue(match_record* record, const std::string& name)
+{
+    if (record->values.count(name) != 0)
+        return;
+    query::attribute_value value;
+    status_t status =
+        readTypedAttributeOfPath(record->match.path, name.c_str(), &value.type, &value.data);
+    optional_value read;
+    if (status == B_OK) {
+        value.data.erase(0, kAttributeTypeHeaderSize);
+        read = std::move(value);
+    } else if (status != B_ENTRY_NOT_FOUND) {
+        record->failures.push_back({name, status});
+    }
+    record->values.emplace(name, std::move(read));
+}
+
+// Every typed attribute of the file, sorted by name, read through one
+// descriptor, as its JSON line.
+void readJsonLine(match_record* record)
+{
+    std::vector<named_attribute> every;
+    std::shared_ptr<NodeHandle> handle;
+    std::string list;
+    status_t status = NodeHandle::OpenPath(record->match.path, &handle);
+    if (status == B_OK)
+        status = listXattrs(handle->AttributeNode(true), &list);
+    if (status != B_OK) {
+        record->failures.push_back({"", status});
+        record->json = jsonAttributeMap(record->match.path, every);
+        return;
+    }
+    std::string name;
+    std::string data;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = std::min(list.find('\0', start), list.size());
+        std::string_view xattrName = std::string_view(list).substr(start, end - start);
+        start = end + 1;
+        if (!decodeAttributeName(xattrName, &name))
+            continue;
+        named_attribute attribute{name, {}};
+        status = readTypedAttribute(handle->AttributeNode(true), name.c_str(),
+                                    &attribute.value.type, &data);
+        if (status == B_ENTRY_NOT_FOUND)
+            continue;
+        if (status != B_OK) {
+            record->failures.push_back({name, status});
+            continue;
+        }
+        attribute.value.data.assign(data.begin() + kAttributeTypeHeaderSize, data.end());
+        every.push_back(std::move(attribute));
+    }
+    std::sort(every.begin(), every.end(),
+              [](const named_attribute& a, const named_attribute& b) { return a.name < b.name; });
+    record->json = jsonAttributeMap(record->match.path, every);
+}
+
+// Fewer files than this a thread are read on the main thread alone.
+constexpr size_t kFilesPerThread = 256;
+constexpr unsigned kMaxReadThreads = 8;
+
+// Runs `work` on each index below `count`, on a few threads when there are
+// many; each index once. Threads the system does not give leave their
+// share to the others.
+void forEachIndex(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;)
+            work(i);
+    };
+    size_t wanted = std::min<size_t>({count / kFilesPerThread, kMaxReadThreads,
+                                      std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < wanted; t++) {
+        try {
+            threads.push_back(startQuietThread(drain));
+        } catch (const std::system_error&) {
+            break;
         }
     }
-    line += options.nulTerminated ? '\0' : '\n';
+    drain();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+std::vector<match_record> readRecords(std::vector<query_match> matches, const output_plan& plan)
+{
+    std::vector<match_record> records(matches.size());
+    for (size_t i = 0; i < matches.size(); i++) {
+        records[i].match = std::move(matches[i]);
+        for (size_t n = 0; n < records[i].match.values.size(); n++)
+            records[i].values.emplace(plan.expressionNames[n], records[i].match.values[n]);
+    }
+    std::vector<std::string> names = namesToRead(plan);
+    if (names.empty() && !plan.options.json)
+        return records;
+    forEachIndex(records.size(), [&](size_t i) {
+        if (stopRequested())
+            return;
+        for (const std::string& name : names)
+            readValue(&records[i], name);
+        if (plan.options.json)
+            readJsonLine(&records[i]);
+    });
+    return records;
+}
+
+void reportFailures(const match_record& record, output_plan* plan)
+{
+    for (const read_failure& failure : record.failures) {
+        if (failure.name.empty())
+            fprintf(stderr, "stampel-attr: could not read attributes of '%s': %s\n",
+                    shownText(record.match.path).c_str(), platform::strerror(failure.status));
+        else
+            reportAttributeFailure("read", record.match.path, failure.name, failure.status);
+        plan->complete = false;
+    }
+}
+
+void writeRecord(std::string line, char end)
+{
+    line += end;
     fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void printPlain(const match_record& record, const output_plan& plan)
+{
+    std::string line = shownPath(record.match.path, plan.terminal);
+    if (plan.options.showAttributes) {
+        for (const optional_value& value : record.match.values) {
+            line += '\t';
+            if (value)
+                line += shownValue(*value, true);
+        }
+    }
+    writeRecord(std::move(line), plan.options.nulTerminated ? '\0' : '\n');
+}
+
+// Values are shown whole: a line of a template is for reading on, and a
+// cut value would be a wrong one.
+void printFormatted(const match_record& record, const output_plan& plan)
+{
+    const std::string& path = record.match.path;
+    std::string line;
+    for (const format_piece& piece : plan.format) {
+        switch (piece.kind) {
+            case format_piece_kind::literal:
+                line += piece.text;
+                break;
+            case format_piece_kind::path:
+                line += shownPath(path, plan.terminal);
+                break;
+            case format_piece_kind::file_name:
+                line += shownPath(leafName(path), plan.terminal);
+                break;
+            case format_piece_kind::attribute:
+                if (const optional_value& value = record.Value(piece.text))
+                    line += shownValue(*value, false);
+                break;
+        }
+    }
+    writeRecord(std::move(line), plan.options.nulTerminated ? '\0' : '\n');
+}
+
+void printJson(const match_record& record)
+{
+    writeRecord(record.json, '\n');
+}
+
+// The text of a value as a playlist title takes it: a text's own bytes,
+// any other value as list shows it.
+std::optional<std::string> titleText(const optional_value& value)
+{
+    if (!value)
+        return std::nullopt;
+    auto data = reinterpret_cast<const uint8_t*>(value->data.data());
+    if (kindOfValue(value->type, value->data.size()) == value_kind::text)
+        return value->data.substr(0, textLength(data, value->data.size()));
+    return shownValue(*value, false);
+}
+
+// The seconds of a playlist entry: the playing time of Audio:Length, a
+// number of seconds there, or -1 for unknown.
+int64_t playlistSeconds(const optional_value& length)
+{
+    sort_key key = sortKeyOf("Audio:Length", length);
+    bool known = key.rank == sort_rank::time || (key.rank == sort_rank::number && key.number >= 0);
+    return known ? key.number : -1;
+}
+
+// A line break in a path would end its playlist line early and make the
+// rest another entry: such a file is left out, and said so.
+void printPlaylistEntry(const match_record& record, output_plan* plan)
+{
+    const std::string& path = record.match.path;
+    if (path.find_first_of("\n\r") != std::string::npos) {
+        fprintf(stderr, "stampel-attr: '%s' left out of the playlist: its path holds a line "
+                "break\n", shownText(path).c_str());
+        plan->complete = false;
+        return;
+    }
+    std::string line = "#EXTINF:" + std::to_string(playlistSeconds(record.Value("Audio:Length")))
+                       + "," + playlistTitle(titleText(record.Value("Audio:Artist")),
+                                             titleText(record.Value("Audio:Title")),
+                                             leafName(path));
+    writeRecord(std::move(line) + "\n" + shownPath(path, plan->terminal), '\n');
+}
+
+// The order of --sort and --reverse: the first name decides, the next
+// break ties, then the path.
+void sortRecords(std::vector<match_record>* records, const query_options& options)
+{
+    std::vector<std::vector<sort_key>> keys;
+    keys.reserve(records->size());
+    for (const match_record& record : *records) {
+        std::vector<sort_key> recordKeys;
+        for (const std::string& name : options.sortNames)
+            recordKeys.push_back(sortKeyOf(name, record.Value(name)));
+        keys.push_back(std::move(recordKeys));
+    }
+    std::vector<size_t> order(records->size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t i = 0; i < options.sortNames.size(); i++) {
+            int by = compareSortKeys(keys[a][i], keys[b][i], options.reverse);
+            if (by != 0)
+                return by < 0;
+        }
+        const std::string& pathA = (*records)[a].match.path;
+        const std::string& pathB = (*records)[b].match.path;
+        return options.reverse ? pathB < pathA : pathA < pathB;
+    });
+    std::vector<match_record> sorted;
+    sorted.reserve(records->size());
+    for (size_t index : order)
+        sorted.push_back(std::move((*records)[index]));
+    *records = std::move(sorted);
+}
+
+void printRecords(const std::vector<match_record>& records, output_plan* plan)
+{
+    const query_options& options = plan->options;
+    if (options.count) {
+        printf("%zu\n", records.size());
+        return;
+    }
+    if (options.m3u)
+        printf("#EXTM3U\n");
+    for (const match_record& record : records) {
+        reportFailures(record, plan);
+        if (options.m3u)
+            printPlaylistEntry(record, plan);
+        else if (options.json)
+            printJson(record);
+        else if (options.format)
+            printFormatted(record, *plan);
+        else
+            printPlain(record, *plan);
+    }
+}
+
+// The option values that only the run can check: a --format template and
+// the --sort names.
+bool checkOutputOptions(const query_options& options, std::vector<format_piece>* format)
+{
+    std::string error;
+    if (options.format && !parseFormat(*options.format, format, &error)) {
+        fprintf(stderr, "stampel-attr: %s\n", error.c_str());
+        return false;
+    }
+    for (const std::string& name : options.sortNames) {
+        if (name.empty() || name.size() >= B_ATTR_NAME_LENGTH) {
+            fprintf(stderr, "stampel-attr: --sort: an attribute name has 1 to %zu bytes\n",
+                    B_ATTR_NAME_LENGTH - 1);
+            return false;
+        }
+    }
+    return true;
 }
 
 int runQuery(const query_options& options)
@@ -189,7 +554,9 @@ int runQuery(const query_options& options)
     query::normal_form expression;
     std::vector<queried_volume> volumes;
     query_scope scope;
-    if (!parseQuery(options.expression, options.comparison, &expression)
+    output_plan plan{options, {}, {}, isatty(STDOUT_FILENO) == 1};
+    if (!checkOutputOptions(options, &plan.format)
+        || !parseQuery(options.expression, options.comparison, &expression)
         || !chooseScope(options, &scope) || !chooseVolumes(options, scope, &volumes))
         return kExitTrouble;
     for (const queried_volume& volume : volumes) {
@@ -205,12 +572,19 @@ int runQuery(const query_options& options)
         if (stopRequested() || !reportStoreFailure(status))
             return kExitTrouble;
     }
+    plan.expressionNames = query::attributeNames(expression);
     std::sort(matches.begin(), matches.end(),
               [](const query_match& a, const query_match& b) { return a.path < b.path; });
-    bool terminal = isatty(STDOUT_FILENO) == 1;
-    for (const query_match& match : matches)
-        printMatch(match, options, terminal);
-    return matches.empty() ? kExitNoMatch : kExitSuccess;
+    std::vector<match_record> records = readRecords(std::move(matches), plan);
+    // Stopped while the values were read, it prints nothing either.
+    if (stopRequested())
+        return kExitTrouble;
+    if (!options.sortNames.empty() || options.reverse)
+        sortRecords(&records, options);
+    printRecords(records, &plan);
+    if (!plan.complete)
+        return kExitTrouble;
+    return records.empty() ? kExitNoMatch : kExitSuccess;
 }
 
 }  // namespace
@@ -227,7 +601,9 @@ subcommand addQueryCommand(CLI::App* parent)
         "text or a number; * ? and [...] are wildcards in == and != against a text;\n"
         "&& || ! and parentheses combine terms. Every alternative of an || needs a term\n"
         "on an indexed attribute (stampel -i makes the indices). Paths come sorted, one\n"
-        "a line. Exit status: 0 with a match, 1 with none, 2 for errors.");
+        "a line, unless --sort NAME orders them: numbers as numbers, playing times\n"
+        "(Audio:Length) as times, texts by their characters, files without NAME last.\n"
+        "Exit status: 0 with a match, 1 with none, 2 for errors.");
     CLI::Option* all = parser->add_flag("-a,--all-volumes", options->allVolumes,
                                         "Query every volume that has indices");
     CLI::Option* volume = parser->add_option("-v,--volume", options->volumeFile,
@@ -240,13 +616,37 @@ subcommand addQueryCommand(CLI::App* parent)
     folder->type_name("PATH");
     parser->add_flag("-s,--subfolders", options->subfolders, "With -p: also files below PATH")
         ->needs(folder);
-    parser->add_flag("-0,--null", options->nulTerminated,
-                     "End each line with a NUL instead of a line feed (for xargs -0)");
+    CLI::Option* null = parser->add_flag("-0,--null", options->nulTerminated,
+        "End each line (of --format: each record) with a NUL instead of a line feed "
+        "(for xargs -0)");
+    CLI::Option* attributes = parser->add_flag("--attributes", options->showAttributes,
+        "Print the values of the attributes EXPRESSION names after each path, "
+        "tab-separated, as list shows them");
     parser->add_flag("-i,--ignore-case", options->comparison.ignoreCase,
                      "Compare texts and wildcards without regard to case or accents");
-    parser->add_flag("--attributes", options->showAttributes,
-                     "Print the values of the attributes EXPRESSION names after each path, "
-                     "tab-separated, as list shows them");
+    CLI::Option* format = parser->add_option("--format", options->format,
+        "Print each file as TEXT with %{path}, %{name} (the file name) and %{NAME} (an "
+        "attribute's value) filled in; %% \\t \\n \\\\ as usual");
+    format->type_name("TEXT");
+    CLI::Option* json = parser->add_flag("--json", options->json,
+        "Print each file as one line of JSON with every attribute it has");
+    CLI::Option* m3u = parser->add_flag("--m3u", options->m3u,
+        "Print an extended M3U playlist of the files");
+    CLI::Option* count = parser->add_flag("--count", options->count,
+        "Print only the number of files that match");
+    CLI::Option* sort = parser->add_option("--sort", options->sortNames,
+        "Sort by the values of attribute NAME (repeatable: the next break ties), then by "
+        "path");
+    sort->type_name("NAME")->allow_extra_args(false)->take_all();
+    CLI::Option* reverse = parser->add_flag("--reverse", options->reverse,
+        "Sort the other way round (files without a --sort attribute still last)");
+    // One form of output at a time; NULs end only lines that could hold a
+    // line feed, and a count has no order.
+    attributes->excludes(format)->excludes(json)->excludes(m3u)->excludes(count);
+    format->excludes(json)->excludes(m3u)->excludes(count);
+    json->excludes(m3u)->excludes(count)->excludes(null);
+    m3u->excludes(count)->excludes(null);
+    count->excludes(null)->excludes(sort)->excludes(reverse);
     parser->add_option("EXPRESSION", options->expression, "The query")->required();
     return {parser, [options] { return runQuery(*options); }};
 }

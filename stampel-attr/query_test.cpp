@@ -83,6 +83,17 @@ protected:
         return std::filesystem::canonical(fDir.file(name)).string();
     }
 
+    // `text` with each <FILE> replaced by the path query prints for test
+    // file FILE.
+    std::string withPaths(std::string text) const
+    {
+        for (size_t start; (start = text.find('<')) != std::string::npos;) {
+            size_t end = text.find('>', start);
+            text.replace(start, end - start + 1, shown(text.substr(start + 1, end - start - 1)));
+        }
+        return text;
+    }
+
     // What a walk over the live attributes of the library's files selects.
     std::string expected(const std::string& expression) const
     {
@@ -287,6 +298,206 @@ TEST_F(QueryCommand, APathThatIsALinkToAFolderScopesAsTheFolder)
     }
 }
 
+// Each output option on the library, byte for byte. In the expected
+// texts <FILE> stands for the path query prints for test file FILE.
+TEST_F(QueryCommand, OutputOptionsPrintWhatTheyMust)
+{
+    // Playing times at the edges of their padding, a text that is none,
+    // and a mood of another type, all written behind the index's back:
+    // --sort and --format read the live values.
+    rawSetXattr(fDir.file("a1.mp3"), "user.haiku.Audio:Length", stringValue(" 9:59"));
+    rawSetXattr(fDir.file("a2.mp3"), "user.haiku.Audio:Length", stringValue("10:00"));
+    rawSetXattr(fDir.file("a3.mp3"), "user.haiku.Audio:Length", stringValue("100:00"));
+    rawSetXattr(fDir.file("b1.mp3"), "user.haiku.Audio:Length", stringValue("1:02:03"));
+    rawSetXattr(fDir.file("b2.mp3"), "user.haiku.Audio:Length", stringValue("long"));
+    rawSetXattr(fDir.file("b1.mp3"), "user.haiku.Custom:Mood", int32Value(5));
+    const std::string every = "Audio:Year > 0";
+    const std::string can = "Audio:Artist == \"Can\"";
+    struct output_case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    };
+    const output_case cases[] = {
+        {{"--count", every}, "10\n", 0},
+        {{"--count", "Audio:Artist == \"Nobody\""}, "0\n", 1},
+        {{"--format", "%{Audio:Year}\\t%{Audio:Title}\\n%{name} 100%%", can},
+         "1972\tVitamin C\nc1.mp3 100%\n1972\tSpoon\nc2.mp3 100%\n", 0},
+        {{"--format", "%{path}|%{Custom:Mood}|%{Audio:Genre}", can},
+         "<c1.mp3>|happy|Rock\n<c2.mp3>||Other\n", 0},
+        {{"-0", "--format", "%{name}\\n", can}, std::string("c1.mp3\n\0c2.mp3\n\0", 16), 0},
+        {{"--format", "", can}, "\n\n", 0},
+        {{"--sort", "Audio:Year", "--sort", "Audio:Title", "--format", "%{Audio:Year} %{name}",
+          every},
+         "1965 d1.mp3\n1965 a1.mp3\n1965 a2.mp3\n1966 b2.mp3\n1969 a3.mp3\n1969 e1.mp3\n"
+         "1972 e2.mp3\n1972 c2.mp3\n1972 c1.mp3\n1988 b1.mp3\n", 0},
+        // Reversed, ties by path reversed too.
+        {{"--reverse", "--sort", "Audio:Year", "--format", "%{Audio:Year} %{name}", every},
+         "1988 b1.mp3\n1972 e2.mp3\n1972 c2.mp3\n1972 c1.mp3\n1969 e1.mp3\n1969 a3.mp3\n"
+         "1966 b2.mp3\n1965 d1.mp3\n1965 a2.mp3\n1965 a1.mp3\n", 0},
+        {{"--reverse", "Audio:Artist == \"Elvis\""},
+         "<sub/e1.mp3>\n<sub/deeper/e2.mp3>\n", 0},
+        // Times as times, then the text that is none; ties by path.
+        {{"--sort", "Audio:Length", "--format", "%{Audio:Length} %{name}", every},
+         " 0:01 c1.mp3\n 0:01 c2.mp3\n 0:01 d1.mp3\n 0:01 e2.mp3\n 0:01 e1.mp3\n"
+         " 9:59 a1.mp3\n10:00 a2.mp3\n1:02:03 b1.mp3\n100:00 a3.mp3\nlong b2.mp3\n", 0},
+        // A number, then texts, then the files without a mood.
+        {{"--sort", "Custom:Mood", "--format", "%{Custom:Mood} %{name}", every},
+         "5 b1.mp3\nhappy a1.mp3\nhappy c1.mp3\nhappy e1.mp3\n a2.mp3\n a3.mp3\n b2.mp3\n"
+         " c2.mp3\n d1.mp3\n e2.mp3\n", 0},
+        {{"--reverse", "--sort", "Custom:Mood", "--format", "%{Custom:Mood} %{name}", every},
+         "happy e1.mp3\nhappy c1.mp3\nhappy a1.mp3\n5 b1.mp3\n e2.mp3\n d1.mp3\n c2.mp3\n"
+         " b2.mp3\n a3.mp3\n a2.mp3\n", 0},
+        {{"--sort", "Audio:Title", "--attributes", can}, "<c2.mp3>\tCan\n<c1.mp3>\tCan\n", 0},
+        {{"--m3u", "Audio:Year == 1965"},
+         "#EXTM3U\n#EXTINF:599,The Beatles - Help\n<a1.mp3>\n"
+         "#EXTINF:600,The Beatles - Yesterday\n<a2.mp3>\n"
+         "#EXTINF:1,Dylan - Desolation Row\n<d1.mp3>\n", 0},
+        {{"--m3u", "--sort", "Audio:Length", "Audio:Artist == \"Beat*\""},
+         "#EXTM3U\n#EXTINF:3723,Beat Happening - Indian Summer\n<b1.mp3>\n"
+         "#EXTINF:-1,Beatnik - Live at the Club\n<b2.mp3>\n", 0},
+        {{"--m3u", "Audio:Artist == \"Nobody\""}, "#EXTM3U\n", 1},
+        {{"--json", "Audio:Title == \"Vitamin C\""},
+         "{\"path\":\"<c1.mp3>\",\"attributes\":{\"Audio:Album\":\"Ege Bamyasi\","
+         "\"Audio:Artist\":\"Can\",\"Audio:Bitrate\":\"128 kbit\",\"Audio:Genre\":\"Rock\","
+         "\"Audio:Length\":\" 0:01\",\"Audio:Title\":\"Vitamin C\",\"Audio:Year\":1972,"
+         "\"BEOS:TYPE\":\"audio/x-mpeg\",\"Custom:Mood\":\"happy\"}}\n", 0},
+    };
+    for (const output_case& c : cases) {
+        std::vector<std::string> args = {"query"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolResult result = attr(args);
+        EXPECT_EQ(result.out, withPaths(c.out)) << c.args.front() << " " << c.args.back();
+        EXPECT_EQ(result.status, c.status) << c.args.front() << " " << c.args.back();
+        EXPECT_EQ(result.err, "") << c.args.front() << " " << c.args.back();
+    }
+}
+
+// A player takes the playlist: mpg123 decodes every entry of it.
+TEST_F(QueryCommand, PlaylistPlaysWithMpg123)
+{
+    ToolResult m3u = attr({"query", "--m3u", "--sort", "Audio:Title", "Audio:Year > 1965"});
+    ASSERT_EQ(m3u.status, 0) << m3u.err;
+    writeFile(fDir.file("list.m3u"), m3u.out);
+    ToolResult played = runTool("/usr/bin/mpg123", {"-t", "-@", fDir.file("list.m3u")}, fDir.path());
+    EXPECT_EQ(played.status, 0) << played.err;
+    for (const char* file : {"b1.mp3", "b2.mp3", "c1.mp3", "c2.mp3", "a3.mp3", "e1.mp3",
+                             "e2.mp3"})
+        EXPECT_NE(played.err.find(std::string("Decoding of ") + file + " finished"),
+                  std::string::npos) << file << "\n" << played.err;
+}
+
+// Enough matches that their attributes are read on several threads: the
+// output is still each file's own, in order.
+TEST_F(QueryCommand, ManyMatchesReadOnThreadsPrintInOrder)
+{
+    constexpr int kFiles = 1200;
+    std::vector<std::string> args = {"set", "Audio:Artist", "Many"};
+    for (int i = 0; i < kFiles; i++) {
+        std::string name = "many/" + std::to_string(i) + ".mp3";
+        std::filesystem::create_directories(fDir.file("many"));
+        rawSetXattr(addFile(name), "user.haiku.Audio:Title", stringValue(std::to_string(i % 7)));
+        args.push_back(name);
+    }
+    ASSERT_EQ(attr(args).status, 0);
+    std::vector<int> order(kFiles);
+    for (int i = 0; i < kFiles; i++)
+        order[i] = i;
+    // By title, then by path: the bytes of the names.
+    std::sort(order.begin(), order.end(), [](int a, int b) {
+        return std::make_pair(a % 7, std::to_string(a)) < std::make_pair(b % 7, std::to_string(b));
+    });
+    std::string lines;
+    std::string json;
+    for (int i : order)
+        lines += std::to_string(i % 7) + " " + std::to_string(i) + ".mp3\n";
+    ToolResult sorted = attr({"query", "--sort", "Audio:Title", "--format",
+                              "%{Audio:Title} %{name}", "Audio:Artist == \"Many\""});
+    EXPECT_EQ(sorted.out, lines);
+    EXPECT_EQ(sorted.status, 0) << sorted.err;
+
+    ToolResult listed = attr({"query", "--json", "Audio:Artist == \"Many\""});
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; i++)
+        paths.push_back(shown("many/" + std::to_string(i) + ".mp3"));
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        std::string title = path.substr(path.rfind('/') + 1);
+        title = std::to_string(std::stoi(title) % 7);
+        json += "{\"path\":\"" + path + "\",\"attributes\":{\"Audio:Artist\":\"Many\","
+                "\"Audio:Title\":\"" + title + "\"}}\n";
+    }
+    EXPECT_EQ(listed.out, json);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+}
+
+// Options that make no sense together, and templates and names that are
+// wrong, are usage errors that print nothing.
+TEST_F(QueryCommand, OutputOptionErrorsExitWithTwo)
+{
+    const std::string every = "Audio:Year > 0";
+    struct error_case {
+        std::vector<std::string> args;
+        const char* message;  // the start of standard error
+    };
+    const error_case cases[] = {
+        {{"--count", "--json", every}, "--json excludes --count"},
+        {{"--count", "--sort", "Audio:Year", every}, "--count excludes --sort"},
+        {{"--count", "-0", every}, "--null excludes --count"},
+        {{"--json", "-0", every}, "--null excludes --json"},
+        {{"--m3u", "-0", every}, "--null excludes --m3u"},
+        {{"--m3u", "--json", every}, "--json excludes --m3u"},
+        {{"--format", "%{path}", "--attributes", every}, "--attributes excludes --format"},
+        {{"--format", "%", every}, "stampel-attr: --format: a '%' must begin %{FIELD} or %%"},
+        {{"--format", "%{artist}", every}, "stampel-attr: --format: unknown '%{artist}'"},
+        {{"--format", "%{}", every}, "stampel-attr: --format: unknown '%{}'"},
+        {{"--format", "a\\q", every}, "stampel-attr: --format: unknown escape '\\q'"},
+        {{"--sort", "", every}, "stampel-attr: --sort: an attribute name has 1 to 255 bytes"},
+    };
+    for (const error_case& c : cases) {
+        std::vector<std::string> args = {"query"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolResult result = attr(args);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    }
+}
+
+// Names and values of any bytes: JSON keeps them losslessly, a playlist
+// line shows them escaped, a path with a line break is left out of a
+// playlist (and said so), and -0 records hold no NUL of their own.
+TEST_F(QueryCommand, HostileNamesAndValuesInEveryOutputForm)
+{
+    addFile("odd\xff.mp3");
+    addFile("line\nbreak.mp3");
+    for (const char* file : {"odd\xff.mp3", "line\nbreak.mp3"}) {
+        ASSERT_EQ(attr({"set", "Audio:Artist", "Odd\xff\x01\n", file}).status, 0);
+        ASSERT_EQ(attr({"set", "Custom:\xfe\\", "\x7f", file}).status, 0);
+    }
+    const std::string odd = "Audio:Artist == \"Odd*\"";
+    const std::string folder = std::filesystem::canonical(fDir.path()).string();
+    const std::string attributes = "\"attributes\":{\"Audio:Artist\":\"Odd\\\\xff\\u0001\\n\","
+                                   "\"Custom:\\\\xfe\\\\\\\\\":\"\\u007f\"}}\n";
+    ToolResult json = attr({"query", "--json", odd});
+    EXPECT_EQ(json.out, "{\"path\":\"" + folder + "/line\\nbreak.mp3\"," + attributes
+                            + "{\"path\":\"" + folder + "/odd\\\\xff.mp3\"," + attributes);
+    EXPECT_EQ(json.status, 0) << json.err;
+
+    ToolResult m3u = attr({"query", "--m3u", odd});
+    EXPECT_EQ(m3u.out, "#EXTM3U\n#EXTINF:-1,Odd\\xff\\x01\\n - odd\\xff.mp3\n" + folder
+                           + "/odd\xff.mp3\n");
+    EXPECT_EQ(m3u.err, "stampel-attr: '" + folder
+                           + "/line\\nbreak.mp3' left out of the playlist: its path holds a "
+                             "line break\n");
+    EXPECT_EQ(m3u.status, 2);
+
+    ToolResult records = attr({"query", "-0", "--format", "%{Audio:Artist}%{Custom:\xfe\\}", odd});
+    const std::string record = std::string("Odd\\xff\\x01\\n\\x7f") + '\0';
+    EXPECT_EQ(records.out, record + record);
+    EXPECT_EQ(records.status, 0) << records.err;
+}
+
 TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
 {
     struct error_case {
@@ -312,9 +523,33 @@ TEST_F(QueryCommand, ErrorsNameTheirCauseAndExitWithTwo)
         else
             EXPECT_NE(result.err, "") << c.expression;
     }
-    ToolResult unanswerable = attr({"query", "Custom:Mood == \"happy\""});
+    // An || with an alternative the indices cannot answer says so.
+    ToolResult unanswerable = attr({"query", "Audio:Year > 1960 || Custom:Mood == \"happy\""});
+    EXPECT_EQ(unanswerable.err.rfind("stampel-attr: the indices cannot answer this query: every "
+                                     "alternative of its || needs a term", 0), 0u)
+        << unanswerable.err;
     EXPECT_NE(unanswerable.err.find("Audio:Artist, "), std::string::npos) << unanswerable.err;
     EXPECT_NE(unanswerable.err.find("stampel -i"), std::string::npos) << unanswerable.err;
+    // Without ||, the name without an index is named, and the nearest
+    // indexed one offered.
+    const std::pair<const char*, const char*> unindexed[] = {
+        {"Audio:Artst == \"Queen\"", "no index of 'Audio:Artst' on the volume at '"},
+        {"Audio:Yeer > 1 && Audio:Titel == \"x\"", "no index of 'Audio:Yeer' on the volume at '"},
+        {"Audio:album == \"Live\"", "no index of 'Audio:album' on the volume at '"},
+    };
+    const char* const suggested[] = {"': did you mean 'Audio:Artist'?\n",
+                                     "': did you mean 'Audio:Year'?\n",
+                                     "': did you mean 'Audio:Album'?\n"};
+    for (size_t i = 0; i < std::size(unindexed); i++) {
+        ToolResult result = attr({"query", unindexed[i].first});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind(std::string("stampel-attr: ") + unindexed[i].second, 0), 0u)
+            << result.err;
+        EXPECT_TRUE(result.err.size() > strlen(suggested[i]) &&
+                    result.err.compare(result.err.size() - strlen(suggested[i]),
+                                       std::string::npos, suggested[i]) == 0)
+            << result.err;
+    }
     EXPECT_NE(attr({"query", "Audio:Year == \"1965\""}).err.find("^"), std::string::npos);
 
     // A pattern is bounded, a longer one refused before any index is read.

@@ -1,7 +1,8 @@
 // Fuzzes the value texts with hostile attribute bytes: every type and value
 // must come out without a control byte and without anything left to
 // escape, and the command-line readers must accept exactly what they
-// promise.
+// promise; and query's output pieces on the same bytes: a --format
+// template, sort keys and playlist titles.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "stampel-attr/query_output.h"
 #include "stampel-attr/value_text.h"
 
 namespace {
@@ -68,6 +70,40 @@ void checkInt32(std::string_view text)
         check(number == expected);
 }
 
+// A template is read or refused with a message safe to show; an attribute
+// piece names a name that a file can have.
+void checkFormat(std::string_view text)
+{
+    std::vector<format_piece> pieces;
+    std::string error;
+    if (!parseFormat(text, &pieces, &error)) {
+        check(!error.empty());
+        checkShown(error);
+        return;
+    }
+    for (const format_piece& piece : pieces) {
+        if (piece.kind == format_piece_kind::attribute)
+            check(!piece.text.empty() && piece.text.size() < 256 && piece.text.find('}') ==
+                  std::string::npos);
+    }
+}
+
+// A key is equal to itself both ways round, and a missing value comes
+// after it both ways round.
+void checkSortKey(type_code type, std::string_view data)
+{
+    std::optional<query::attribute_value> value = query::attribute_value{type, std::string(data)};
+    for (const char* name : {"Audio:Length", "Audio:Title"}) {
+        sort_key key = sortKeyOf(name, value);
+        sort_key missing = sortKeyOf(name, std::nullopt);
+        for (bool reverse : {false, true}) {
+            check(compareSortKeys(key, key, reverse) == 0);
+            check(compareSortKeys(key, missing, reverse) < 0);
+            check(compareSortKeys(missing, key, reverse) > 0);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,5 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view text(reinterpret_cast<const char*>(data), size);
     checkShown(escape(text));
     checkInt32(text);
+    checkFormat(text);
+    checkSortKey(type, text.substr(header));
+    size_t half = text.size() / 2;
+    checkShown(playlistTitle(std::string(text.substr(0, half)), std::string(text.substr(half)),
+                             std::string(text)));
     return 0;
 }

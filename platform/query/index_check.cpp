@@ -54,6 +54,23 @@ bool answerable(const node& expression, const indexed_attributes& indices)
     return false;
 }
 
+bool hasAlternatives(const node& expression)
+{
+    return expression.kind == node_kind::any_of ||
+           std::any_of(expression.children.begin(), expression.children.end(), hasAlternatives);
+}
+
+const term* firstUnindexed(const node& expression, const indexed_attributes& indices)
+{
+    if (expression.kind == node_kind::term)
+        return indices.count(expression.term.attribute) == 0 ? &expression.term : nullptr;
+    for (const node& child : expression.children) {
+        if (const term* found = firstUnindexed(child, indices))
+            return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool isIndexedTerm(const term& term, const indexed_attributes& indices)
@@ -82,6 +99,16 @@ bool checkTypes(const normal_form& expression, const indexed_attributes& indices
 bool isAnswerable(const normal_form& expression, const indexed_attributes& indices)
 {
     return answerable(expression.root, indices);
+}
+
+}  // namespace query
+
+namespace query {
+
+const term* firstUnindexedTermWithoutOr(const normal_form& expression,
+                                        const indexed_attributes& indices)
+{
+    return hasAlternatives(expression.root) ? nullptr : firstUnindexed(expression.root, indices);
 }
 
 }  // namespace query

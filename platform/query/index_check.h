@@ -43,4 +43,11 @@ bool checkTypes(const normal_form& expression, const indexed_attributes& indices
 // disjunctive form holds an indexed term; the form itself is never built.)
 bool isAnswerable(const normal_form& expression, const indexed_attributes& indices);
 
+// For a message on an expression that isAnswerable refuses: when it has no
+// || (an all_of of terms, or one term), the first term in the order
+// written whose attribute has no index; null when it has an ||, or when
+// every term's attribute is indexed.
+const term* firstUnindexedTermWithoutOr(const normal_form& expression,
+                                        const indexed_attributes& indices);
+
 }  // namespace query

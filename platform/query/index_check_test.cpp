@@ -93,3 +93,28 @@ TEST(QueryIndexCheck, TypeErrorNamesAttributeColumnAndType)
     EXPECT_EQ(error.message, "column 15: a value of the wrong type: Year\\x1B[2J is indexed as "
                              "LONG, a number, and the value is a text");
 }
+
+TEST(QueryIndexCheck, TheUnindexedTermOfAnExpressionWithoutOr)
+{
+    struct unindexed_case {
+        std::string text;
+        const char* attribute;  // null for none
+    };
+    const unindexed_case cases[] = {
+        {"Audio:Artst == \"Queen\"", "Audio:Artst"},
+        {"Audio:Yaer > 1 && Audio:Artst == \"Queen\"", "Audio:Yaer"},
+        {"Audio:Year > 1 && name == \"x\"", "name"},
+        {"!(Audio:Artst != \"Queen\")", "Audio:Artst"},
+        {"Audio:Artist == \"x\"", nullptr},
+        {"Audio:Artst == \"x\" || Audio:Artist == \"y\"", nullptr},
+        {"!(Audio:Artst == \"x\" && name == \"y\")", nullptr},
+    };
+    for (const unindexed_case& c : cases) {
+        query::normal_form form = normalFormOf(c.text);
+        const query::term* found = query::firstUnindexedTermWithoutOr(form, kSongIndices);
+        if (c.attribute == nullptr)
+            EXPECT_EQ(found, nullptr) << c.text;
+        else
+            EXPECT_EQ(found ? found->attribute : "(none)", c.attribute) << c.text;
+    }
+}
