@@ -15,7 +15,8 @@ format_reader formatReaderFor(const char* type)
         {"audio/x-speex+ogg", readSpeexFile},  {"audio/mp4", readMp4File},
         {"audio/x-wavpack", readWavPackFile},  {"audio/x-ape", readApeFile},
         {"audio/x-musepack", readMusepackFile}, {"audio/x-wav", readWavFile},
-        {"audio/x-aiff", readAiffFile},        {"audio/x-ms-wma", readAsfFile},
+        {"audio/x-aiff", readAiffFile},        {"audio/x-aifc", readAiffFile},
+        {"audio/x-ms-wma", readAsfFile},
     };
     for (const type_reader& row : kReaders) {
         if (strcmp(row.type, type) == 0)

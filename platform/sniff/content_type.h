@@ -6,8 +6,8 @@
 #include "platform/sniff/byte_reader.h"
 #include "platform/sniff/sniffers.h"
 #include "platform/storage/file.h"
+#include "platform/support/audio_types.h"
 
-constexpr const char* kMpegAudioType = "audio/x-mpeg";
 constexpr int kMaxLeadingTags = 16;
 
 // What the signature at the start of `content` says, after the ID3v2

@@ -3,9 +3,11 @@
 // the same bytes, and the bounds that hostile files meet.
 #include "platform/sniff/content_type.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <iterator>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "testing/container_builders.h"
 #include "testing/hostile_containers.h"
@@ -67,6 +69,22 @@ TEST(ContentType, EachFormatIsTypedByItsContent)
         content_type content = typeOf(dir, file.name, file.bytes);
         EXPECT_EQ(content.type, file.type) << file.name;
         EXPECT_EQ(content.reason, file.reason) << file.name;
+    }
+}
+
+// What mimeset gives a file, --all-tags then reads: every type the
+// content says is one of the tools' audio types.
+TEST(ContentType, EachTypeGivenIsOneTheToolsRead)
+{
+    TempDir dir("content-type-read");
+    for (const format_file& file : formatFiles()) {
+        content_type content = typeOf(dir, file.name, file.bytes);
+        if (content.type.empty())
+            continue;
+        bool read = content.type == kMpegAudioType
+            || std::any_of(std::begin(kOtherAudioTypes), std::end(kOtherAudioTypes),
+                           [&](const char* type) { return content.type == type; });
+        EXPECT_TRUE(read) << file.name << ": " << content.type;
     }
 }
 

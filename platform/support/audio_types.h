@@ -9,9 +9,12 @@ constexpr const char* kMpegAudioType = "audio/x-mpeg";
 constexpr const char* kDesktopMpegAudioType = "audio/mpeg";
 
 // The types that --all-tags reads besides MPEG audio, each through the
-// reader of its format.
+// reader of its format: every type the content sniffers give. AIFF with
+// compression (AIFC) has a name of its own on the desktop, and is read as
+// AIFF is.
 constexpr const char* kOtherAudioTypes[] = {
-    "audio/flac",         "audio/x-flac+ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg",
-    "audio/x-speex+ogg",  "audio/mp4",        "audio/x-wavpack",    "audio/x-ape",
-    "audio/x-musepack",   "audio/x-wav",      "audio/x-aiff",       "audio/x-ms-wma",
+    "audio/flac",        "audio/x-flac+ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg",
+    "audio/x-speex+ogg", "audio/mp4",        "audio/x-wavpack",    "audio/x-ape",
+    "audio/x-musepack",  "audio/x-wav",      "audio/x-aiff",       "audio/x-aifc",
+    "audio/x-ms-wma",
 };
