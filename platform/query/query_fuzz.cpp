@@ -192,15 +192,17 @@ void checkMatch(const query::term& term, std::string_view text)
 // Each pattern against itself, itself with the last byte changed (which
 // makes a matcher try every way before it fails), its literal start, and
 // the fixed files' values.
-void checkPatterns(const query::node& node)
+void checkPatterns(const query::node& node, bool thorough)
 {
     for (const query::node& child : node.children)
-        checkPatterns(child);
+        checkPatterns(child, thorough);
     const query::term& term = node.term;
     if (node.kind != query::node_kind::term || !term.pattern)
         return;
     const std::string& pattern = std::get<std::string>(term.operand);
     checkMatch(term, pattern);
+    if (!thorough)
+        return;
     if (!pattern.empty()) {
         std::string changed = pattern;
         changed.back() = static_cast<char>(changed.back() ^ 0x01);
@@ -294,6 +296,14 @@ void checkIgnoringCase(std::string_view text, const query::node& plain)
 
 }  // namespace
 
+// An input longer than this has each of its patterns matched once against
+// itself, the longest text the checks make, which keeps the bound on the
+// matcher's steps: the other checks match every pattern many times
+// against texts as long as itself, which near the pattern cap takes far
+// longer than the time an input may take under the fuzzer's
+// instrumentation, and no fault they look for needs a long input.
+constexpr size_t kMaxThoroughInput = 2048;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -316,9 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     query::normal_form normal = query::pushNegations(expression);
     checkNormal(normal.root);
-    checkPatterns(normal.root);
-    checkPlayingTimes(normal.root);
+    bool thorough = size <= kMaxThoroughInput;
+    checkPatterns(normal.root, thorough);
     check(query::attributeNames(normal).size() <= size);
+    if (!thorough)
+        return 0;
+    checkPlayingTimes(normal.root);
     checkPlan(normal);
     checkIgnoringCase(text, expression);
     return 0;
