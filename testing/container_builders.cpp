@@ -1,6 +1,6 @@
-// The headers are laid out field by field as each container defines them; where a
-// field does not matter to a reader of the first bytes it holds a plain
-// value (zeros, 44.1 kHz stereo).
+// The headers are laid out field by field as each container defines
+// them; where a field does not matter to a reader of the first bytes it
+// holds a plain value (zeros, 44.1 kHz stereo).
 #include "testing/container_builders.h"
 
 #include "testing/id3_builders.h"
