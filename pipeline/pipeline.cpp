@@ -4,27 +4,12 @@
 
 #include "attributes/attribute_writer.h"
 #include "platform/storage/file.h"
-#include "platform/storage/node.h"
 #include "tags/audio_attrs.h"
 #include "tags/retrieve.h"
 #include "tool/tool_output.h"
 
-namespace {
-
-// The stored type, which --all-tags reads each format by; the classic
-// run reads every file it takes alike and does not ask.
-void storedTypeOf(BEntry* entry, const retrieval_options& options, char* type)
-{
-    type[0] = '\0';
-    if (!options.allTags)
-        return;
-    BNode node(entry);
-    BNodeInfo(&node).GetType(type);
-}
-
-}  // namespace
-
-void handleAudioFile(BEntry* entry, const char* name, const pipeline_options& options)
+void handleAudioFile(BEntry* entry, const char* name, const char* type,
+                     const pipeline_options& options)
 {
     BFile file;
     if (file.SetTo(entry, B_READ_ONLY) != B_OK) {
@@ -35,8 +20,6 @@ void handleAudioFile(BEntry* entry, const char* name, const pipeline_options& op
     clearAudioAttributes(&attrs);
     if (options.retrieval.verbose)
         toolOut("%s\n", name);
-    char type[B_MIME_TYPE_LENGTH];
-    storedTypeOf(entry, options.retrieval, type);
     retrieveFromFile(name, type, file, attrs, options.retrieval);
     applyCapitalisation(attrs, options.capitalisation);
     writeAudioAttributes(entry, name, &attrs, options.write);

@@ -16,10 +16,13 @@ struct pipeline_options {
     write_options write;
 };
 
-// Opens the file that `entry` (leaf name `name`) names read-only, fills a
-// cleared record from it (retrieveFromFile), capitalises the record and
+// Opens the file that `entry` (leaf name `name`, stored type `type`, as the
+// caller's type test read it) names read-only, fills a cleared record from
+// it (retrieveFromFile: with --all-tags the type picks the reader of the
+// file's format), capitalises the record and
 // writes its attributes (writeAudioAttributes), as `options` say; with -v
 // the leaf name goes to standard output first. A file that cannot be
 // opened prints "could not open 'NAME'." on standard error, and nothing is
 // written. The file is closed on return.
-void handleAudioFile(BEntry* entry, const char* name, const pipeline_options& options);
+void handleAudioFile(BEntry* entry, const char* name, const char* type,
+                     const pipeline_options& options);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/support/audio_types.h"
 #include "testing/id3_builders.h"
 #include "testing/mpeg_frames.h"
 #include "testing/raw_xattr.h"
@@ -30,7 +31,7 @@ protected:
         BEntry entry(fDir.file(name).c_str());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        handleAudioFile(&entry, name.c_str(), options);
+        handleAudioFile(&entry, name.c_str(), kMpegAudioType, options);
         return {testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
     }
 

@@ -2,6 +2,7 @@
 // audio file to the per-file pipeline.
 #include "stampel/handle_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -13,26 +14,42 @@
 
 namespace {
 
-constexpr const char* kAudioType = "audio/x-mpeg";
+// The stored type of `entry` into `type` of B_MIME_TYPE_LENGTH bytes;
+// false, and the empty string, when it has none.
+bool readStoredType(BEntry* entry, char* type)
+{
+    BNode node(entry);
+    BNodeInfo info(&node);
+    return info.GetType(type) == B_OK;
+}
 
 // The type test of the run: the classic one, or with --all-tags the one of
-// every type it reads. The line for a file that fails either is today's.
-bool passesTypeTest(BEntry* entry, const char* name, const pipeline_options& options)
+// every type it reads, which leaves the type it read in `type` for the
+// pipeline. The line for a file that fails either is today's.
+bool passesTypeTest(BEntry* entry, const char* name, const pipeline_options& options,
+                    char* type)
 {
-    bool taken = options.retrieval.allTags ? isReadableAudio(entry) : isValidMp3(entry);
+    bool taken = false;
+    if (options.retrieval.allTags) {
+        taken = readStoredType(entry, type) && isReadableAudioType(type);
+    } else {
+        taken = isValidMp3(entry);
+        snprintf(type, B_MIME_TYPE_LENGTH, "%s", kMpegAudioType);
+    }
     if (!taken)
         toolErr("'%s' is not an audio/x-mpeg file\n", name);
     return taken;
 }
 
 // Anything but a directory to walk: the type test, then the pipeline. The
-// leaf name is fetched here once, for the messages of every step.
+// leaf name and the stored type are fetched here once, for every step.
 void handleMember(BEntry* entry, const pipeline_options& options)
 {
     char name[B_FILE_NAME_LENGTH] = "";
     entry->GetName(name);
-    if (passesTypeTest(entry, name, options))
-        handleAudioFile(entry, name, options);
+    char type[B_MIME_TYPE_LENGTH] = "";
+    if (passesTypeTest(entry, name, options, type))
+        handleAudioFile(entry, name, type, options);
 }
 
 // The argument is printed as given.
@@ -45,14 +62,12 @@ void reportMissing(const std::string& path, status_t /*status*/)
 
 bool isValidMp3(BEntry* entry)
 {
-    BNode node(entry);
-    BNodeInfo info(&node);
     char type[B_MIME_TYPE_LENGTH];
-    if (info.GetType(type) != B_OK)
+    if (!readStoredType(entry, type))
         return false;
     // Equal up to and with the terminator: a longer type that starts the
     // same way, or another letter case, is not an audio file.
-    return strcmp(type, kAudioType) == 0;
+    return strcmp(type, kMpegAudioType) == 0;
 }
 
 // The options outlive the walk, and with it every file's work.
@@ -66,13 +81,8 @@ void handlePaths(const std::vector<std::string>& paths, const run_options& optio
 }
 
 // MPEG audio under either name, or a type read by its format's reader.
-bool isReadableAudio(BEntry* entry)
+bool isReadableAudioType(const char* type)
 {
-    BNode node(entry);
-    BNodeInfo info(&node);
-    char type[B_MIME_TYPE_LENGTH];
-    if (info.GetType(type) != B_OK)
-        return false;
     if (strcmp(type, kMpegAudioType) == 0 || strcmp(type, kDesktopMpegAudioType) == 0)
         return true;
     for (const char* other : kOtherAudioTypes) {

@@ -14,7 +14,7 @@
 // a directory is walked depth first and each member that is not a
 // directory handled, a folder that cannot be read being passed over in
 // silence; any other entry must have the stored type audio/x-mpeg (with
-// --all-tags, one that isReadableAudio takes), and then goes through the
+// --all-tags, one that isReadableAudioType takes), and then goes through the
 // per-file pipeline (handleAudioFile). Failures are reported on standard
 // error. With --jobs, each file is handled on a worker, and what it prints
 // comes out in the same order, when its turn comes, before this returns.
@@ -23,7 +23,7 @@ void handlePaths(const std::vector<std::string>& paths, const run_options& optio
 // True when the stored MIME type of `entry` is exactly "audio/x-mpeg".
 bool isValidMp3(BEntry* entry);
 
-// True when the stored MIME type of `entry` is one that --all-tags reads:
+// True when `type`, a stored MIME type, is one that --all-tags reads:
 // "audio/x-mpeg" or "audio/mpeg", or one of kOtherAudioTypes
 // (platform/support/audio_types.h), exactly.
-bool isReadableAudio(BEntry* entry);
+bool isReadableAudioType(const char* type);
