@@ -36,6 +36,12 @@ void catchStopSignals()
     }
 }
 
+void addStopSignals(sigset_t* set)
+{
+    for (int signal : kStopSignals)
+        sigaddset(set, signal);
+}
+
 bool stopRequested()
 {
     return gStopSignal != 0;

@@ -4,11 +4,17 @@
 // signal would have ended it.
 #pragma once
 
+#include <signal.h>
+
 // Makes SIGINT, SIGTERM and SIGPIPE set the stop flag and nothing else
 // from now on; one that the process was started with ignored stays
 // ignored. A write to a closed pipe then fails with EPIPE instead of
 // ending the process. Interrupted system calls are restarted.
 void catchStopSignals();
+
+// Adds the three signals to `set`, for a wait that only they may end
+// (ppoll with them blocked outside it).
+void addStopSignals(sigset_t* set);
 
 // True once one of the three signals came.
 bool stopRequested();
