@@ -34,11 +34,13 @@ for file in ./usr/bin/stampel ./usr/bin/stampel-attr \
             ./usr/share/man/man1/stampel.1.gz ./usr/share/man/man1/stampel-attr.1.gz \
             ./usr/share/bash-completion/completions/stampel \
             ./usr/share/bash-completion/completions/stampel-attr \
-            ./usr/share/doc/stampel/README.md ./usr/share/doc/stampel/copyright; do
+            ./usr/share/doc/stampel/README.md ./usr/share/doc/stampel/copyright \
+            ./usr/lib/systemd/user/stampel-sync@.service; do
   grep -qxF -- "$file" <<<"$contents" || fail "the package lacks $file"
 done
-unexpected=$(grep -v -e '/$' -e '^\./usr/bin/' -e '^\./usr/share/' <<<"$contents" || true)
-[ -z "$unexpected" ] || fail "files outside /usr/bin and /usr/share: $unexpected"
+unexpected=$(grep -v -e '/$' -e '^\./usr/bin/' -e '^\./usr/share/' \
+                    -e '^\./usr/lib/systemd/user/' <<<"$contents" || true)
+[ -z "$unexpected" ] || fail "files outside /usr/bin, /usr/share and /usr/lib/systemd/user: $unexpected"
 
 # Temporary files under the build tree: /tmp may lack user xattrs.
 root=$(mktemp -d build/package-test.XXXXXX)
@@ -63,6 +65,9 @@ for script in "$root"/unpacked/usr/share/bash-completion/completions/*; do
   bash --norc --noprofile -c "source '$script' && complete -p '$(basename "$script")'" >/dev/null \
     || fail "$script does not load"
 done
+unit=$root/unpacked/usr/lib/systemd/user/stampel-sync@.service
+packaging/check-unit.sh "$unit" "$(realpath "$bin")/stampel-attr" || [ $? -eq 77 ] \
+  || fail "$unit does not pass systemd-analyze verify"
 
 expect "stampel-attr --version" "$("$bin/stampel-attr" --version)" "^stampel-attr ${version//./\\.}$"
 mkdir "$root/music"
