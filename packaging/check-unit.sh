@@ -15,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" "$work/My Music"
 name=$(basename "$unit")
-sed "s#/usr/bin/stampel-attr #$program #" "$unit" >"$work/$name"
+sed "s#^ExecStart=stampel-attr #ExecStart=$program #" "$unit" >"$work/$name"
 grep -qF "ExecStart=$program sync --watch" "$work/$name" \
-  || { echo "check-unit: $name does not run /usr/bin/stampel-attr sync --watch" >&2; exit 1; }
+  || { echo "check-unit: $name does not run stampel-attr sync --watch" >&2; exit 1; }
 instance=${name/@./@$(systemd-escape --path "$work/My Music").}
 # A setting systemd cannot use is only a warning to verify ("..., ignoring"):
 # any word from it fails the check.
