@@ -247,25 +247,47 @@ status_t TreeWatch::WatchFolder(const std::string& path, const std::string& root
     return B_OK;
 }
 
+// Forgets the folders at and under `path` but those leaving it: a folder
+// made where one just left is another folder.
 void TreeWatch::ForgetFolders(const std::string& path)
 {
-    for (auto it = fFolders.begin(); it != fFolders.end();) {
-        if (it->second.path == path || isUnder(it->second.path, path)) {
-            inotify_rm_watch(fFd, it->first);
-            it = fFolders.erase(it);
-        } else {
-            ++it;
+    std::erase_if(fFolders, [&](const auto& entry) {
+        const folder_watch& folder = entry.second;
+        bool gone = !folder.leaving && (folder.path == path || isUnder(folder.path, path));
+        if (gone)
+            inotify_rm_watch(fFd, entry.first);
+        return gone;
+    });
+}
+
+void TreeWatch::ForgetLeaving(uint32_t cookie)
+{
+    std::erase_if(fFolders, [&](const auto& entry) {
+        bool gone = entry.second.leaving && entry.second.cookie == cookie;
+        if (gone)
+            inotify_rm_watch(fFd, entry.first);
+        return gone;
+    });
+}
+
+void TreeWatch::MarkLeaving(const std::string& path, uint32_t cookie)
+{
+    for (auto& [watch, folder] : fFolders) {
+        if (!folder.leaving && (folder.path == path || isUnder(folder.path, path))) {
+            folder.leaving = true;
+            folder.cookie = cookie;
         }
     }
 }
 
-void TreeWatch::RenameFolders(const std::string& from, const std::string& to,
+void TreeWatch::RenameLeaving(uint32_t cookie, const std::string& from, const std::string& to,
                               const std::string& root)
 {
     for (auto& [watch, folder] : fFolders) {
-        if (folder.path == from || isUnder(folder.path, from)) {
+        if (folder.leaving && folder.cookie == cookie) {
             folder.path = to + folder.path.substr(from.size());
             folder.root = root;
+            folder.leaving = false;
         }
     }
 }
@@ -289,6 +311,10 @@ void TreeWatch::TakeEvent(int watch, uint32_t mask, uint32_t cookie, const std::
         fFolders.erase(it);
         return;
     }
+    // What happens in a folder that left is reported, if at all, by the
+    // walk of where it went.
+    if (it->second.leaving)
+        return;
     folder_watch folder = it->second;
     if (name.empty()) {
         // A folder's own removal or move is told by its parent's event, but
@@ -306,21 +332,26 @@ void TreeWatch::TakeEvent(int watch, uint32_t mask, uint32_t cookie, const std::
     if (mask & IN_ISDIR)
         TakeFolderEvent(folder, mask, cookie, path);
     else
-        TakeFileEvent(mask, cookie, path);
+        TakeFileEvent(mask, path);
 }
 
+// A move within the trees is the removal of the old path and the change of
+// the new: the old is reported removed at once, and a folder's watches wait,
+// leaving, for the other half of the rename, which the kernel queues right
+// after the first.
 void TreeWatch::TakeFolderEvent(const folder_watch& folder, uint32_t mask, uint32_t cookie,
                                 const std::string& path)
 {
     if (mask & IN_CREATE) {
         WatchTree(path, folder.root, true);
     } else if (mask & IN_MOVED_FROM) {
-        fMovesOut[cookie] = {path, true};
+        NoteRemoved(path);
+        MarkLeaving(path, cookie);
+        fMovesOut[cookie] = path;
     } else if (mask & IN_MOVED_TO) {
         auto from = fMovesOut.find(cookie);
         if (from != fMovesOut.end()) {
-            NoteRemoved(from->second.path);
-            RenameFolders(from->second.path, path, folder.root);
+            RenameLeaving(cookie, from->second, path, folder.root);
             fMovesOut.erase(from);
         }
         // Moved in whole, its files made no event here: they are found.
@@ -331,22 +362,12 @@ void TreeWatch::TakeFolderEvent(const folder_watch& folder, uint32_t mask, uint3
     }
 }
 
-void TreeWatch::TakeFileEvent(uint32_t mask, uint32_t cookie, const std::string& path)
+void TreeWatch::TakeFileEvent(uint32_t mask, const std::string& path)
 {
-    if (mask & IN_CLOSE_WRITE) {
+    if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
         NoteChanged(path);
-    } else if (mask & IN_MOVED_FROM) {
-        fMovesOut[cookie] = {path, false};
-    } else if (mask & IN_MOVED_TO) {
-        auto from = fMovesOut.find(cookie);
-        if (from != fMovesOut.end()) {
-            NoteRemoved(from->second.path);
-            fMovesOut.erase(from);
-        }
-        NoteChanged(path);
-    } else if (mask & IN_DELETE) {
+    else if (mask & (IN_MOVED_FROM | IN_DELETE))
         NoteRemoved(path);
-    }
 }
 
 void TreeWatch::NoteChanged(const std::string& path)
@@ -372,14 +393,12 @@ void TreeWatch::RewatchAfterOverflow()
     for (const std::string& root : fRoots)
         WatchTree(root, root, false);
     fSeen = nullptr;
-    for (auto it = fFolders.begin(); it != fFolders.end();) {
-        if (seen.count(it->first) == 0) {
-            inotify_rm_watch(fFd, it->first);
-            it = fFolders.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(fFolders, [&](const auto& entry) {
+        bool gone = seen.count(entry.first) == 0;
+        if (gone)
+            inotify_rm_watch(fFd, entry.first);
+        return gone;
+    });
 }
 
 bool TreeWatch::BatchWaiting() const
@@ -390,12 +409,10 @@ bool TreeWatch::BatchWaiting() const
 watch_batch TreeWatch::FinishBatch()
 {
     // The other half of a rename comes right after the first in the queue:
-    // one still alone now left the trees.
-    for (const auto& [cookie, move] : fMovesOut) {
-        NoteRemoved(move.path);
-        if (move.folder)
-            ForgetFolders(move.path);
-    }
+    // a folder still leaving now left the trees. (Should the other half
+    // come later after all, the folder is taken as one moved in.)
+    for (const auto& [cookie, path] : fMovesOut)
+        ForgetLeaving(cookie);
     fMovesOut.clear();
     watch_batch batch;
     if (fOverflowed) {

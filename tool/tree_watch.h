@@ -92,21 +92,25 @@ private:
     struct folder_watch {
         std::string path;
         std::string root;
-    };
-    struct pending_move {
-        std::string path;
-        bool folder;
+        // Moved from its path, and its events ignored, until the other half
+        // of the rename with this cookie says where to (or the batch ends:
+        // it left the trees).
+        bool leaving = false;
+        uint32_t cookie = 0;
     };
 
     status_t WatchTree(const std::string& path, const std::string& root, bool reportFiles);
     status_t WatchFolder(const std::string& path, const std::string& root,
                          const struct stat& checked);
     void ForgetFolders(const std::string& path);
-    void RenameFolders(const std::string& from, const std::string& to, const std::string& root);
+    void ForgetLeaving(uint32_t cookie);
+    void MarkLeaving(const std::string& path, uint32_t cookie);
+    void RenameLeaving(uint32_t cookie, const std::string& from, const std::string& to,
+                       const std::string& root);
     void TakeEvent(int watch, uint32_t mask, uint32_t cookie, const std::string& name);
     void TakeFolderEvent(const folder_watch& folder, uint32_t mask, uint32_t cookie,
                          const std::string& path);
-    void TakeFileEvent(uint32_t mask, uint32_t cookie, const std::string& path);
+    void TakeFileEvent(uint32_t mask, const std::string& path);
     void NoteChanged(const std::string& path);
     void NoteRemoved(const std::string& path);
     void RewatchAfterOverflow();
@@ -122,7 +126,8 @@ private:
     // The batch being gathered.
     std::set<std::string> fChanged;
     std::set<std::string> fRemoved;
-    std::map<uint32_t, pending_move> fMovesOut;
+    // The folders moved from a path, by the cookie of their rename.
+    std::map<uint32_t, std::string> fMovesOut;
     bool fOverflowed = false;
     watch_limit fBatchLimit = watch_limit::none;
     // The watches seen by the walk after an overflow; null otherwise.

@@ -161,6 +161,19 @@ TEST_F(TreeWatchTest, EachChangeIsReportedAsItsLastEventLeftIt)
         {"a folder moved out", {"album/disc 2"}, {"album/1.mp3"},
          [&](auto at) { moveTo(at("album"), at("outside/album")); },
          {}, {"album"}},
+        {"a folder moved out and another made in its place", {"album"}, {"album/1.mp3"},
+         [&](auto at) {
+             moveTo(at("album"), at("outside/album"));
+             makeDirectories(at("album"));
+             write(at("album/2.mp3"));
+         },
+         {"album/2.mp3"}, {"album"}},
+        {"a folder moved out and back", {"album/disc 2"}, {"album/disc 2/1.mp3"},
+         [&](auto at) {
+             moveTo(at("album"), at("outside/album"));
+             moveTo(at("outside/album"), at("album"));
+         },
+         {"album/disc 2/1.mp3"}, {"album"}},
         {"a folder removed", {"album"}, {"album/1.mp3"},
          [&](auto at) { std::filesystem::remove_all(at("album")); },
          {}, {"album"}},
@@ -237,16 +250,21 @@ TEST_F(TreeWatchTest, AFolderMovedOutOrRemovedIsWatchedNoMore)
 {
     makeDirectories(InTree("moved/disc 2"));
     makeDirectories(InTree("removed/disc 2"));
+    makeDirectories(InTree("replaced"));
     TreeWatch watch;
     ASSERT_EQ(watch.AddTree(fTree), B_OK);
-    ASSERT_EQ(watch.WatchedFolders(), 5u);
+    ASSERT_EQ(watch.WatchedFolders(), 6u);
     moveTo(InTree("moved"), Outside("moved"));
     std::filesystem::remove_all(InTree("removed"));
+    moveTo(InTree("replaced"), Outside("replaced"));
+    makeDirectories(InTree("replaced"));
     watchUntilMarker(watch, Marker());
     writeFile(Outside("moved/disc 2/1.mp3"), "song");
+    writeFile(Outside("replaced/2.mp3"), "song");
+    writeFile(InTree("replaced/3.mp3"), "song");
     watched seen = watchUntilMarker(watch, Marker());
-    EXPECT_EQ(seen.everChanged, paths());
-    EXPECT_EQ(watch.WatchedFolders(), 1u);
+    EXPECT_EQ(seen.everChanged, paths({InTree("replaced/3.mp3")}));
+    EXPECT_EQ(watch.WatchedFolders(), 2u);
 }
 
 TEST_F(TreeWatchTest, ALinkToAFolderOutsideIsNeitherFollowedNorWatched)
