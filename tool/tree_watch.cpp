@@ -209,10 +209,16 @@ status_t TreeWatch::WatchTree(const std::string& path, const std::string& root, 
         if (!member->IsDirectory())
             return walk_action::next;
         std::shared_ptr<NodeHandle> folder;
-        if (member->GetNodeHandle(&folder) != B_OK
-            || WatchFolder(member->Path(), root, folder->Stat()) != B_OK)
-            return walk_action::next;
-        return walk_action::enter;
+        status_t watched = member->GetNodeHandle(&folder);
+        if (watched == B_OK)
+            watched = WatchFolder(member->Path(), root, folder->Stat());
+        if (watched == B_OK)
+            return walk_action::enter;
+        // Out of watches, the folders that came still have their files
+        // told; a walk only for the watches ends there.
+        if (watched == -ENOSPC)
+            return reportFiles ? walk_action::enter : walk_action::stop;
+        return walk_action::next;
     };
     walkTree(&entry, visitor);
     return B_OK;

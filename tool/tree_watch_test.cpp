@@ -8,14 +8,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -372,6 +375,77 @@ TEST(TreeWatchLimits, TheAdviceNamesTheLimitAndHowToRaiseIt)
               "out of inotify instances: raise fs.inotify.max_user_instances "
               "(as root: sysctl fs.inotify.max_user_instances=1024)");
     EXPECT_EQ(watchLimitAdvice(watch_limit::none), "");
+}
+
+// The kernel's limits of inotify are per user namespace: a child in a new
+// one may lower its own. False where no user namespace can be made.
+bool mayLowerInotifyLimits()
+{
+    pid_t child = fork();
+    if (child == 0) {
+        int limit = unshare(CLONE_NEWUSER) == 0
+            ? open("/proc/sys/user/max_inotify_watches", O_WRONLY) : -1;
+        _exit(limit >= 0 && write(limit, "100", 3) == 3 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+// In a child, in a user namespace of its own whose limit `name` is `value`.
+void lowerInotifyLimit(const char* name, const char* value)
+{
+    if (unshare(CLONE_NEWUSER) != 0)
+        _exit(10);
+    int limit = open((std::string("/proc/sys/user/") + name).c_str(), O_WRONLY);
+    if (limit < 0 || write(limit, value, strlen(value)) != static_cast<ssize_t>(strlen(value)))
+        _exit(11);
+    close(limit);
+}
+
+// The child's side: `tree` of four folders and a folder of two moved into
+// it. Returns 0 when the watch told the limit as it should have.
+int watchWithFiveWatches(const std::string& tree, const std::string& album)
+{
+    lowerInotifyLimit("max_inotify_watches", "5");
+    TreeWatch watch;
+    if (watch.AddTree(tree) != B_OK || watch.WatchedFolders() != 4)
+        return 1;
+    // The folder moved in takes the last watch, its inner one finds none:
+    // its files are told all the same, with the limit.
+    std::rename(album.c_str(), (tree + "/album").c_str());
+    watch_batch told;
+    watch.Run([&](const watch_batch& batch) {
+        told = batch;
+        return false;
+    });
+    std::vector<std::string> files = {tree + "/album/1.mp3", tree + "/album/disc 2/2.mp3"};
+    if (told.changed != files || told.limit != watch_limit::watches)
+        return 2;
+    TreeWatch second;
+    if (second.AddTree(tree) != -ENOSPC || second.Limit() != watch_limit::watches)
+        return 3;
+    return 0;
+}
+
+TEST(TreeWatchLimits, RunningOutOfWatchesOrInstancesNamesTheLimit)
+{
+    if (!mayLowerInotifyLimits())
+        GTEST_SKIP() << "no user namespace here to lower the limits in";
+    TempDir dir("tree-watch-limit");
+    std::string tree = dir.file("tree");
+    makeDirectories(tree + "/a/b/c");
+    makeDirectories(dir.file("album/disc 2"));
+    writeFile(dir.file("album/1.mp3"), "song");
+    writeFile(dir.file("album/disc 2/2.mp3"), "song");
+    EXPECT_EXIT(_exit(watchWithFiveWatches(tree, dir.file("album"))),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT({
+        lowerInotifyLimit("max_inotify_instances", "0");
+        TreeWatch watch;
+        _exit(watch.InitCheck() == -EMFILE && watch.Limit() == watch_limit::instances
+              && watch.AddTree(tree) == -EMFILE ? 0 : 1);
+    }, testing::ExitedWithCode(0), "");
 }
 
 // Run in a child (the stop flag, once set, stays set): the child exits 0
