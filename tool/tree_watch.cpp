@@ -183,12 +183,13 @@ status_t TreeWatch::AddTree(const std::string& root)
         return entry.InitCheck();
     if (!entry.IsDirectory())
         return -ENOTDIR;
-    fRoots.push_back(path);
     fLimit = watch_limit::none;
     status_t status = WatchTree(path, path, false);
-    if (status == B_OK && fLimit == watch_limit::watches)
-        status = -ENOSPC;
-    return status;
+    if (status != B_OK)
+        return status;
+    if (std::find(fRoots.begin(), fRoots.end(), path) == fRoots.end())
+        fRoots.push_back(path);
+    return fLimit == watch_limit::watches ? -ENOSPC : B_OK;
 }
 
 status_t TreeWatch::WatchTree(const std::string& path, const std::string& root, bool reportFiles)

@@ -32,8 +32,9 @@ enum class watch_limit {
 // `changed`.
 struct watch_batch {
     // Files closed after writing, renamed into place (over a file or not),
-    // moved in, and the files of folders created or moved in (found as
-    // their folder was walked).
+    // moved in, and the files of folders created or moved in, found as
+    // their folder was walked (one found still being written comes again
+    // once closed).
     std::vector<std::string> changed;
     // Paths gone (deleted, moved out, or the old name of a move within the
     // trees); a folder's stands for everything that was under it.
@@ -71,6 +72,8 @@ public:
     // B_ENTRY_NOT_FOUND, -ENOTDIR for anything but a folder (a link to one
     // included), or the watch's failure: -ENOSPC when out of watches
     // (Limit() then says so; the folders watched so far stay watched).
+    // Changes are reported from then on: a first pass over the tree made
+    // after this call misses none made meanwhile.
     status_t AddTree(const std::string& root);
 
     // Waits for changes and gives each batch to `onBatch`, which returns
