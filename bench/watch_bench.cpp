@@ -1,7 +1,7 @@
 // What the watch of a tree costs: the time to set it up on a tree of small
 // files (ten to a folder, ten folders to a parent), its memory (resident
 // size) after the set-up and after a thousand changes, the time from a
-// file's close to the batch that reports it, alone and in a burst, and the
+// file's close to the batch that reports it, alone and in two bursts, and the
 // CPU time the process takes while nothing changes.
 //
 //   watch_bench [FILES [QUIET_SECONDS]]   (default 10000 files, 10 s)
@@ -139,7 +139,7 @@ void waitForReports(ChangeClock* clock, size_t count)
 // The changes, on a thread of their own that takes no stop signal (the
 // watch's wait takes them), and the stop that ends the watch at the end.
 void makeChanges(const std::string& root, ChangeClock* clock, int quietSeconds,
-                 std::atomic<long>* burstKiB, std::atomic<double>* quietCpu)
+                 std::atomic<long> burstKiB[2], std::atomic<double>* quietCpu)
 {
     sigset_t stop;
     sigemptyset(&stop);
@@ -153,17 +153,21 @@ void makeChanges(const std::string& root, ChangeClock* clock, int quietSeconds,
         waitForReports(clock, ++made);
     }
     printMedianAndWorst("close to batch, one change alone:", clock->TakeLatencies());
-    for (int i = 0; i < kBurstChanges; ++i) {
-        std::string path = root + "/artist-0/album-" + std::to_string(i % kFoldersPerParent)
-            + "/burst-" + std::to_string(i) + ".mp3";
-        clock->Closed(path);
-        writeFile(path, "song");
-        ++made;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Two bursts: what the second adds to the resident size is what the
+    // watch keeps per change.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kBurstChanges; ++i) {
+            std::string path = root + "/artist-0/album-" + std::to_string(i % kFoldersPerParent)
+                + "/burst-" + std::to_string(round) + "-" + std::to_string(i) + ".mp3";
+            clock->Closed(path);
+            writeFile(path, "song");
+            ++made;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        waitForReports(clock, made);
+        printMedianAndWorst("close to batch, a burst (1/ms):", clock->TakeLatencies());
+        burstKiB[round] = residentKiB();
     }
-    waitForReports(clock, made);
-    printMedianAndWorst("close to batch, a burst (1/ms):", clock->TakeLatencies());
-    *burstKiB = residentKiB();
     double before = cpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(quietSeconds));
     *quietCpu = cpuSeconds() - before;
@@ -190,16 +194,18 @@ int benchmark(int files, int quietSeconds)
     std::printf("resident: %ld KiB before, %ld KiB after set-up\n", beforeKiB, setupKiB);
     catchStopSignals();
     ChangeClock clock;
-    std::atomic<long> burstKiB {0};
+    std::atomic<long> burstKiB[2] = {0, 0};
     std::atomic<double> quietCpu {0};
-    std::thread changes(makeChanges, root, &clock, quietSeconds, &burstKiB, &quietCpu);
+    std::thread changes(makeChanges, root, &clock, quietSeconds, burstKiB, &quietCpu);
     watch.Run([&](const watch_batch& batch) {
         clock.Reported(batch);
         return true;
     });
     changes.join();
     std::printf("resident after %d changes: %ld KiB (%+ld KiB since set-up)\n",
-                kLoneChanges + kBurstChanges, burstKiB.load(), burstKiB.load() - setupKiB);
+                kLoneChanges + kBurstChanges, burstKiB[0].load(), burstKiB[0].load() - setupKiB);
+    std::printf("resident after %d more:    %ld KiB (%+ld KiB)\n", kBurstChanges,
+                burstKiB[1].load(), burstKiB[1].load() - burstKiB[0].load());
     std::printf("CPU over %d quiet seconds: %.3f s (%.3f %%)\n", quietSeconds, quietCpu.load(),
                 100.0 * quietCpu.load() / quietSeconds);
     return 0;
