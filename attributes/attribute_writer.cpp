@@ -31,14 +31,14 @@ const char* textOf(const std::optional<std::string>& text)
     return text ? text->c_str() : nullptr;
 }
 
+}  // namespace
+
 // The frame rate is rounded half up to whole hertz.
 void formatFrameRate(float framerate, char* buffer, size_t size)
 {
     long hertz = static_cast<int32_t>(framerate + 0.5f);
     snprintf(buffer, size, "%ld Hz", hertz);
 }
-
-}  // namespace
 
 bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* outcome)
 {

@@ -38,3 +38,7 @@ bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* ou
 // Formats `length` microseconds as minutes and rounded seconds, "%2ld:%02ld"
 // or, with `leadingZero` (-0), "%02ld:%02ld", into `buffer` of `size` bytes.
 void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size);
+
+// Formats `framerate` as whole hertz, "%ld Hz", into `buffer` of `size`
+// bytes.
+void formatFrameRate(float framerate, char* buffer, size_t size);

@@ -8,7 +8,7 @@
 #include "tags/retrieve.h"
 #include "tool/tool_output.h"
 
-void handleAudioFile(BEntry* entry, const char* name, const char* type,
+void handleAudioFile(BEntry* entry, const char* name, const char* type, const char* path,
                      const pipeline_options& options)
 {
     BFile file;
@@ -20,7 +20,7 @@ void handleAudioFile(BEntry* entry, const char* name, const char* type,
     clearAudioAttributes(&attrs);
     if (options.retrieval.verbose)
         toolOut("%s\n", name);
-    retrieveFromFile(name, type, file, attrs, options.retrieval);
+    retrieveFromFile(name, type, file, attrs, options.retrieval, path);
     applyCapitalisation(attrs, options.capitalisation);
     writeAudioAttributes(entry, name, &attrs, options.write);
 }

@@ -17,12 +17,13 @@ struct pipeline_options {
 };
 
 // Opens the file that `entry` (leaf name `name`, stored type `type`, as the
-// caller's type test read it) names read-only, fills a cleared record from
-// it (retrieveFromFile: with --all-tags the type picks the reader of the
-// file's format), capitalises the record and
+// caller's type test read it; `path` its path below the root of its walk,
+// pathBelowRoot) names read-only, fills a cleared record from it
+// (retrieveFromFile: with --all-tags the type picks the reader of the
+// file's format, and the path gives the folder layout), capitalises the record and
 // writes its attributes (writeAudioAttributes), as `options` say; with -v
 // the leaf name goes to standard output first. A file that cannot be
 // opened prints "could not open 'NAME'." on standard error, and nothing is
 // written. The file is closed on return.
-void handleAudioFile(BEntry* entry, const char* name, const char* type,
+void handleAudioFile(BEntry* entry, const char* name, const char* type, const char* path,
                      const pipeline_options& options);

@@ -31,7 +31,7 @@ protected:
         BEntry entry(fDir.file(name).c_str());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        handleAudioFile(&entry, name.c_str(), kMpegAudioType, options);
+        handleAudioFile(&entry, name.c_str(), kMpegAudioType, name.c_str(), options);
         return {testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
     }
 

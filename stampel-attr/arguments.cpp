@@ -53,7 +53,7 @@ int forEachMember(const std::vector<std::string>& paths, bool recursive, unsigne
             reportPathFailure(verb, path, status);
         };
     };
-    walkPaths(paths, recursive, jobs, {[&](BEntry* entry) {
+    walkPaths(paths, recursive, jobs, {[&](BEntry* entry, const std::string&) {
         std::function<bool()> then = work(entry, entry->Path());
         return std::function<void()>([&done, then = std::move(then)] {
             done = then() && done;

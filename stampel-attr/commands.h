@@ -29,3 +29,4 @@ subcommand addMimeinfoCommand(CLI::App* parent);
 subcommand addIndicesCommand(CLI::App* parent);
 subcommand addQueryCommand(CLI::App* parent);
 subcommand addReindexCommand(CLI::App* parent);
+subcommand addWhyCommand(CLI::App* parent);

@@ -29,6 +29,7 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
     addIndicesCommand,
     addQueryCommand,
     addReindexCommand,
+    addWhyCommand,
 };
 
 // CLI11 has an exit code of its own for each kind of parse error; to a

@@ -43,13 +43,14 @@ bool passesTypeTest(BEntry* entry, const char* name, const pipeline_options& opt
 
 // Anything but a directory to walk: the type test, then the pipeline. The
 // leaf name and the stored type are fetched here once, for every step.
-void handleMember(BEntry* entry, const pipeline_options& options)
+// The path is taken before the pipeline, which may move nothing of it.
+void handleMember(BEntry* entry, const std::string& root, const pipeline_options& options)
 {
     char name[B_FILE_NAME_LENGTH] = "";
     entry->GetName(name);
     char type[B_MIME_TYPE_LENGTH] = "";
     if (passesTypeTest(entry, name, options, type))
-        handleAudioFile(entry, name, type, options);
+        handleAudioFile(entry, name, type, pathBelowRoot(entry->Path(), root), options);
 }
 
 // The argument is printed as given.
@@ -74,20 +75,10 @@ bool isValidMp3(BEntry* entry)
 void handlePaths(const std::vector<std::string>& paths, const run_options& options)
 {
     const pipeline_options& pipeline = options.pipeline;
-    walkPaths(paths, options.recursive, options.jobs, {[&pipeline](BEntry* entry) {
-        handleMember(entry, pipeline);
+    walkPaths(paths, options.recursive, options.jobs, {[&pipeline](BEntry* entry,
+                                                                   const std::string& root) {
+        handleMember(entry, root, pipeline);
         return std::function<void()>();
     }, reportMissing, nullptr, nullptr});
 }
 
-// MPEG audio under either name, or a type read by its format's reader.
-bool isReadableAudioType(const char* type)
-{
-    if (strcmp(type, kMpegAudioType) == 0 || strcmp(type, kDesktopMpegAudioType) == 0)
-        return true;
-    for (const char* other : kOtherAudioTypes) {
-        if (strcmp(type, other) == 0)
-            return true;
-    }
-    return false;
-}

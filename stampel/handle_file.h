@@ -23,7 +23,3 @@ void handlePaths(const std::vector<std::string>& paths, const run_options& optio
 // True when the stored MIME type of `entry` is exactly "audio/x-mpeg".
 bool isValidMp3(BEntry* entry);
 
-// True when `type`, a stored MIME type, is one that --all-tags reads:
-// "audio/x-mpeg" or "audio/mpeg", or one of kOtherAudioTypes
-// (platform/support/audio_types.h), exactly.
-bool isReadableAudioType(const char* type);

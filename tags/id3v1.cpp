@@ -61,6 +61,19 @@ void storeText(std::optional<std::string>* field, const char* text)
     *field = convertToUTF8(text, false);
 }
 
+// Every field but the track is stored from every trailer.
+void noteSources(bool track, value_sources& sources)
+{
+    sources.title = "ID3v1 title";
+    sources.artist = "ID3v1 artist";
+    sources.album = "ID3v1 album";
+    sources.comment = "ID3v1 comment";
+    sources.year = "ID3v1 year";
+    sources.genre = "ID3v1 genre";
+    if (track)
+        sources.track = "ID3v1 track";
+}
+
 }  // namespace
 
 const char* genreName(uint8_t index)
@@ -83,7 +96,7 @@ bool parseID3v1(const uint8_t* trailer, size_t length, id3v1_tag& tag)
     return true;
 }
 
-void storeID3v1(id3v1_tag& tag, audio_attrs& attrs)
+void storeID3v1(id3v1_tag& tag, audio_attrs& attrs, value_sources* sources)
 {
     for (char* text : {tag.title, tag.artist, tag.album, tag.comment})
         trimString(text);
@@ -97,20 +110,24 @@ void storeID3v1(id3v1_tag& tag, audio_attrs& attrs)
     // Trimming can zero byte 28 only by removing white space that runs to
     // the end, which zeroes byte 29 too: such a comment gives track 0. The
     // track byte is signed: 128 to 255 give -128 to -1.
-    if (tag.comment[kTrackMarkIndex] == '\0')
+    bool hasTrack = tag.comment[kTrackMarkIndex] == '\0';
+    if (hasTrack)
         attrs.track = static_cast<int8_t>(static_cast<uint8_t>(tag.comment[kTrackIndex]));
+    if (sources != nullptr)
+        noteSources(hasTrack && attrs.track != 0, *sources);
 }
 
-bool retrieveID3v1FromTrailer(const uint8_t* trailer, size_t length, audio_attrs& attrs)
+bool retrieveID3v1FromTrailer(const uint8_t* trailer, size_t length, audio_attrs& attrs,
+                              value_sources* sources)
 {
     id3v1_tag tag;
     if (!parseID3v1(trailer, length, tag))
         return false;
-    storeID3v1(tag, attrs);
+    storeID3v1(tag, attrs, sources);
     return true;
 }
 
-bool retrieveID3v1(BFile& file, audio_attrs& attrs)
+bool retrieveID3v1(BFile& file, audio_attrs& attrs, value_sources* sources)
 {
     // A file shorter than a trailer has none. Seeking before its start
     // fails and leaves the position where it stood, so without this test
@@ -123,5 +140,6 @@ bool retrieveID3v1(BFile& file, audio_attrs& attrs)
     ssize_t count = file.Read(trailer, sizeof(trailer));
     // Only the bytes read are the trailer: a file cut short since its size
     // was taken has no whole one.
-    return count > 0 && retrieveID3v1FromTrailer(trailer, static_cast<size_t>(count), attrs);
+    return count > 0
+        && retrieveID3v1FromTrailer(trailer, static_cast<size_t>(count), attrs, sources);
 }

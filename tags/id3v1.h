@@ -6,6 +6,7 @@
 
 #include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
+#include "tags/value_sources.h"
 
 constexpr size_t kID3v1Size = 128;
 constexpr size_t kGenreCount = 111;
@@ -34,13 +35,16 @@ const char* genreName(uint8_t index);
 bool parseID3v1(const uint8_t* trailer, size_t length, id3v1_tag& tag);
 
 // Trims `tag`'s texts in place and stores title, artist, album, comment,
-// year, genre and (ID3v1.1) track in `attrs`, texts in UTF-8.
-void storeID3v1(id3v1_tag& tag, audio_attrs& attrs);
+// year, genre and (ID3v1.1) track in `attrs`, texts in UTF-8; with
+// `sources`, the field of each there.
+void storeID3v1(id3v1_tag& tag, audio_attrs& attrs, value_sources* sources = nullptr);
 
-// Reads the trailer in the `length` bytes at `trailer` into `attrs`; false,
-// `attrs` untouched, when they are not a trailer.
-bool retrieveID3v1FromTrailer(const uint8_t* trailer, size_t length, audio_attrs& attrs);
+// Reads the trailer in the `length` bytes at `trailer` into `attrs` (and
+// `sources`); false, `attrs` untouched, when they are not a trailer.
+bool retrieveID3v1FromTrailer(const uint8_t* trailer, size_t length, audio_attrs& attrs,
+                              value_sources* sources = nullptr);
 
-// Reads the last 128 bytes of `file` into `attrs`; false, `attrs`
-// untouched, when they are not a trailer or the file is shorter than that.
-bool retrieveID3v1(BFile& file, audio_attrs& attrs);
+// Reads the last 128 bytes of `file` into `attrs` (and `sources`); false,
+// `attrs` untouched, when they are not a trailer or the file is shorter
+// than that.
+bool retrieveID3v1(BFile& file, audio_attrs& attrs, value_sources* sources = nullptr);

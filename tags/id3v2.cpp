@@ -141,22 +141,36 @@ void traceEncoder(const id3v2_frame& frame, audio_attrs&)
         toolOut("\tEncoded by: %s\n", frame.text);
 }
 
+// `source` is the field whose source a stored frame is; null for the
+// frames that store nothing.
 struct frame_handler {
     const char* id2_2;
     const char* id2_3;
     void (*handle)(const id3v2_frame& frame, audio_attrs& attrs);
+    std::string value_sources::*source;
 };
 
 const frame_handler kFrameHandlers[] = {
-    {"TT2", "TIT2", storeTitle},
-    {"TP1", "TPE1", storeArtist},
-    {"TAL", "TALB", storeAlbum},
-    {"TCO", "TCON", storeGenre},
-    {"TRK", "TRCK", storeTrack},
-    {"TYE", "TYER", storeYear},
-    {"COM", "COMM", ignoreFrame},
-    {"TEN", "TENC", traceEncoder},
+    {"TT2", "TIT2", storeTitle, &value_sources::title},
+    {"TP1", "TPE1", storeArtist, &value_sources::artist},
+    {"TAL", "TALB", storeAlbum, &value_sources::album},
+    {"TCO", "TCON", storeGenre, &value_sources::genre},
+    {"TRK", "TRCK", storeTrack, &value_sources::track},
+    {"TYE", "TYER", storeYear, &value_sources::year},
+    {"COM", "COMM", ignoreFrame, nullptr},
+    {"TEN", "TENC", traceEncoder, nullptr},
 };
+
+// The source of a frame stored by `handler`: the frame layout's version,
+// which tags of major versions 0 to 2 share, and the frame's id.
+void noteSource(const frame_handler& handler, const id3v2_frame& frame, value_sources* sources)
+{
+    if (sources == nullptr || handler.source == nullptr)
+        return;
+    bool is2_2 = frame.idLength == 3;
+    sources->*handler.source = std::string(is2_2 ? "ID3v2.2 " : "ID3v2.3 ")
+        + (is2_2 ? handler.id2_2 : handler.id2_3);
+}
 
 // URL frames show the three characters behind their 'W' (all three of an
 // ID3v2.2 id); other frames show their whole id.
@@ -175,12 +189,13 @@ void traceOtherFrame(const id3v2_frame& frame)
     }
 }
 
-void handleFrame(const id3v2_frame& frame, audio_attrs& attrs)
+void handleFrame(const id3v2_frame& frame, audio_attrs& attrs, value_sources* sources)
 {
     for (const frame_handler& handler : kFrameHandlers) {
         const char* id = frame.idLength == 3 ? handler.id2_2 : handler.id2_3;
         if (memcmp(frame.id, id, frame.idLength) == 0) {
             handler.handle(frame, attrs);
+            noteSource(handler, frame, sources);
             return;
         }
     }
@@ -190,17 +205,17 @@ void handleFrame(const id3v2_frame& frame, audio_attrs& attrs)
 // Every body is read as a text frame's: an encoding byte (1 for Unicode),
 // then the text, which ends at its first zero byte or at the body's end.
 void handleFrameSpan(const frame_layout& layout, const frame_span& span, bool verbose,
-                     audio_attrs& attrs)
+                     audio_attrs& attrs, value_sources* sources)
 {
     const uint8_t* body = span.header + layout.headerLength;
     char text[kID3v2MaxFrameSize + 1] = {};
     memcpy(text, body + 1, span.readableSize - 1);
     id3v2_frame frame = {span.header, layout.idLength, text, body[0] == 1, verbose};
-    handleFrame(frame, attrs);
+    handleFrame(frame, attrs, sources);
 }
 
 void walkFrames(const frame_layout& layout, const id3v2_header& header, const uint8_t* buffer,
-                size_t length, audio_attrs& attrs, bool verbose)
+                size_t length, audio_attrs& attrs, bool verbose, value_sources* sources)
 {
     const uint8_t* tag = buffer + kID3v2HeaderSize;
     size_t tagSize = decodeTagSize(header);
@@ -213,7 +228,7 @@ void walkFrames(const frame_layout& layout, const id3v2_header& header, const ui
             toolErr("id3v2: very high buffer size, aborting\n");
         if (found != frame_found::frame)
             return;
-        handleFrameSpan(layout, span, verbose, attrs);
+        handleFrameSpan(layout, span, verbose, attrs, sources);
     }
 }
 
@@ -238,15 +253,17 @@ uint32_t decodeTagSize(const id3v2_header& header)
 }
 
 void retrieveID3v2_2_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs, const retrieval_options& options)
+                          audio_attrs& attrs, const retrieval_options& options,
+                          value_sources* sources)
 {
-    walkFrames(kID3v2_2Layout, header, buffer, length, attrs, options.verbose);
+    walkFrames(kID3v2_2Layout, header, buffer, length, attrs, options.verbose, sources);
 }
 
 void retrieveID3v2_3_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs, const retrieval_options& options)
+                          audio_attrs& attrs, const retrieval_options& options,
+                          value_sources* sources)
 {
-    walkFrames(kID3v2_3Layout, header, buffer, length, attrs, options.verbose);
+    walkFrames(kID3v2_3Layout, header, buffer, length, attrs, options.verbose, sources);
 }
 
 // The numbers inside the references are not looked up: a text of
@@ -267,7 +284,7 @@ const char* convertIDv3Genre(const char* text)
 }
 
 bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs,
-                             const retrieval_options& options)
+                             const retrieval_options& options, value_sources* sources)
 {
     id3v2_header header;
     if (!parseID3v2Header(bytes, length, header))
@@ -285,18 +302,19 @@ bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& a
         return false;
     }
     if (header.majorVersion == 3)
-        retrieveID3v2_3_tags(header, bytes, length, attrs, options);
+        retrieveID3v2_3_tags(header, bytes, length, attrs, options, sources);
     else
-        retrieveID3v2_2_tags(header, bytes, length, attrs, options);
+        retrieveID3v2_2_tags(header, bytes, length, attrs, options, sources);
     return true;
 }
 
-bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options)
+bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options,
+                   value_sources* sources)
 {
     uint8_t buffer[kID3v2BufferSize];
     file.Seek(0, SEEK_SET);
     ssize_t count = file.Read(buffer, sizeof(buffer));
     // A failed read delivered nothing, and nothing is a tag.
     return count > 0
-        && retrieveID3v2FromBuffer(buffer, static_cast<size_t>(count), attrs, options);
+        && retrieveID3v2FromBuffer(buffer, static_cast<size_t>(count), attrs, options, sources);
 }

@@ -10,6 +10,7 @@
 #include "platform/storage/file.h"
 #include "tags/audio_attrs.h"
 #include "tags/retrieval_options.h"
+#include "tags/value_sources.h"
 
 constexpr size_t kID3v2BufferSize = 8192;
 constexpr size_t kID3v2HeaderSize = 10;
@@ -35,14 +36,16 @@ uint32_t decodeTagSize(const id3v2_header& header);
 
 // Walks the ID3v2.2 frames (3-character ids, 6-byte headers) of the tag
 // whose header is `header`, in the `length` bytes read at `buffer` (the
-// file's start), storing what they give in `attrs` and tracing with
-// `options.verbose`.
+// file's start), storing what they give in `attrs` (with `sources`, the
+// frame of each stored field there) and tracing with `options.verbose`.
 void retrieveID3v2_2_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs, const retrieval_options& options);
+                          audio_attrs& attrs, const retrieval_options& options,
+                          value_sources* sources = nullptr);
 
 // The same for ID3v2.3 frames (4-character ids, 10-byte headers).
 void retrieveID3v2_3_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
-                          audio_attrs& attrs, const retrieval_options& options);
+                          audio_attrs& attrs, const retrieval_options& options,
+                          value_sources* sources = nullptr);
 
 // Returns the position in `text` behind its leading genre references such
 // as "(17)", and behind the first "(" of a doubled "((".
@@ -51,10 +54,12 @@ const char* convertIDv3Genre(const char* text);
 // Reads the tag in the `length` bytes at `bytes` (the file's start) into
 // `attrs`, tracing with `options.verbose`; false, `attrs` untouched, when
 // there is none or it is refused (a major version above 3, a tag size above
-// 8182), with a message on standard error for a refused one.
+// 8182), with a message on standard error for a refused one. With
+// `sources`, the frame of each stored field is noted there.
 bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs,
-                             const retrieval_options& options);
+                             const retrieval_options& options, value_sources* sources = nullptr);
 
-// Reads the first 8192 bytes of `file` and the tag in them into `attrs`, as
-// retrieveID3v2FromBuffer does.
-bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options);
+// Reads the first 8192 bytes of `file` and the tag in them into `attrs`
+// (and `sources`), as retrieveID3v2FromBuffer does.
+bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options,
+                   value_sources* sources = nullptr);

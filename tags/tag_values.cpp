@@ -78,44 +78,106 @@ std::string firstOf(const std::vector<std::string>& values)
 }
 
 // The fields a key of a tag can fill.
-enum class field { title, artist, album, comment, genre, year, track };
+using field = tag_field;
 
 // One row of a tag kind's table: the key whose values fill `target`. Where
 // a field has several rows, the first whose key gives a value wins.
+// `shown` is the key as the tag kind's own list spells it, where the
+// lookup takes another letter case.
 struct field_key {
     field target;
     const char* key;
+    const char* shown = nullptr;
 };
 
-// Fills the field `target` of `values`, when still absent, from the
-// values of one key.
-void fillField(tag_values& values, field target, const std::vector<std::string>& texts)
+// The text fields of tag_values, by tag_field.
+constexpr std::string tag_values::*kTextFields[] = {
+    &tag_values::title, &tag_values::artist, &tag_values::album, &tag_values::comment,
+    &tag_values::genre};
+
+bool isPresent(const tag_values& values, field target)
 {
-    static constexpr std::string tag_values::*kTextFields[] = {
-        &tag_values::title, &tag_values::artist, &tag_values::album, &tag_values::comment,
-        &tag_values::genre};
-    if (target == field::year) {
-        if (values.year == 0)
-            values.year = yearOf(firstOf(texts));
-    } else if (target == field::track) {
-        if (values.track == 0)
-            values.track = trackOf(firstOf(texts));
-    } else {
-        std::string& text = values.*kTextFields[static_cast<size_t>(target)];
-        if (text.empty())
-            text = target == field::genre ? genreText(texts) : recordText(texts);
-    }
+    if (target == field::year)
+        return values.year != 0;
+    if (target == field::track)
+        return values.track != 0;
+    return !(values.*kTextFields[static_cast<size_t>(target)]).empty();
 }
 
-// The values of a tag by the rows of its table; `textsOf` gives the texts
-// that a key holds.
+// Fills the field `target` of `values`, when still absent, from the
+// values of one key, whose source is `source`.
+void fillField(tag_values& values, field target, const std::vector<std::string>& texts,
+               const field_source& source)
+{
+    if (isPresent(values, target))
+        return;
+    if (target == field::year) {
+        values.year = yearOf(firstOf(texts));
+    } else if (target == field::track) {
+        values.track = trackOf(firstOf(texts));
+    } else {
+        std::string& text = values.*kTextFields[static_cast<size_t>(target)];
+        text = target == field::genre ? genreText(texts) : recordText(texts);
+    }
+    if (isPresent(values, target))
+        values.sources[static_cast<size_t>(target)] = source;
+}
+
+// The values of a tag of kind `tag` by the rows of its table; `textsOf`
+// gives the texts that a key holds.
 template <size_t N, typename Lookup>
-tag_values valuesByTable(const field_key (&table)[N], Lookup textsOf)
+tag_values valuesByTable(const char* tag, const field_key (&table)[N], Lookup textsOf)
 {
     tag_values values;
     for (const field_key& row : table)
-        fillField(values, row.target, textsOf(row.key));
+        fillField(values, row.target, textsOf(row.key),
+                  {tag, row.shown != nullptr ? row.shown : row.key});
     return values;
+}
+
+// The name of the ID3v2 tag of major version `version`.
+const char* id3v2TagName(unsigned int version)
+{
+    static constexpr const char* kNames[] = {"ID3v2.2", "ID3v2.3", "ID3v2.4"};
+    return version >= 2 && version <= 4 ? kNames[version - 2] : "ID3v2";
+}
+
+// The frame ids that TagLib gives (those of ID3v2.4) as the tag of each
+// version spells them: TagLib renames the frames of ID3v2.2 and 2.3 as it
+// reads them.
+struct id3v2_frame_ids {
+    field target;
+    const char* id2_4;
+    const char* id2_3;
+    const char* id2_2;
+};
+
+constexpr id3v2_frame_ids kID3v2FrameIds[] = {
+    {field::title, "TIT2", "TIT2", "TT2"}, {field::artist, "TPE1", "TPE1", "TP1"},
+    {field::album, "TALB", "TALB", "TAL"}, {field::comment, "COMM", "COMM", "COM"},
+    {field::genre, "TCON", "TCON", "TCO"}, {field::year, "TDRC", "TYER", "TYE"},
+    {field::track, "TRCK", "TRCK", "TRK"}};
+
+// Notes where each present field of `values`, read from an ID3v2 tag of
+// major version `version`, came from.
+void noteID3v2Sources(tag_values& values, unsigned int version)
+{
+    for (const id3v2_frame_ids& ids : kID3v2FrameIds) {
+        const char* id = version == 2 ? ids.id2_2 : version == 3 ? ids.id2_3 : ids.id2_4;
+        if (isPresent(values, ids.target))
+            values.sources[static_cast<size_t>(ids.target)] = {id3v2TagName(version), id};
+    }
+}
+
+// Notes the ID3v1 field of each present field of `values`.
+void noteID3v1Sources(tag_values& values)
+{
+    static constexpr const char* kFieldNames[] = {"title", "artist", "album", "comment",
+                                                  "genre", "year", "track"};
+    for (size_t i = 0; i < kTagFieldCount; i++) {
+        if (isPresent(values, static_cast<field>(i)))
+            values.sources[i] = {"ID3v1", kFieldNames[i]};
+    }
 }
 
 // The values of the first text frame `id` of `tag`; none without one.
@@ -237,17 +299,21 @@ tag_values id3v2Values(const TagLib::ID3v2::Tag& tag)
     values.genre = genreText(textFrameValues(tag, "TCON"));
     values.year = yearOf(firstOf(textFrameValues(tag, "TDRC")));
     values.track = trackOf(firstOf(textFrameValues(tag, "TRCK")));
+    noteID3v2Sources(values, tag.header()->majorVersion());
     return values;
 }
 
 // Only text items count: a binary item of the same key holds no text.
+// TagLib looks keys up in upper case; a source names the key as APEv2's
+// list of keys spells it.
 tag_values apeValues(const TagLib::APE::Tag& tag)
 {
     static constexpr field_key kKeys[] = {
-        {field::title, "TITLE"}, {field::artist, "ARTIST"}, {field::album, "ALBUM"},
-        {field::comment, "COMMENT"}, {field::genre, "GENRE"}, {field::year, "YEAR"},
-        {field::track, "TRACK"}};
-    return valuesByTable(kKeys, [&tag](const char* key) {
+        {field::title, "TITLE", "Title"}, {field::artist, "ARTIST", "Artist"},
+        {field::album, "ALBUM", "Album"}, {field::comment, "COMMENT", "Comment"},
+        {field::genre, "GENRE", "Genre"}, {field::year, "YEAR", "Year"},
+        {field::track, "TRACK", "Track"}};
+    return valuesByTable("APEv2", kKeys, [&tag](const char* key) {
         auto item = tag.itemListMap().find(key);
         if (item == tag.itemListMap().end() || item->second.type() != TagLib::APE::Item::Text)
             return std::vector<std::string>();
@@ -266,6 +332,7 @@ tag_values id3v1Values(const TagLib::ID3v1::Tag& tag)
     // TagLib reads the year field as a signed number and hands it on unsigned.
     values.year = static_cast<int32_t>(tag.year());
     values.track = static_cast<int32_t>(tag.track());
+    noteID3v1Sources(values);
     return values;
 }
 
@@ -280,7 +347,7 @@ tag_values xiphValues(const TagLib::Ogg::XiphComment& tag)
         {field::album, "ALBUM"}, {field::comment, "COMMENT"}, {field::comment, "DESCRIPTION"}, {field::genre, "GENRE"},
         {field::year, "DATE"}, {field::year, "YEAR"}, {field::track, "TRACKNUMBER"}};
     const auto& fields = tag.fieldListMap();
-    return valuesByTable(kKeys, [&fields](const char* key) {
+    return valuesByTable("Vorbis comment", kKeys, [&fields](const char* key) {
         auto found = fields.find(key);
         return found == fields.end() ? std::vector<std::string>() : utf8Values(found->second);
     });
@@ -294,7 +361,7 @@ tag_values mp4Values(const TagLib::MP4::Tag& tag)
         {field::title, "\251nam"}, {field::artist, "\251ART"}, {field::album, "\251alb"},
         {field::comment, "\251cmt"}, {field::genre, "\251gen"}, {field::year, "\251day"},
         {field::track, "trkn"}};
-    return valuesByTable(kKeys, [&tag](const char* key) {
+    return valuesByTable("MP4", kKeys, [&tag](const char* key) {
         TagLib::String name(key, TagLib::String::Latin1);
         if (!tag.contains(name))
             return std::vector<std::string>();
@@ -320,7 +387,7 @@ tag_values asfValues(const TagLib::ASF::Tag& tag)
     static constexpr description_field kDescription[] = {
         {"Title", &TagLib::ASF::Tag::title}, {"Author", &TagLib::ASF::Tag::artist},
         {"Description", &TagLib::ASF::Tag::comment}};
-    return valuesByTable(kKeys, [&tag](const char* key) {
+    return valuesByTable("ASF", kKeys, [&tag](const char* key) {
         for (const description_field& row : kDescription) {
             if (strcmp(row.key, key) == 0)
                 return std::vector<std::string>{utf8Of((tag.*row.text)())};
@@ -342,7 +409,7 @@ tag_values infoValues(const TagLib::RIFF::Info::Tag& tag)
         {field::title, "INAM"}, {field::artist, "IART"}, {field::album, "IPRD"},
         {field::comment, "ICMT"}, {field::genre, "IGNR"}, {field::year, "ICRD"},
         {field::track, "IPRT"}, {field::track, "ITRK"}};
-    return valuesByTable(kKeys, [&tag](const char* key) {
+    return valuesByTable("RIFF INFO", kKeys, [&tag](const char* key) {
         TagLib::String text = tag.fieldText(key);
         return text.isEmpty() ? std::vector<std::string>() : std::vector<std::string>{utf8Of(text)};
     });
@@ -350,6 +417,10 @@ tag_values infoValues(const TagLib::RIFF::Info::Tag& tag)
 
 void takeMissing(tag_values& into, const tag_values& from)
 {
+    for (size_t i = 0; i < kTagFieldCount; i++) {
+        if (!isPresent(into, static_cast<field>(i)))
+            into.sources[i] = from.sources[i];
+    }
     for (auto field : {&tag_values::title, &tag_values::artist, &tag_values::album,
                        &tag_values::comment, &tag_values::genre}) {
         if ((into.*field).empty())
@@ -369,9 +440,22 @@ void storeText(std::optional<std::string>* text, const std::string& value)
         *text = value;
 }
 
+// The sources of the fields of `values` that storeValues stores.
+void storeSources(const tag_values& values, value_sources& sources)
+{
+    static constexpr std::string value_sources::*kSourceFields[] = {
+        &value_sources::title, &value_sources::artist, &value_sources::album,
+        &value_sources::comment, &value_sources::genre, &value_sources::year,
+        &value_sources::track};
+    for (size_t i = 0; i < kTagFieldCount; i++) {
+        if (isPresent(values, static_cast<field>(i)))
+            sources.*kSourceFields[i] = sourceText(values.sources[i]);
+    }
+}
+
 }  // namespace
 
-void storeValues(const tag_values& values, audio_attrs& attrs)
+void storeValues(const tag_values& values, audio_attrs& attrs, value_sources* sources)
 {
     storeText(&attrs.title, values.title);
     storeText(&attrs.artist, values.artist);
@@ -382,4 +466,15 @@ void storeValues(const tag_values& values, audio_attrs& attrs)
         attrs.year = values.year;
     if (values.track != 0)
         attrs.track = values.track;
+    if (sources != nullptr)
+        storeSources(values, *sources);
+}
+
+// A value that no row noted (a reader that set it by hand) has no source
+// to name.
+std::string sourceText(const field_source& source)
+{
+    if (source.tag == nullptr || source.key == nullptr)
+        return {};
+    return std::string(source.tag) + " " + utf8Of(TagLib::String(source.key, TagLib::String::Latin1));
 }

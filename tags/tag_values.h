@@ -4,6 +4,7 @@
 // its table of keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,23 @@
 #include <taglib/xiphcomment.h>
 
 #include "tags/audio_attrs.h"
+#include "tags/value_sources.h"
 
-// What one tag gives: empty texts and zero numbers are absent.
+// The fields of a tag, in the order of tag_values::sources.
+enum class tag_field { title, artist, album, comment, genre, year, track };
+constexpr size_t kTagFieldCount = 7;
+
+// Where one field of a tag came from: the tag kind with its version
+// ("ID3v2.3", "Vorbis comment") and the key in it ("TIT2", "ARTIST"),
+// both static texts, the key in ISO-8859-1 as the tag spells it; null
+// where the field is absent.
+struct field_source {
+    const char* tag = nullptr;
+    const char* key = nullptr;
+};
+
+// What one tag gives: empty texts and zero numbers are absent. Each
+// present field has its source, by tag_field.
 struct tag_values {
     std::string title;
     std::string artist;
@@ -29,6 +45,7 @@ struct tag_values {
     std::string genre;
     int32_t year = 0;
     int32_t track = 0;
+    field_source sources[kTagFieldCount];
 };
 
 // `text` as valid UTF-8: an unpaired surrogate becomes U+FFFD.
@@ -60,7 +77,11 @@ tag_values mp4Values(const TagLib::MP4::Tag& tag);
 tag_values asfValues(const TagLib::ASF::Tag& tag);
 tag_values infoValues(const TagLib::RIFF::Info::Tag& tag);
 
-// Fills each field of `into` that is still absent from `from`.
+// Fills each field of `into` that is still absent from `from`, with its
+// source.
 void takeMissing(tag_values& into, const tag_values& from);
-// Stores each field of `values` that is present in `attrs`.
-void storeValues(const tag_values& values, audio_attrs& attrs);
+// Stores each field of `values` that is present in `attrs`, and with
+// `sources` its source there too.
+void storeValues(const tag_values& values, audio_attrs& attrs, value_sources* sources = nullptr);
+// The text of `source` ("MP4 ©nam"), its key in UTF-8.
+std::string sourceText(const field_source& source);

@@ -136,7 +136,7 @@ bool readAPE(StreamFile& file, TagStream& stream, bool id3v1, tag_values& values
 }  // namespace
 
 bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
-                 audio_attrs& attrs, const retrieval_options& options)
+                 audio_attrs& attrs, const retrieval_options& options, value_sources* sources)
 {
     StreamFile file(&stream);
     tag_values id3v2;
@@ -153,16 +153,17 @@ bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
     tag_values values = id3v2;
     takeMissing(values, ape);
     takeMissing(values, id3v1);
-    storeValues(values, attrs);
+    storeValues(values, attrs, sources);
     return readable;
 }
 
-bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options)
+bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options,
+                     value_sources* sources)
 {
     byte_source source = withEndsKept(fileSource(file));
     TagStream stream(source);
     // With -2 the ID3v2 tag is not parsed: its frames need no walk.
     std::vector<byte_range> unused = options.noID3v2 ? std::vector<byte_range>()
                                                      : unusedID3v2Bytes(source);
-    return readAllTags(stream, unused, attrs, options);
+    return readAllTags(stream, unused, attrs, options, sources);
 }

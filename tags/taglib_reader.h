@@ -11,6 +11,7 @@
 #include "tags/audio_attrs.h"
 #include "tags/retrieval_options.h"
 #include "tags/taglib_stream.h"
+#include "tags/value_sources.h"
 
 // Stores in `attrs` the title, artist, album, comment, year, genre and
 // track that the tags in `stream` hold: the ID3v2 tag at the start (not
@@ -22,11 +23,14 @@
 // named from today's list of 192 genres. Returns false when the stream
 // holds a tag that TagLib cannot read, or one beyond the limits of
 // tag_limits.h, which TagLib is not given (what the other tags hold is
-// stored all the same).
+// stored all the same). With `sources`, the source of each stored field
+// is noted there.
 bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
-                 audio_attrs& attrs, const retrieval_options& options);
+                 audio_attrs& attrs, const retrieval_options& options,
+                 value_sources* sources = nullptr);
 
-// Reads the tags of the open `file` into `attrs` as readAllTags does,
-// leaving unread the bytes of a large ID3v2 tag that hold only pictures
-// or padding.
-bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options);
+// Reads the tags of the open `file` into `attrs` (and their sources into
+// `sources`) as readAllTags does, leaving unread the bytes of a large
+// ID3v2 tag that hold only pictures or padding.
+bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options,
+                     value_sources* sources = nullptr);

@@ -34,9 +34,9 @@ public:
         if (status != B_OK)
             Report(fHandlers.missing, path, status);
         else if (fRecursive && entry.IsDirectory())
-            Walk(entry);
+            Walk(entry, path);
         else
-            File(&entry);
+            File(&entry, path);
     }
 
     // The files in flight, also when a signal came, are finished and
@@ -58,19 +58,20 @@ private:
 
     // The entry moves to the queue: a walk looks at a member again only
     // when told to enter it, and a path's entry is not used again.
-    void File(BEntry* entry)
+    // The argument `root` outlives the walk, and so every file's work.
+    void File(BEntry* entry, const std::string& root)
     {
         if (!fJobs) {
-            if (std::function<void()> then = fHandlers.work(entry))
+            if (std::function<void()> then = fHandlers.work(entry, root))
                 then();
             return;
         }
-        fJobs->Add(std::move(*entry), [&work = fHandlers.work](BEntry* file) {
-            return work(file);
+        fJobs->Add(std::move(*entry), [&work = fHandlers.work, &root](BEntry* file) {
+            return work(file, root);
         });
     }
 
-    void Walk(const BEntry& root)
+    void Walk(const BEntry& root, const std::string& rootPath)
     {
         path_message failed;
         if (fHandlers.unreadable) {
@@ -78,10 +79,10 @@ private:
                 Report(fHandlers.unreadable, path, status);
             };
         }
-        walkTree(&root, {[this](BEntry* member) {
+        walkTree(&root, {[this, &rootPath](BEntry* member) {
             if (member->IsDirectory())
                 return walk_action::enter;
-            File(member);
+            File(member, rootPath);
             return stopRequested() ? walk_action::stop : walk_action::next;
         }, failed});
     }
@@ -103,4 +104,16 @@ void walkPaths(const std::vector<std::string>& paths, bool recursive, unsigned j
         walk.Path(path);
     }
     walk.Finish();
+}
+
+// A member's path is the argument, a '/' unless the argument ends in one,
+// and the member's path inside it.
+const char* pathBelowRoot(const std::string& path, const std::string& root)
+{
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+        return path.c_str();
+    const char* below = path.c_str() + root.size();
+    while (*below == '/')
+        below++;
+    return below;
 }

@@ -21,10 +21,11 @@ struct path_handlers {
     // folder that is not a directory; its path, for messages, is
     // entry->Path() (the argument as given, or the member's). With --jobs
     // it runs on a worker, what it prints held back (tool_output.h), and
-    // never at the same time as other work on the same node. Returns what
-    // is left to do on the walking thread, in the walk's order, once its
+    // never at the same time as other work on the same node. `root` is the
+    // path argument that the entry is, or was found under. Returns what is
+    // left to do on the walking thread, in the walk's order, once its
     // output is printed (may be empty). Required.
-    std::function<std::function<void()>(BEntry* entry)> work;
+    std::function<std::function<void()>(BEntry* entry, const std::string& root)> work;
     // A path argument that names nothing, with the reason. Required.
     std::function<void(const std::string& path, status_t status)> missing;
     // A folder of the walk that could not be opened or read to its end,
@@ -46,3 +47,9 @@ struct path_handlers {
 // finished and delivered before this returns.
 void walkPaths(const std::vector<std::string>& paths, bool recursive, unsigned jobs,
                const path_handlers& handlers);
+
+// The part of `path`, the path of an entry that a walk of the argument
+// `root` gave, below that argument: a member's path relative to the
+// folder argument ("Artist/Album/01 Song.mp3"), or `path` itself for the
+// argument. Points into `path`.
+const char* pathBelowRoot(const std::string& path, const std::string& root);

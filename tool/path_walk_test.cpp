@@ -58,7 +58,7 @@ path_handlers loggingHandlers(const std::string& root, std::atomic<int>* offThre
     std::thread::id walker = std::this_thread::get_id();
     auto relative = [root](const std::string& path) { return path.substr(root.size() + 1); };
     return {
-        [=](BEntry* entry) {
+        [=](BEntry* entry, const std::string&) {
             std::string path = relative(entry->Path());
             if (std::this_thread::get_id() != walker)
                 (*offThread)++;
@@ -151,7 +151,7 @@ bool stopsAfterTheFirstFile(const std::vector<std::string>& paths, unsigned jobs
     catchStopSignals();
     std::atomic<int> worked{0};
     int delivered = 0;
-    path_handlers handlers{[&](BEntry*) {
+    path_handlers handlers{[&](BEntry*, const std::string&) {
         worked++;
         return std::function<void()>([&] {
             if (delivered++ == 0)

@@ -18,3 +18,11 @@ constexpr const char* kOtherAudioTypes[] = {
     "audio/x-musepack",  "audio/x-wav",      "audio/x-aiff",       "audio/x-aifc",
     "audio/x-ms-wma",
 };
+
+// True when `type`, a stored MIME type, names MPEG audio under either
+// name, exactly.
+bool isMpegAudioType(const char* type);
+
+// True when `type`, a stored MIME type, is one that --all-tags reads:
+// MPEG audio under either name, or one of kOtherAudioTypes, exactly.
+bool isReadableAudioType(const char* type);

@@ -1,0 +1,64 @@
+// The writer's values as bytes. The conditions and formats are those of
+// writeAudioAttributes, attribute by attribute.
+#include "attributes/written_values.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "attributes/attribute_writer.h"
+
+namespace {
+
+// A text attribute holds the text and its terminating NUL.
+void addText(std::vector<written_value>& values, const char* name, const char* text,
+             const std::string& source)
+{
+    std::vector<uint8_t> data(text, text + strlen(text) + 1);
+    values.push_back({name, B_STRING_TYPE, std::move(data), source});
+}
+
+void addText(std::vector<written_value>& values, const char* name,
+             const std::optional<std::string>& text, const std::string& source)
+{
+    if (text)
+        addText(values, name, text->c_str(), source);
+}
+
+// Numbers are stored in host order, as the writer writes them.
+void addInt32(std::vector<written_value>& values, const char* name, int32_t number,
+              const std::string& source)
+{
+    std::vector<uint8_t> data(sizeof(number));
+    memcpy(data.data(), &number, sizeof(number));
+    values.push_back({name, B_INT32_TYPE, std::move(data), source});
+}
+
+}  // namespace
+
+std::vector<written_value> writtenValues(const audio_attrs& attrs, const write_options& options,
+                                         const value_sources& sources)
+{
+    std::vector<written_value> values;
+    char text[64];
+    addText(values, "Audio:Artist", attrs.artist, sources.artist);
+    addText(values, "Audio:Title", attrs.title, sources.title);
+    addText(values, "Audio:Album", attrs.album, sources.album);
+    addInt32(values, "Audio:Year", attrs.year, attrs.year != 0 ? sources.year : std::string());
+    addText(values, "Audio:Comment", attrs.comment, sources.comment);
+    addText(values, "Audio:Genre", attrs.genre, sources.genre);
+    if (attrs.track != 0)
+        addInt32(values, "Audio:Track", attrs.track, sources.track);
+    if (attrs.bitrate != 0) {
+        snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs.bitrate));
+        addText(values, "Audio:Bitrate", text, sources.bitrate);
+    }
+    if (attrs.length != 0) {
+        formatLength(attrs.length, options.leadingZero, text, sizeof(text));
+        addText(values, "Audio:Length", text, sources.length);
+    }
+    if (attrs.framerate != 0.0f && options.frameRate) {
+        formatFrameRate(attrs.framerate, text, sizeof(text));
+        addText(values, "Audio:Framerate", text, sources.framerate);
+    }
+    return values;
+}
