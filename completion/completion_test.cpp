@@ -132,7 +132,8 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
 {
     const std::vector<std::pair<std::string, replies>> cases = {
         {"stampel-attr ", {"list", "get", "set", "remove", "settype", "mimeset", "mimeinfo",
-                           "indices", "query", "reindex", "-h", "--help", "--version"}},
+                           "indices", "query", "reindex", "why", "-h", "--help", "--version"}},
+        {"stampel-attr why so", {"song.mp3"}},
         {"stampel-attr mi", {"mimeset", "mimeinfo"}},
         {"stampel-attr list -", {"-l", "--long", "-r", "--recursive", "--json", "-h", "--help"}},
         {"stampel-attr list --j", {"--json"}},
