@@ -144,6 +144,22 @@ void writeNamesOfOneFile(const std::string& folder, bool typed)
     }
 }
 
+// Untagged songs where rippers put them, which --all-tags reads by their
+// folders, beside layouts that do not count (a collection's folder).
+void writeFolderLayouts(const std::string& folder, bool typed)
+{
+    std::string audio = mpegFrames(FrameSpec{}, 8);
+    for (const char* path : {"Can/Tago Mago/01 Paperhouse.mp3", "Can/Tago Mago/02 - Mushroom.mp3",
+                             "Can - Ege Bamyasi/3. Spoon.mp3", "Various Artists/Hits/01 Song.mp3",
+                             "Singles/04 Single.mp3"}) {
+        std::string file = folder + "/" + path;
+        makeDirectories(file.substr(0, file.rfind('/')));
+        writeFile(file, audio);
+        if (typed)
+            setStoredType(file);
+    }
+}
+
 // A file of each audio format and container that mimeset types by content.
 named_files audioFormatFiles()
 {
@@ -191,6 +207,7 @@ void makeTestLibrary(const std::string& root, const std::string& scratch, bool t
     writeOtherKinds(root + "/kinds", typed);
     writeNamesOfOneFile(root + "/links", typed);
     writeFormatFiles(root + "/tagged-formats", typed);
+    writeFolderLayouts(root + "/layouts", typed);
 }
 
 std::map<std::string, std::string> treeAttributes(const std::string& root)

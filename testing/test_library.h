@@ -5,7 +5,8 @@
 // types, the hostile files and the fuzz seeds, names of every byte, files
 // that may not be changed, links, other kinds of node, two names of one
 // file, and real files of every other audio format, typed with their own
-// types, for --all-tags (format_library.h). Made twice alike, it gives
+// types, for --all-tags (format_library.h), and untagged songs in folder
+// layouts, which --all-tags reads by their path. Made twice alike, it gives
 // two trees whose runs must print the same and leave the same.
 #pragma once
 
