@@ -211,8 +211,13 @@ bool explainFile(BEntry* entry, const std::string& path, const std::string& pref
     allTags.allTags = true;
     given_values readers = givenValues(name, path, type, file, allTags);
     given_values classic;
-    if (isMpegAudioType(type))
+    if (isMpegAudioType(type)) {
+        // What the classic readers say of a tag they refuse is the classic
+        // run's to say, not this command's.
+        captured_output unsaid;
+        OutputCapture capture(&unsaid);
         classic = givenValues(name, path, type, file, retrieval_options());
+    }
     for (const named_value& attribute : attributes) {
         printf("%s%s\t%s\t%s\n", prefix.c_str(), shownText(attribute.name).c_str(),
                shownValue(attribute.value.type, attribute.value.data).c_str(),

@@ -116,7 +116,8 @@ TEST_F(WhyTest, ClassicValuesAreTheToolsOwn)
     addSong("v23.mp3", id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("Title"))));
     ASSERT_EQ(stampel({"classic.mp3", "v23.mp3"}).status, 0);
     ToolResult why = attr({"why", "classic.mp3", "v23.mp3"});
-    EXPECT_EQ(why.status, 0) << why.err;
+    EXPECT_EQ(why.status, 0);
+    EXPECT_EQ(why.err, "");
     EXPECT_EQ(lineOf(why.out, "classic.mp3\tAudio:Title"),
               "classic.mp3\tAudio:Title\tOld Title\tID3v1 title, as the classic run reads it; "
               "--all-tags gives: New Title (ID3v2.4 TIT2)");

@@ -121,14 +121,13 @@ bool readArtistAndAlbum(const std::vector<std::string>& folders, layout_values& 
     return false;
 }
 
-void storeIfAbsent(std::optional<std::string>& field, const std::string& text,
-                   std::string& source, const std::string& rule, bool noted)
+// True when `text` was stored: a present, non-empty field stays.
+bool storeIfAbsent(std::optional<std::string>& field, const std::string& text)
 {
     if (field && !field->empty())
-        return;
+        return false;
     field = text;
-    if (noted)
-        source = rule;
+    return true;
 }
 
 }  // namespace
@@ -163,16 +162,19 @@ bool hasArtistTitleForm(const std::string& stem)
 
 void storeLayoutValues(const layout_values& values, audio_attrs& attrs, value_sources* sources)
 {
-    value_sources ignored;
-    value_sources& noted = sources != nullptr ? *sources : ignored;
     std::string rule = "folder layout (" + values.rule + ")";
-    bool note = sources != nullptr;
-    storeIfAbsent(attrs.artist, values.artist, noted.artist, rule, note);
-    storeIfAbsent(attrs.album, values.album, noted.album, rule, note);
-    storeIfAbsent(attrs.title, values.title, noted.title, rule, note);
+    auto note = [&](std::string value_sources::*field) {
+        if (sources != nullptr)
+            sources->*field = rule;
+    };
+    if (storeIfAbsent(attrs.artist, values.artist))
+        note(&value_sources::artist);
+    if (storeIfAbsent(attrs.album, values.album))
+        note(&value_sources::album);
+    if (storeIfAbsent(attrs.title, values.title))
+        note(&value_sources::title);
     if (attrs.track == 0 && values.track != 0) {
         attrs.track = values.track;
-        if (note)
-            noted.track = rule;
+        note(&value_sources::track);
     }
 }

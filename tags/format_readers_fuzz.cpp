@@ -1,6 +1,7 @@
 // Fuzzes every format reader with whole files in an in-memory stream, and
 // checks on every input that what a reader stores keeps the field rules:
-// valid UTF-8 of at most kMaxAttributeTextBytes, never an empty text.
+// valid UTF-8 of at most kMaxAttributeTextBytes, never an empty text, and
+// that the sources of what it stores are valid UTF-8 too.
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const std::string* text : {&read.values.title, &read.values.artist,
                                         &read.values.album, &read.values.comment,
                                         &read.values.genre})
+            checkText(*text);
+        audio_attrs attrs;
+        value_sources sources;
+        storeValues(read.values, attrs, &sources);
+        for (const std::string* text : {&sources.title, &sources.artist, &sources.album,
+                                        &sources.comment, &sources.genre, &sources.year,
+                                        &sources.track})
             checkText(*text);
     }
     return 0;

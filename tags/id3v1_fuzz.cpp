@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size_t start = size > kID3v1Size ? size - kID3v1Size : 0;
     audio_attrs attrs;
-    retrieveID3v1FromTrailer(data + start, size - start, attrs);
+    value_sources sources;
+    retrieveID3v1FromTrailer(data + start, size - start, attrs, &sources);
     return 0;
 }

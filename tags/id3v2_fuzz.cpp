@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     audio_attrs attrs;
-    retrieveID3v2FromBuffer(data, std::min(size, kID3v2BufferSize), attrs, {.verbose = true});
+    value_sources sources;
+    retrieveID3v2FromBuffer(data, std::min(size, kID3v2BufferSize), attrs, {.verbose = true},
+                            &sources);
     return 0;
 }

@@ -110,7 +110,9 @@ void walkPaths(const std::vector<std::string>& paths, bool recursive, unsigned j
 // and the member's path inside it.
 const char* pathBelowRoot(const std::string& path, const std::string& root)
 {
-    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+    bool inside = path.size() > root.size() && path.compare(0, root.size(), root) == 0
+        && (path[root.size()] == '/' || (!root.empty() && root.back() == '/'));
+    if (!inside)
         return path.c_str();
     const char* below = path.c_str() + root.size();
     while (*below == '/')

@@ -58,8 +58,13 @@ path_handlers loggingHandlers(const std::string& root, std::atomic<int>* offThre
     std::thread::id walker = std::this_thread::get_id();
     auto relative = [root](const std::string& path) { return path.substr(root.size() + 1); };
     return {
-        [=](BEntry* entry, const std::string&) {
+        [=](BEntry* entry, const std::string& argument) {
             std::string path = relative(entry->Path());
+            // The argument a file came from, and its path below it, say
+            // where it is: a line that no walk expects when they do not.
+            std::string below = pathBelowRoot(entry->Path(), argument);
+            if (relative(argument) + (argument == entry->Path() ? "" : "/" + below) != path)
+                toolErr("%s not under %s\n", path.c_str(), argument.c_str());
             if (std::this_thread::get_id() != walker)
                 (*offThread)++;
             if (path.find("quiet") == std::string::npos)
@@ -203,4 +208,23 @@ TEST_F(PathWalkTest, AStopSignalEndsTheWalkBetweenTwoFiles)
         EXPECT_EXIT(_exit(stopsAfterTheFirstFile(paths, jobs, 41) ? 0 : 1),
                     testing::ExitedWithCode(0), "") << jobs;
     }
+}
+
+TEST(PathBelowRoot, AMembersPathLosesItsArgumentAndAnArgumentStaysWhole)
+{
+    const struct {
+        const char* path;
+        const char* root;
+        const char* below;
+    } cases[] = {
+        {"Music/Can/Tago Mago/01 Paperhouse.mp3", "Music", "Can/Tago Mago/01 Paperhouse.mp3"},
+        {"Music/Can/01 Song.mp3", "Music/", "Can/01 Song.mp3"},
+        {"/Can/01 Song.mp3", "/", "Can/01 Song.mp3"},
+        {"./Can/01 Song.mp3", ".", "Can/01 Song.mp3"},
+        {"Can/Tago Mago/01 Paperhouse.mp3", "Can/Tago Mago/01 Paperhouse.mp3",
+         "Can/Tago Mago/01 Paperhouse.mp3"},
+        {"Musical/01 Song.mp3", "Music", "Musical/01 Song.mp3"},
+    };
+    for (const auto& test : cases)
+        EXPECT_STREQ(pathBelowRoot(test.path, test.root), test.below) << test.path;
 }
