@@ -203,3 +203,29 @@ TEST_F(WhyTest, ChangesNeitherAttributeNorIndex)
     EXPECT_EQ(treeAttributes(fDir.path()), attributes);
     EXPECT_EQ(indexRowsBelow(store, fDir.path()), rows);
 }
+
+// The folders a walk's argument names are the user's choice of a tree,
+// not a song's artist: a run on the artist's folder takes no layout, a run
+// on the folder above it does, with any number of jobs.
+TEST_F(WhyTest, TheFoldersOfTheWalksArgumentAreNoArtist)
+{
+    for (std::string jobs : {"1", "4"}) {
+        std::string artist = "Can " + jobs;
+        std::string song = artist + "/Tago Mago/01 Paperhouse.mp3";
+        addSong(song);
+        addSong(artist + "/Tago Mago/02 Mushroom.mp3");
+        ASSERT_EQ(stampel({"--all-tags", "--jobs", jobs, "-r", artist}).status, 0);
+        EXPECT_EQ(rawGetXattr(fDir.file(song), "user.haiku.Audio:Title"),
+                  stringValue("01 Paperhouse"))
+            << jobs;
+        EXPECT_EQ(rawGetXattr(fDir.file(song), "user.haiku.Audio:Artist"), std::nullopt) << jobs;
+        ASSERT_EQ(stampel({"--all-tags", "-f", "--jobs", jobs, "-r", "."}).status, 0);
+        EXPECT_EQ(rawGetXattr(fDir.file(song), "user.haiku.Audio:Artist"), stringValue(artist))
+            << jobs;
+        EXPECT_EQ(rawGetXattr(fDir.file(song), "user.haiku.Audio:Title"),
+                  stringValue("Paperhouse"))
+            << jobs;
+        EXPECT_EQ(lineOf(attr({"why", song}).out, "Audio:Album"),
+                  "Audio:Album\tTago Mago\tfolder layout (Artist/Album/NN Title)");
+    }
+}
