@@ -5,7 +5,8 @@
 // and the live check per candidate (the difference between a query whose
 // candidates all match and one whose candidates the live check refuses);
 // and the output forms on the year range's hits (a tenth of the files):
-// --sort, --format, --json and --m3u against the plain paths.
+// --sort, --format, --json and --m3u, run in turn with the plain paths
+// round after round, each with its ratio to them.
 //
 //   query_tool_bench [FILES]      (default 100000)
 #include <algorithm>
@@ -75,6 +76,55 @@ timing timeQuery(const std::string& folder, const std::string& home,
     return {runs[runs.size() / 2], lines};
 }
 
+// One output form of the same query, timed round after round with the
+// others in turn, so that a change in the machine's load meets them all.
+struct output_form {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<double> seconds;  // one a round
+    size_t lines = 0;
+};
+
+void timeInTurn(const std::string& folder, const std::string& home,
+                std::vector<output_form>* forms)
+{
+    for (int round = 0; round < kRounds; round++) {
+        for (output_form& form : *forms) {
+            auto start = clock_type::now();
+            ToolResult result =
+                runTool(STAMPEL_ATTR_BINARY, form.args, folder, {{"XDG_DATA_HOME", home}});
+            form.seconds.push_back(
+                std::chrono::duration<double>(clock_type::now() - start).count());
+            if (result.status > 1) {
+                fprintf(stderr, "query failed: %s", result.err.c_str());
+                exit(1);
+            }
+            form.lines =
+                static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n'));
+        }
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The form's median time and range, and its ratio to `plain` round by
+// round: median, lowest and highest.
+void reportForm(const output_form& form, const output_form& plain)
+{
+    std::vector<double> ratios;
+    for (size_t round = 0; round < form.seconds.size(); round++)
+        ratios.push_back(form.seconds[round] / plain.seconds[round]);
+    auto [fastest, slowest] = std::minmax_element(form.seconds.begin(), form.seconds.end());
+    auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    printf("%-40s %7.1f ms (%5.1f-%5.1f) %7zu lines  %.2f x (%.2f-%.2f)\n", form.what,
+           median(form.seconds) * 1000, *fastest * 1000, *slowest * 1000, form.lines,
+           median(ratios), *lowest, *highest);
+}
+
 void report(const char* what, const timing& result)
 {
     printf("%-44s %8.1f ms  %7zu files\n", what, result.seconds * 1000, result.lines);
@@ -117,24 +167,21 @@ int main(int argc, char** argv)
     report("-i leading wildcard, Audio:Title \"*LOVE*\"", foldedWildcard);
     report("year range, every candidate refused live", refused);
     const std::string decade = "Audio:Year >= 1960 && Audio:Year <= 1969";
-    timing sorted = timeQuery(tree, home, {"query", "--sort", "Audio:Title", decade});
-    timing sortedTwice = timeQuery(tree, home,
-                                   {"query", "--sort", "Audio:Artist", "--sort", "Audio:Track",
-                                    decade});
-    timing formatted = timeQuery(tree, home,
-                                 {"query", "--format", "%{Audio:Artist} - %{Audio:Title}", decade});
-    timing json = timeQuery(tree, home, {"query", "--json", decade});
-    timing m3u = timeQuery(tree, home, {"query", "--m3u", decade});
-    report("year range --sort Audio:Title", sorted);
-    report("year range --sort Artist --sort Track", sortedTwice);
-    report("year range --format artist - title", formatted);
-    report("year range --json", json);
-    report("year range --m3u (lines: 2 a file + 1)", m3u);
-    if (range.seconds > 0) {
-        printf("against the plain year range: --sort %.2f x, --json %.2f x, --m3u %.2f x\n",
-               sorted.seconds / range.seconds, json.seconds / range.seconds,
-               m3u.seconds / range.seconds);
-    }
+    std::vector<output_form> forms = {
+        {"year range, plain paths", {"query", decade}, {}, 0},
+        {"year range --sort Audio:Title", {"query", "--sort", "Audio:Title", decade}, {}, 0},
+        {"year range --sort Artist --sort Track",
+         {"query", "--sort", "Audio:Artist", "--sort", "Audio:Track", decade}, {}, 0},
+        {"year range --format artist - title",
+         {"query", "--format", "%{Audio:Artist} - %{Audio:Title}", decade}, {}, 0},
+        {"year range --json", {"query", "--json", decade}, {}, 0},
+        {"year range --m3u (lines: 2 a file + 1)", {"query", "--m3u", decade}, {}, 0},
+    };
+    timeInTurn(tree, home, &forms);
+    printf("output forms, %d rounds in turn, each against the plain paths of its round:\n",
+           kRounds);
+    for (const output_form& form : forms)
+        reportForm(form, forms.front());
     double candidates = static_cast<double>(range.lines);
     if (candidates > 0) {
         printf("per candidate: %.2f us from the store to a printed line; %.2f us for the "

@@ -285,43 +285,45 @@ void readValue(match_record* record, const std::string& name)
     record->values.emplace(name, std::move(read));
 }
 
-// Every typed attribute of the file, sorted by name, read through one
-// descriptor, as its JSON line.
+named_attribute namedAttribute(const std::string& name, const query::attribute_value& value)
+{
+    auto data = reinterpret_cast<const uint8_t*>(value.data.data());
+    return {name, {value.type, std::vector<uint8_t>(data, data + value.data.size())}};
+}
+
+// Every typed attribute of the file, sorted by name, as its JSON line:
+// the names listed with one call on the path, as the query's check reads,
+// and the values it or --sort already read taken from the record.
 void readJsonLine(match_record* record)
 {
+    std::vector<std::string> names;
     std::vector<named_attribute> every;
-    std::shared_ptr<NodeHandle> handle;
-    std::string list;
-    status_t status = NodeHandle::OpenPath(record->match.path, &handle);
-    if (status == B_OK)
-        status = listXattrs(handle->AttributeNode(true), &list);
+    status_t status = listTypedAttributeNamesOfPath(record->match.path, &names);
     if (status != B_OK) {
         record->failures.push_back({"", status});
         record->json = jsonAttributeMap(record->match.path, every);
         return;
     }
-    std::string name;
-    std::string data;
-    for (size_t start = 0; start < list.size();) {
-        size_t end = std::min(list.find('\0', start), list.size());
-        std::string_view xattrName = std::string_view(list).substr(start, end - start);
-        start = end + 1;
-        if (!decodeAttributeName(xattrName, &name))
+    std::sort(names.begin(), names.end());
+    every.reserve(names.size());
+    query::attribute_value value;
+    for (const std::string& name : names) {
+        auto known = record->values.find(name);
+        if (known != record->values.end() && known->second) {
+            every.push_back(namedAttribute(name, *known->second));
             continue;
-        named_attribute attribute{name, {}};
-        status = readTypedAttribute(handle->AttributeNode(true), name.c_str(),
-                                    &attribute.value.type, &data);
+        }
+        status = readTypedAttributeOfPath(record->match.path, name.c_str(), &value.type,
+                                          &value.data);
         if (status == B_ENTRY_NOT_FOUND)
             continue;
         if (status != B_OK) {
             record->failures.push_back({name, status});
             continue;
         }
-        attribute.value.data.assign(data.begin() + kAttributeTypeHeaderSize, data.end());
-        every.push_back(std::move(attribute));
+        value.data.erase(0, kAttributeTypeHeaderSize);
+        every.push_back(namedAttribute(name, value));
     }
-    std::sort(every.begin(), every.end(),
-              [](const named_attribute& a, const named_attribute& b) { return a.name < b.name; });
     record->json = jsonAttributeMap(record->match.path, every);
 }
 

@@ -79,7 +79,8 @@ private:
 // of what the path names now, the inode the one recorded; opening the
 // node would cost more than all its reads.
 bool checkCandidate(const volume_key& volume, uint64_t inode, const std::string& path,
-                    const query::normal_form& expression, query_match* match, bool* gone)
+                    const query::normal_form& expression, const std::vector<std::string>& names,
+                    query_match* match, bool* gone)
 {
     // A file that cannot be looked at now is not reported, but keeps its
     // records.
@@ -91,7 +92,8 @@ bool checkCandidate(const volume_key& volume, uint64_t inode, const std::string&
     if (!query::evaluate(expression, std::ref(attributes)))
         return false;
     match->path = path;
-    for (const std::string& name : query::attributeNames(expression))
+    match->values.reserve(names.size());
+    for (const std::string& name : names)
         match->values.push_back(attributes(name));
     return true;
 }
@@ -153,6 +155,7 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
     if (status != B_OK)
         return status;
     std::vector<uint64_t> goneFiles;
+    const std::vector<std::string> names = query::attributeNames(expression);
     for (const auto& [inode, path] : candidates) {
         if (stop()) {
             status = statusFromErrno(EINTR);
@@ -160,7 +163,7 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
         }
         query_match match;
         bool gone = false;
-        if (checkCandidate(*volume, inode, path, expression, &match, &gone))
+        if (checkCandidate(*volume, inode, path, expression, names, &match, &gone))
             matches->push_back(std::move(match));
         else if (gone)
             goneFiles.push_back(inode);

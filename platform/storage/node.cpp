@@ -25,12 +25,39 @@ status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
     return status;
 }
 
+namespace {
+
+// Appends the typed attributes' names in `list`, a run of NUL-terminated
+// extended attribute names of which only ours are attributes.
+void decodeAttributeNames(std::string_view list, std::vector<std::string>* names)
+{
+    std::string name;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = std::min(list.find('\0', start), list.size());
+        if (decodeAttributeName(list.substr(start, end - start), &name))
+            names->push_back(name);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
                                   std::string* value)
 {
     status_t status = readXattrOfPath(path, encodeAttributeName(name).c_str(), value);
     if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
         status = statusFromErrno(EBADMSG);
+    return status;
+}
+
+status_t listTypedAttributeNamesOfPath(const std::string& path, std::vector<std::string>* names)
+{
+    names->clear();
+    std::string list;
+    status_t status = listXattrsOfPath(path, &list);
+    if (status == B_OK)
+        decodeAttributeNames(list, names);
     return status;
 }
 
@@ -146,19 +173,9 @@ status_t BNode::ListAttributeNames(std::vector<std::string>* names) const
     names->clear();
     std::string list;
     status_t status = listXattrs(fHandle->AttributeNode(true), &list);
-    if (status != B_OK)
-        return status;
-    // The list is a run of NUL-terminated names; only ours are attributes.
-    std::string name;
-    for (size_t start = 0; start < list.size();) {
-        size_t end = list.find('\0', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (decodeAttributeName(std::string_view(list).substr(start, end - start), &name))
-            names->push_back(name);
-        start = end + 1;
-    }
-    return B_OK;
+    if (status == B_OK)
+        decodeAttributeNames(list, names);
+    return status;
 }
 
 status_t BNode::ReadAttributeNames()

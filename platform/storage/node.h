@@ -109,6 +109,12 @@ status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
 status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
                                   std::string* value);
 
+// Sets `names` to the names of the typed attributes of the node that
+// `path` names itself, in the system's order, with one call and telling
+// no hook, for a reader that only looks (listXattrsOfPath): B_OK, or the
+// system's reason.
+status_t listTypedAttributeNamesOfPath(const std::string& path, std::vector<std::string>* names);
+
 // The stored MIME type of a node: attribute "BEOS:TYPE" of type 'MIMS',
 // or, when a file has none, the freedesktop.org attribute user.mime_type.
 class BNodeInfo {

@@ -39,6 +39,10 @@ status_t removeXattr(xattr_node node, const char* name);
 // followed by a NUL; B_OK or the system's reason.
 status_t listXattrs(xattr_node node, std::string* names);
 
+// The same for the node that `path` names itself (a link being the link),
+// for readers that merely look, as readXattrOfPath.
+status_t listXattrsOfPath(const std::string& path, std::string* names);
+
 // The path by which a path-only descriptor `fd` reaches exactly its node
 // ("/proc/self/fd/N"): a link it stands for is the link itself there.
 std::string descriptorPath(int fd);

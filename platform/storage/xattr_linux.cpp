@@ -158,3 +158,12 @@ status_t listXattrs(xattr_node node, std::string* names)
     names->clear();
     return readWhole<kSmallListSize>(list, names) == 0 ? B_OK : on.failure();
 }
+
+status_t listXattrsOfPath(const std::string& path, std::string* names)
+{
+    auto list = [&](void* buffer, size_t size) {
+        return llistxattr(path.c_str(), static_cast<char*>(buffer), size);
+    };
+    names->clear();
+    return readWhole<kSmallListSize>(list, names) == 0 ? B_OK : statusFromErrno(errno);
+}
