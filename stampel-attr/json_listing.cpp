@@ -1,85 +1,125 @@
-// One file's attributes as a JSON object, written by nlohmann-json.
+// One file's attributes as a JSON object, written straight into its line:
+// a query prints one for each of thousands of files, and a document built
+// first would cost more than the reads.
 #include "stampel-attr/json_listing.h"
 
-#include <cstdio>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "stampel-attr/value_text.h"
 
 namespace {
 
-using ordered_json = nlohmann::ordered_json;
+const char kHexDigits[] = "0123456789abcdef";
 
-std::string lossless(const std::string& text)
+// `code` below 0x100 as a JSON escape, lowercase as JSON writers have it.
+void appendUnicodeEscape(std::string* out, unsigned code)
 {
-    return losslessText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    *out += "\\u00";
+    *out += kHexDigits[code >> 4];
+    *out += kHexDigits[code & 0xF];
 }
 
-ordered_json jsonValue(const attribute_value& value)
+const char* shortEscape(char c)
+{
+    switch (c) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        default: return nullptr;
+    }
+}
+
+// Appends `text`, valid UTF-8, as a JSON string. Beside what JSON must
+// escape (the quote, the backslash, C0 controls: the short escape where
+// there is one), DEL and the C1 controls (U+0080 to U+009F, C2 80 to C2 9F
+// in UTF-8) are escaped too, so that the line is safe to show on a
+// terminal; in UTF-8 a C2 byte always starts a character.
+void appendJsonString(std::string* out, std::string_view text)
+{
+    *out += '"';
+    for (size_t i = 0; i < text.size(); i++) {
+        auto byte = static_cast<uint8_t>(text[i]);
+        uint8_t next = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
+        if (const char* escape = shortEscape(text[i])) {
+            *out += escape;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            appendUnicodeEscape(out, byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            appendUnicodeEscape(out, next);
+            i++;
+        } else {
+            *out += text[i];
+        }
+    }
+    *out += '"';
+}
+
+void appendLossless(std::string* out, const std::string& text)
+{
+    appendJsonString(out, losslessText(reinterpret_cast<const uint8_t*>(text.data()),
+                                       text.size()));
+}
+
+void appendValue(std::string* out, const attribute_value& value)
 {
     const uint8_t* data = value.data.data();
     size_t length = value.data.size();
     switch (kindOfValue(value.type, length)) {
         case value_kind::text:
-            return losslessText(data, textLength(data, length));
+            appendJsonString(out, losslessText(data, textLength(data, length)));
+            return;
         case value_kind::int32:
-            return int32Value(data);
+            *out += std::to_string(int32Value(data));
+            return;
         case value_kind::bytes:
-            break;
+            appendJsonString(out, hexText(data, length));
+            return;
     }
-    return hexText(data, length);
 }
 
-// The writer escapes C0 controls only; DEL and the C1 controls (U+0080 to
-// U+009F, C2 80 to C2 9F in UTF-8) it writes as they are. Outside strings
-// JSON is ASCII without DEL, and in UTF-8 a C2 byte always starts a
-// character, so each of these bytes or pairs is one whole character.
-std::string escapeWideControls(const std::string& json)
+void appendPath(std::string* out, const std::string& path)
 {
-    std::string out;
-    out.reserve(json.size());
-    for (size_t i = 0; i < json.size(); i++) {
-        auto byte = static_cast<uint8_t>(json[i]);
-        uint8_t next = i + 1 < json.size() ? static_cast<uint8_t>(json[i + 1]) : 0;
-        uint32_t control = 0;
-        if (byte == 0x7F)
-            control = 0x7F;
-        else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F)
-            control = next;
-        if (control == 0) {
-            out += json[i];
-            continue;
-        }
-        char escape[7];
-        snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(control));
-        out += escape;
-        if (byte == 0xC2)
-            i++;
-    }
-    return out;
+    *out += "{\"path\":";
+    appendLossless(out, path);
 }
 
 }  // namespace
 
 std::string jsonListing(const std::string& path, const std::vector<named_attribute>& attributes)
 {
-    ordered_json list = ordered_json::array();
+    std::string line;
+    appendPath(&line, path);
+    line += ",\"attributes\":[";
     for (const named_attribute& attribute : attributes) {
-        list.push_back({{"name", lossless(attribute.name)},
-                        {"type", typeCodeText(attribute.value.type)},
-                        {"value", jsonValue(attribute.value)}});
+        line += &attribute == attributes.data() ? "{\"name\":" : ",{\"name\":";
+        appendLossless(&line, attribute.name);
+        line += ",\"type\":";
+        appendJsonString(&line, typeCodeText(attribute.value.type));
+        line += ",\"value\":";
+        appendValue(&line, attribute.value);
+        line += '}';
     }
-    ordered_json file = {{"path", lossless(path)}, {"attributes", std::move(list)}};
-    return escapeWideControls(file.dump());
+    line += "]}";
+    return line;
 }
 
 std::string jsonAttributeMap(const std::string& path,
                              const std::vector<named_attribute>& attributes)
 {
-    ordered_json map = ordered_json::object();
-    for (const named_attribute& attribute : attributes)
-        map[lossless(attribute.name)] = jsonValue(attribute.value);
-    ordered_json file = {{"path", lossless(path)}, {"attributes", std::move(map)}};
-    return escapeWideControls(file.dump());
+    std::string line;
+    appendPath(&line, path);
+    line += ",\"attributes\":{";
+    for (const named_attribute& attribute : attributes) {
+        if (&attribute != attributes.data())
+            line += ',';
+        appendLossless(&line, attribute.name);
+        line += ':';
+        appendValue(&line, attribute.value);
+    }
+    line += "}}";
+    return line;
 }

@@ -1,7 +1,9 @@
 // Fuzzes the JSON lines of list --json and query --json with hostile
-// paths, names and values: writing them must never throw, and a JSON
-// reader must get every byte back.
+// paths, names and values: each line must be byte for byte what a JSON
+// writer makes of the same document (with DEL and the C1 controls escaped
+// too), and a JSON reader must get every byte back.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "stampel-attr/json_listing.h"
+#include "stampel-attr/value_text.h"
 #include "testing/lossless_text.h"
 
 namespace {
@@ -17,6 +20,67 @@ void check(bool condition)
 {
     if (!condition)
         abort();
+}
+
+using ordered_json = nlohmann::ordered_json;
+
+std::string lossless(const std::string& text)
+{
+    return losslessText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+ordered_json referenceValue(const attribute_value& value)
+{
+    const uint8_t* data = value.data.data();
+    size_t length = value.data.size();
+    switch (kindOfValue(value.type, length)) {
+        case value_kind::text:
+            return losslessText(data, textLength(data, length));
+        case value_kind::int32:
+            return int32Value(data);
+        case value_kind::bytes:
+            break;
+    }
+    return hexText(data, length);
+}
+
+// The writer escapes C0 controls only: DEL and C2 80 to C2 9F (the C1
+// controls, whole characters in valid UTF-8) are escaped here.
+std::string escapedWideControls(const std::string& json)
+{
+    std::string out;
+    for (size_t i = 0; i < json.size(); i++) {
+        auto byte = static_cast<uint8_t>(json[i]);
+        uint8_t next = i + 1 < json.size() ? static_cast<uint8_t>(json[i + 1]) : 0;
+        bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
+        unsigned control = byte == 0x7F ? 0x7F : c1 ? next : 0;
+        if (control == 0) {
+            out += json[i];
+            continue;
+        }
+        char escape[7];
+        snprintf(escape, sizeof(escape), "\\u%04x", control);
+        out += escape;
+        i += byte == 0xC2 ? 1 : 0;
+    }
+    return out;
+}
+
+std::string referenceListing(const std::string& path, const named_attribute& attribute)
+{
+    ordered_json one = {{"name", lossless(attribute.name)},
+                        {"type", typeCodeText(attribute.value.type)},
+                        {"value", referenceValue(attribute.value)}};
+    ordered_json file = {{"path", lossless(path)}, {"attributes", ordered_json::array({one})}};
+    return escapedWideControls(file.dump());
+}
+
+std::string referenceMap(const std::string& path, const named_attribute& attribute)
+{
+    ordered_json map = ordered_json::object();
+    map[lossless(attribute.name)] = referenceValue(attribute.value);
+    ordered_json file = {{"path", lossless(path)}, {"attributes", std::move(map)}};
+    return escapedWideControls(file.dump());
 }
 
 }  // namespace
@@ -40,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     named_attribute attribute{name, {type, std::vector<uint8_t>(value.begin(), value.end())}};
     std::string line = jsonListing(path, {attribute});
+    check(line == referenceListing(path, attribute));
     for (char c : line)
         check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
     nlohmann::json parsed = nlohmann::json::parse(line);
@@ -54,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::string map = jsonAttributeMap(path, {attribute});
+    check(map == referenceMap(path, attribute));
     for (char c : map)
         check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
     nlohmann::json parsedMap = nlohmann::json::parse(map);

@@ -1,5 +1,6 @@
-// The JSON line of list --json: its layout, the value of each kind, the
-// escapes, and every byte value brought back whole by a JSON reader.
+// The JSON lines of list --json and query --json: their layout, the value
+// of each kind, the escapes, and every byte value brought back whole by a
+// JSON reader.
 #include "stampel-attr/json_listing.h"
 
 #include <cstring>
@@ -86,4 +87,16 @@ TEST(JsonListing, EveryByteComesBackThroughAJsonReader)
         EXPECT_EQ(fromLosslessText(read["name"].get<std::string>()), text);
         EXPECT_EQ(fromLosslessText(read["value"].get<std::string>()), text);
     }
+}
+
+TEST(JsonAttributeMap, PathThenNamesAsKeysValuesAsTheListingHasThem)
+{
+    EXPECT_EQ(jsonAttributeMap("empty.mp3", {}), R"({"path":"empty.mp3","attributes":{}})");
+    EXPECT_EQ(jsonAttributeMap("a\x7f\n.mp3",
+                               {attribute("Audio:Artist", B_STRING_TYPE, std::string("Band\0", 5)),
+                                attribute("Audio:Year", B_INT32_TYPE, int32Bytes(-1999)),
+                                attribute("n\xe9\"", 0x52415754, std::string("\x00\xff", 2)),
+                                attribute("t\xc2\x85", B_STRING_TYPE, "\x1b\\")}),
+              R"({"path":"a\u007f\n.mp3","attributes":{"Audio:Artist":"Band",)"
+              R"("Audio:Year":-1999,"n\\xe9\"":"00ff","t\u0085":"\u001b\\\\"}})");
 }

@@ -19,11 +19,11 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -223,6 +223,9 @@ struct output_plan {
     const query_options& options;
     std::vector<format_piece> format;
     std::vector<std::string> expressionNames;
+    // The names beyond the expression's that printing or sorting asks
+    // for, each once.
+    std::vector<std::string> readNames;
     bool terminal;
     bool complete = true;  // false once a match could not be printed whole
 };
@@ -243,35 +246,59 @@ struct read_failure {
 // Reads tell no hook: a query only looks.
 struct match_record {
     query_match match;
-    std::map<std::string, optional_value, std::less<>> values;
+    std::vector<optional_value> read;  // those of the plan's readNames, in order
     std::string json;  // with --json: the line, made on the reading thread
     std::vector<read_failure> failures;
-
-    const optional_value& Value(const std::string& name) const
-    {
-        static const optional_value kNone;
-        auto found = values.find(name);
-        return found != values.end() ? found->second : kNone;
-    }
 };
 
-// The names beyond the expression's that printing or sorting asks for.
+// The value of attribute `name` that `record` holds, or null when it was
+// not read (an absent value is one that was).
+const optional_value* knownValue(const match_record& record, const output_plan& plan,
+                                 std::string_view name)
+{
+    auto indexIn = [name](const std::vector<std::string>& names) {
+        return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    size_t checked = indexIn(plan.expressionNames);
+    if (checked < record.match.values.size())
+        return &record.match.values[checked];
+    size_t read = indexIn(plan.readNames);
+    if (read < record.read.size())
+        return &record.read[read];
+    return nullptr;
+}
+
+const optional_value& valueOf(const match_record& record, const output_plan& plan,
+                              std::string_view name)
+{
+    static const optional_value kNone;
+    const optional_value* known = knownValue(record, plan, name);
+    return known != nullptr ? *known : kNone;
+}
+
+// The names beyond the expression's that printing or sorting asks for,
+// each once.
 std::vector<std::string> namesToRead(const output_plan& plan)
 {
-    std::vector<std::string> names = plan.options.sortNames;
+    std::vector<std::string> asked = plan.options.sortNames;
     for (const format_piece& piece : plan.format) {
         if (piece.kind == format_piece_kind::attribute)
-            names.push_back(piece.text);
+            asked.push_back(piece.text);
     }
     if (plan.options.m3u)
-        names.insert(names.end(), std::begin(kPlaylistNames), std::end(kPlaylistNames));
+        asked.insert(asked.end(), std::begin(kPlaylistNames), std::end(kPlaylistNames));
+    std::vector<std::string> names;
+    for (std::string& name : asked) {
+        const std::vector<std::string>& checked = plan.expressionNames;
+        if (std::find(checked.begin(), checked.end(), name) == checked.end()
+            && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
     return names;
 }
 
 void readValue(match_record* record, const std::string& name)
 {
-    if (record->values.count(name) != 0)
-        return;
     query::attribute_value value;
     status_t status =
         readTypedAttributeOfPath(record->match.path, name.c_str(), &value.type, &value.data);
@@ -282,7 +309,7 @@ void readValue(match_record* record, const std::string& name)
     } else if (status != B_ENTRY_NOT_FOUND) {
         record->failures.push_back({name, status});
     }
-    record->values.emplace(name, std::move(read));
+    record->read.push_back(std::move(read));
 }
 
 named_attribute namedAttribute(const std::string& name, const query::attribute_value& value)
@@ -294,7 +321,7 @@ named_attribute namedAttribute(const std::string& name, const query::attribute_v
 // Every typed attribute of the file, sorted by name, as its JSON line:
 // the names listed with one call on the path, as the query's check reads,
 // and the values it or --sort already read taken from the record.
-void readJsonLine(match_record* record)
+void readJsonLine(match_record* record, const output_plan& plan)
 {
     std::vector<std::string> names;
     std::vector<named_attribute> every;
@@ -308,9 +335,9 @@ void readJsonLine(match_record* record)
     every.reserve(names.size());
     query::attribute_value value;
     for (const std::string& name : names) {
-        auto known = record->values.find(name);
-        if (known != record->values.end() && known->second) {
-            every.push_back(namedAttribute(name, *known->second));
+        const optional_value* known = knownValue(*record, plan, name);
+        if (known != nullptr && *known) {
+            every.push_back(namedAttribute(name, **known));
             continue;
         }
         status = readTypedAttributeOfPath(record->match.path, name.c_str(), &value.type,
@@ -359,21 +386,18 @@ void forEachIndex(size_t count, const std::function<void(size_t)>& work)
 std::vector<match_record> readRecords(std::vector<query_match> matches, const output_plan& plan)
 {
     std::vector<match_record> records(matches.size());
-    for (size_t i = 0; i < matches.size(); i++) {
+    for (size_t i = 0; i < matches.size(); i++)
         records[i].match = std::move(matches[i]);
-        for (size_t n = 0; n < records[i].match.values.size(); n++)
-            records[i].values.emplace(plan.expressionNames[n], records[i].match.values[n]);
-    }
-    std::vector<std::string> names = namesToRead(plan);
-    if (names.empty() && !plan.options.json)
+    if (plan.readNames.empty() && !plan.options.json)
         return records;
     forEachIndex(records.size(), [&](size_t i) {
         if (stopRequested())
             return;
-        for (const std::string& name : names)
+        records[i].read.reserve(plan.readNames.size());
+        for (const std::string& name : plan.readNames)
             readValue(&records[i], name);
         if (plan.options.json)
-            readJsonLine(&records[i]);
+            readJsonLine(&records[i], plan);
     });
     return records;
 }
@@ -427,7 +451,7 @@ void printFormatted(const match_record& record, const output_plan& plan)
                 line += shownPath(leafName(path), plan.terminal);
                 break;
             case format_piece_kind::attribute:
-                if (const optional_value& value = record.Value(piece.text))
+                if (const optional_value& value = valueOf(record, plan, piece.text))
                     line += shownValue(*value, false);
                 break;
         }
@@ -472,30 +496,33 @@ void printPlaylistEntry(const match_record& record, output_plan* plan)
         plan->complete = false;
         return;
     }
-    std::string line = "#EXTINF:" + std::to_string(playlistSeconds(record.Value("Audio:Length")))
-                       + "," + playlistTitle(titleText(record.Value("Audio:Artist")),
-                                             titleText(record.Value("Audio:Title")),
+    std::string line =
+        "#EXTINF:" + std::to_string(playlistSeconds(valueOf(record, *plan, "Audio:Length"))) + ","
+        + playlistTitle(titleText(valueOf(record, *plan, "Audio:Artist")),
+                        titleText(valueOf(record, *plan, "Audio:Title")),
                                              leafName(path));
     writeRecord(std::move(line) + "\n" + shownPath(path, plan->terminal), '\n');
 }
 
 // The order of --sort and --reverse: the first name decides, the next
-// break ties, then the path.
-void sortRecords(std::vector<match_record>* records, const query_options& options)
+// break ties, then the path. The keys of all files lie in one array, a
+// file's side by side.
+void sortRecords(std::vector<match_record>* records, const output_plan& plan)
 {
-    std::vector<std::vector<sort_key>> keys;
-    keys.reserve(records->size());
+    const query_options& options = plan.options;
+    size_t perRecord = options.sortNames.size();
+    std::vector<sort_key> keys;
+    keys.reserve(records->size() * perRecord);
     for (const match_record& record : *records) {
-        std::vector<sort_key> recordKeys;
         for (const std::string& name : options.sortNames)
-            recordKeys.push_back(sortKeyOf(name, record.Value(name)));
-        keys.push_back(std::move(recordKeys));
+            keys.push_back(sortKeyOf(name, valueOf(record, plan, name)));
     }
     std::vector<size_t> order(records->size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (size_t i = 0; i < options.sortNames.size(); i++) {
-            int by = compareSortKeys(keys[a][i], keys[b][i], options.reverse);
+        for (size_t i = 0; i < perRecord; i++) {
+            int by = compareSortKeys(keys[a * perRecord + i], keys[b * perRecord + i],
+                                     options.reverse);
             if (by != 0)
                 return by < 0;
         }
@@ -556,7 +583,7 @@ int runQuery(const query_options& options)
     query::normal_form expression;
     std::vector<queried_volume> volumes;
     query_scope scope;
-    output_plan plan{options, {}, {}, isatty(STDOUT_FILENO) == 1};
+    output_plan plan{options, {}, {}, {}, isatty(STDOUT_FILENO) == 1};
     if (!checkOutputOptions(options, &plan.format)
         || !parseQuery(options.expression, options.comparison, &expression)
         || !chooseScope(options, &scope) || !chooseVolumes(options, scope, &volumes))
@@ -575,6 +602,7 @@ int runQuery(const query_options& options)
             return kExitTrouble;
     }
     plan.expressionNames = query::attributeNames(expression);
+    plan.readNames = namesToRead(plan);
     std::sort(matches.begin(), matches.end(),
               [](const query_match& a, const query_match& b) { return a.path < b.path; });
     std::vector<match_record> records = readRecords(std::move(matches), plan);
@@ -582,7 +610,7 @@ int runQuery(const query_options& options)
     if (stopRequested())
         return kExitTrouble;
     if (!options.sortNames.empty() || options.reverse)
-        sortRecords(&records, options);
+        sortRecords(&records, plan);
     printRecords(records, &plan);
     if (!plan.complete)
         return kExitTrouble;

@@ -139,7 +139,7 @@ sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_v
             key.number = int32Value(data);
             return key;
         case value_kind::text:
-            key.bytes = value->data.substr(0, textLength(data, length));
+            key.bytes = std::string_view(value->data).substr(0, textLength(data, length));
             break;
         case value_kind::bytes:
             key.rank = sort_rank::bytes;
@@ -156,7 +156,7 @@ sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_v
     // Two texts of one time tie, for the next key and the path to decide.
     key.rank = sort_rank::time;
     key.number = *time;
-    key.bytes.clear();
+    key.bytes = {};
     return key;
 }
 

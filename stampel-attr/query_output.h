@@ -44,14 +44,17 @@ enum class sort_rank {
     missing,  // the file has no such attribute
 };
 
+// Small and without a copy of the value, so that the keys of many files
+// are made and compared without allocating.
 struct sort_key {
     sort_rank rank = sort_rank::missing;
-    int64_t number = 0;  // for number and time
-    std::string bytes;   // for text (without its terminating NUL) and bytes
+    int64_t number = 0;      // for number and time
+    std::string_view bytes;  // for text (without its terminating NUL) and bytes
 };
 
 // Returns the key of attribute `name`'s value `value` (none when the file
-// has no such attribute).
+// has no such attribute); its bytes are those of `value`, valid while it
+// is.
 sort_key sortKeyOf(std::string_view name, const std::optional<query::attribute_value>& value);
 
 // Negative, zero or positive as `a` comes before, with or after `b`;
