@@ -414,10 +414,10 @@ void reportFailures(const match_record& record, output_plan* plan)
     }
 }
 
-void writeRecord(std::string line, char end)
+void writeRecord(const std::string& line, char end)
 {
-    line += end;
     fwrite(line.data(), 1, line.size(), stdout);
+    putchar(end);
 }
 
 void printPlain(const match_record& record, const output_plan& plan)
@@ -430,7 +430,7 @@ void printPlain(const match_record& record, const output_plan& plan)
                 line += shownValue(*value, true);
         }
     }
-    writeRecord(std::move(line), plan.options.nulTerminated ? '\0' : '\n');
+    writeRecord(line, plan.options.nulTerminated ? '\0' : '\n');
 }
 
 // Values are shown whole: a line of a template is for reading on, and a
@@ -456,7 +456,7 @@ void printFormatted(const match_record& record, const output_plan& plan)
                 break;
         }
     }
-    writeRecord(std::move(line), plan.options.nulTerminated ? '\0' : '\n');
+    writeRecord(line, plan.options.nulTerminated ? '\0' : '\n');
 }
 
 void printJson(const match_record& record)
@@ -501,7 +501,7 @@ void printPlaylistEntry(const match_record& record, output_plan* plan)
         + playlistTitle(titleText(valueOf(record, *plan, "Audio:Artist")),
                         titleText(valueOf(record, *plan, "Audio:Title")),
                                              leafName(path));
-    writeRecord(std::move(line) + "\n" + shownPath(path, plan->terminal), '\n');
+    writeRecord(line + "\n" + shownPath(path, plan->terminal), '\n');
 }
 
 // The order of --sort and --reverse: the first name decides, the next
@@ -537,9 +537,18 @@ void sortRecords(std::vector<match_record>* records, const output_plan& plan)
     *records = std::move(sorted);
 }
 
+// Output to a pipe or a file goes out in large writes: with the stream's
+// default of a page, the thousands of lines of a --json query would wake
+// their reader hundreds of times.
+constexpr size_t kOutputBufferSize = 1 << 16;
+
 void printRecords(const std::vector<match_record>& records, output_plan* plan)
 {
     const query_options& options = plan->options;
+    // The stream keeps using the buffer to the end of the process.
+    static char outputBuffer[kOutputBufferSize];
+    if (!plan->terminal)
+        setvbuf(stdout, outputBuffer, _IOFBF, sizeof(outputBuffer));
     if (options.count) {
         printf("%zu\n", records.size());
         return;
