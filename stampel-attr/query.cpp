@@ -33,7 +33,6 @@
 #include "platform/query/index_check.h"
 #include "platform/query/parser.h"
 #include "platform/query/planner.h"
-#include "platform/storage/descriptors.h"
 #include "platform/storage/node.h"
 #include "platform/support/nearest_name.h"
 #include "platform/support/path.h"
@@ -499,8 +498,7 @@ void printPlaylistEntry(const match_record& record, output_plan* plan)
     std::string line =
         "#EXTINF:" + std::to_string(playlistSeconds(valueOf(record, *plan, "Audio:Length"))) + ","
         + playlistTitle(titleText(valueOf(record, *plan, "Audio:Artist")),
-                        titleText(valueOf(record, *plan, "Audio:Title")),
-                                             leafName(path));
+                        titleText(valueOf(record, *plan, "Audio:Title")), leafName(path));
     writeRecord(line + "\n" + shownPath(path, plan->terminal), '\n');
 }
 
