@@ -11,6 +11,8 @@
 // the system calls a tagger must make (see runFloor).
 //
 //   stream_bench [--small]   (--small: the small files' figures alone)
+//   stream_bench --small-tree DIR   (writes the small files' tree into DIR
+//                                    and stops, for a profiler)
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -605,24 +607,28 @@ double floorSeconds(const std::string& mode, const std::string& plan, const std:
 struct ratio_range {
     double best = 1e9;   // the best run of the tool
     double floor = 1e9;  // the best run of the floor
-    double low = 1e9;    // the lowest and highest ratio floor/tool of a
-    double high = 0;     // run of each in turn
+    // The ratio floor/tool of each pair of runs made in turn.
+    std::vector<double> ratios;
 
     void Add(double tool, double floorRun)
     {
         best = std::min(best, tool);
         floor = std::min(floor, floorRun);
-        low = std::min(low, floorRun / tool);
-        high = std::max(high, floorRun / tool);
+        ratios.push_back(floorRun / tool);
     }
 };
 
+// One line: the best runs' ratio, then the median and range of the
+// ratios of the runs in turn, which a busy machine spreads.
 void printRatio(const char* name, const ratio_range& range)
 {
-    printf("  %-22s %5.1f ms, its floor %5.1f ms: %.2f x the floor's speed"
-           " (runs %.2f-%.2f; target at least 0.9)\n",
-           name, range.best * 1e3, range.floor * 1e3, range.floor / range.best, range.low,
-           range.high);
+    std::vector<double> sorted = range.ratios;
+    std::sort(sorted.begin(), sorted.end());
+    double median = sorted[sorted.size() / 2];
+    printf("  %-22s %5.1f ms, its floor %5.1f ms: %.2f x the floor's speed\n"
+           "  %-22s (runs in turn: median %.2f, %.2f-%.2f; target at least 0.9)\n",
+           name, range.best * 1e3, range.floor * 1e3, range.floor / range.best, "",
+           median, sorted.front(), sorted.back());
 }
 
 // stampel -f -r and a re-run against their floors, a run of each in turn.
@@ -660,11 +666,8 @@ void reportFloor(const std::string& tree, const TempDir& dir, const environment_
 // Small files as a collection of short pieces has them, in two kinds
 // that alternate: a tag with 1 KiB of padding, and one with 4 KiB, which
 // puts the first frames past the first 8 KiB.
-void reportSmallFiles()
+void writeSmallTree(const std::string& tree, const std::string songs[2])
 {
-    TempDir dir("bench-small");
-    const std::string songs[] = {smallSong(1024), smallSong(4096)};
-    std::string tree = dir.file("tree");
     for (int i = 0; i < kSmallFiles; i++) {
         std::string folder = tree + "/" + std::to_string(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0)
@@ -673,6 +676,14 @@ void reportSmallFiles()
         writeFile(file, songs[i % 2]);
         setStoredType(file);
     }
+}
+
+void reportSmallFiles()
+{
+    TempDir dir("bench-small");
+    const std::string songs[] = {smallSong(1024), smallSong(4096)};
+    std::string tree = dir.file("tree");
+    writeSmallTree(tree, songs);
     environment_list noStore = {{"XDG_DATA_HOME", dir.file("plain-home")}};
     printf("tree of %d small files (%zu and %zu bytes: ID3v2.3, 2.2 s CBR, ID3v1):\n",
            kSmallFiles, songs[0].size(), songs[1].size());
@@ -728,6 +739,12 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--floor")
         return runFloor(argv[2], argv[3], argv[4]);
+    // The small files' tree alone, left in place for a profiler.
+    if (argc == 3 && std::string(argv[1]) == "--small-tree") {
+        const std::string songs[] = {smallSong(1024), smallSong(4096)};
+        writeSmallTree(argv[2], songs);
+        return 0;
+    }
     bool smallOnly = argc > 1 && std::string(argv[1]) == "--small";
     reportSmallFiles();
     if (smallOnly)

@@ -2,6 +2,7 @@
 // type header in front of the data.
 #include "platform/storage/attribute_layout.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,19 +11,35 @@ constexpr std::string_view kNamespace = "user.haiku.";
 
 }  // namespace
 
+// Each escape takes two bytes for one.
+void encodeAttributeName(std::string_view name, xattr_bytes* xattrName)
+{
+    size_t escapes = 0;
+    for (char c : name)
+        escapes += c == '/' || c == '%';
+    xattrName->resize(kNamespace.size() + name.size() + escapes + 1);
+    char* out = xattrName->data();
+    out = std::copy(kNamespace.begin(), kNamespace.end(), out);
+    if (escapes == 0) {
+        out = std::copy(name.begin(), name.end(), out);
+    } else {
+        for (char c : name) {
+            if (c == '/' || c == '%') {
+                *out++ = '%';
+                *out++ = c == '/' ? '\\' : '%';
+            } else {
+                *out++ = c;
+            }
+        }
+    }
+    *out = '\0';
+}
+
 std::string encodeAttributeName(std::string_view name)
 {
-    std::string encoded(kNamespace);
-    encoded.reserve(kNamespace.size() + name.size() + 4);
-    for (char c : name) {
-        if (c == '/')
-            encoded += "%\\";
-        else if (c == '%')
-            encoded += "%%";
-        else
-            encoded += c;
-    }
-    return encoded;
+    xattr_bytes encoded;
+    encodeAttributeName(name, &encoded);
+    return std::string(encoded.data(), encoded.size() - 1);
 }
 
 bool decodeAttributeName(std::string_view xattrName, std::string* name)
@@ -46,13 +63,20 @@ bool decodeAttributeName(std::string_view xattrName, std::string* name)
     return true;
 }
 
+void encodeAttributeValue(type_code type, const void* data, size_t size, xattr_bytes* value)
+{
+    value->resize(kAttributeTypeHeaderSize + size);
+    char* out = value->data();
+    memcpy(out, &type, kAttributeTypeHeaderSize);
+    if (size > 0)
+        memcpy(out + kAttributeTypeHeaderSize, data, size);
+}
+
 std::string encodeAttributeValue(type_code type, const void* data, size_t size)
 {
-    std::string value(kAttributeTypeHeaderSize + size, '\0');
-    memcpy(value.data(), &type, kAttributeTypeHeaderSize);
-    if (size > 0)
-        memcpy(value.data() + kAttributeTypeHeaderSize, data, size);
-    return value;
+    xattr_bytes encoded;
+    encodeAttributeValue(type, data, size, &encoded);
+    return std::string(encoded.data(), encoded.size());
 }
 
 bool decodeAttributeType(const void* value, size_t size, type_code* type)

@@ -12,12 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/storage/xattr.h"
 #include "platform/support/constants.h"
 
 constexpr size_t kAttributeTypeHeaderSize = 4;
 
 // Returns the extended-attribute name under which attribute `name` is kept.
 std::string encodeAttributeName(std::string_view name);
+// Sets `xattrName` to that name, NUL-terminated (its size counts the NUL).
+void encodeAttributeName(std::string_view name, xattr_bytes* xattrName);
 
 // Fills `name` with the attribute name kept under extended attribute
 // `xattrName`; returns false when `xattrName` holds no typed attribute.
@@ -25,6 +28,8 @@ bool decodeAttributeName(std::string_view xattrName, std::string* name);
 
 // Returns the value bytes for `type` and `size` bytes of `data`.
 std::string encodeAttributeValue(type_code type, const void* data, size_t size);
+// Sets `value` to those bytes.
+void encodeAttributeValue(type_code type, const void* data, size_t size, xattr_bytes* value);
 
 // Reads the type code in front of an extended-attribute value of `size`
 // bytes; returns false when the value is too short to hold one.

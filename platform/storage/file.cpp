@@ -87,18 +87,38 @@ ssize_t BFile::ReadFromFile(off_t position, char* buffer, size_t size) const
     return static_cast<ssize_t>(done);
 }
 
+// Where the first byte of `kept` lies in its buffer.
+const char* BFile::KeptBytes(const kept_bytes& kept) const
+{
+    return &kept == &fHead ? kept.buffer.get() : kept.buffer.get() + kept.capacity - kept.size;
+}
+
 // Copies what the ends hold from `position` on; returns the count.
 size_t BFile::CopyKept(off_t position, char* out, size_t size) const
 {
     for (const kept_bytes* kept : {&fHead, &fTail}) {
         if (position >= kept->start && position < kept->End()) {
             size_t count = std::min(size, static_cast<size_t>(kept->End() - position));
-            memcpy(out, kept->bytes.data() + (position - kept->start), count);
+            memcpy(out, KeptBytes(*kept) + (position - kept->start), count);
             return count;
         }
     }
     return 0;
 }
+
+namespace {
+
+// Makes `buffer` of `capacity` bytes, uncleared, unless it was made
+// before; `made` is set to its size.
+void makeBuffer(std::unique_ptr<char[]>* buffer, size_t* made, size_t capacity)
+{
+    if (*buffer == nullptr) {
+        buffer->reset(new char[capacity]);
+        *made = capacity;
+    }
+}
+
+}  // namespace
 
 // Grows the head by the `size` bytes from `position` when they start at
 // its end, up to kKeptHeadBytes in all and never into the tail. Only what
@@ -107,14 +127,15 @@ size_t BFile::CopyKept(off_t position, char* out, size_t size) const
 bool BFile::KeepHeadAt(off_t position, size_t size) const
 {
     off_t from = fHead.End();
-    off_t limit = std::min(kKeptHeadBytes, fTail.bytes.empty() ? fSize : fTail.start);
+    off_t limit = std::min(kKeptHeadBytes, fTail.size == 0 ? fSize : fTail.start);
     off_t to = std::min(position + static_cast<off_t>(size), limit);
     if (position != from || to <= from)
         return false;
-    size_t kept = fHead.bytes.size();
-    fHead.bytes.resize(kept + static_cast<size_t>(to - from));
-    ssize_t count = ReadFromFile(from, fHead.bytes.data() + kept, static_cast<size_t>(to - from));
-    fHead.bytes.resize(kept + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    // The limit only comes down as the tail grows.
+    makeBuffer(&fHead.buffer, &fHead.capacity, static_cast<size_t>(limit));
+    ssize_t count = ReadFromFile(from, fHead.buffer.get() + fHead.size,
+                                 static_cast<size_t>(to - from));
+    fHead.size += static_cast<size_t>(std::max<ssize_t>(count, 0));
     return position < fHead.End();
 }
 
@@ -124,18 +145,21 @@ bool BFile::KeepHeadAt(off_t position, size_t size) const
 // `position` is kept now.
 bool BFile::KeepTailAt(off_t position, size_t size) const
 {
-    off_t to = fTail.bytes.empty() ? fSize : fTail.start;
+    off_t to = fTail.size == 0 ? fSize : fTail.start;
     if (position + static_cast<off_t>(size) < to || position < fSize - kKeptTailBytes
         || position < fHead.End() || position >= to)
         return false;
-    // Read into place in front of what is kept.
+    // The tail can reach down to the head's end as it is now, which only
+    // grows, or to its own limit.
+    makeBuffer(&fTail.buffer, &fTail.capacity,
+               static_cast<size_t>(fSize - std::max(fSize - kKeptTailBytes, fHead.End())));
+    // Read into place in front of what is kept; bytes missing in the
+    // middle would leave a hole in the tail.
     size_t count = static_cast<size_t>(to - position);
-    fTail.bytes.insert(0, count, '\0');
-    // Bytes missing in the middle would leave a hole in the tail.
-    if (ReadFromFile(position, fTail.bytes.data(), count) != static_cast<ssize_t>(count)) {
-        fTail.bytes.erase(0, count);
+    char* into = fTail.buffer.get() + fTail.capacity - fTail.size - count;
+    if (ReadFromFile(position, into, count) != static_cast<ssize_t>(count))
         return false;
-    }
+    fTail.size += count;
     fTail.start = position;
     return true;
 }
@@ -162,7 +186,7 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size) const
         if (KeepHeadAt(at, left) || KeepTailAt(at, left))
             continue;
         // Between the ends: read as asked, up to the tail.
-        if (!fTail.bytes.empty() && at < fTail.start)
+        if (fTail.size != 0 && at < fTail.start)
             left = std::min(left, static_cast<size_t>(fTail.start - at));
         ssize_t count = ReadFromFile(at, out + done, left);
         if (count < 0)

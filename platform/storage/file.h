@@ -57,15 +57,21 @@ public:
     static constexpr off_t kKeptTailBytes = 65536;
 
 private:
-    // A run of the file's bytes read once: [start, start + bytes.size()).
+    // A run of the file's bytes read once: [start, start + size), in a
+    // buffer made once for the most the run may grow to and never
+    // cleared, since only bytes read are kept. The head fills its buffer
+    // from the front, the tail, which grows down, from the back.
     struct kept_bytes {
         off_t start = 0;
-        std::string bytes;
+        std::unique_ptr<char[]> buffer;
+        size_t capacity = 0;
+        size_t size = 0;
 
-        off_t End() const { return start + static_cast<off_t>(bytes.size()); }
+        off_t End() const { return start + static_cast<off_t>(size); }
     };
 
     size_t CopyKept(off_t position, char* out, size_t size) const;
+    const char* KeptBytes(const kept_bytes& kept) const;
     bool KeepHeadAt(off_t position, size_t size) const;
     bool KeepTailAt(off_t position, size_t size) const;
     ssize_t ReadFromFile(off_t position, char* buffer, size_t size) const;

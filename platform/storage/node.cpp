@@ -16,16 +16,19 @@ constexpr const char* kFreedesktopTypeAttribute = "user.mime_type";
 
 }  // namespace
 
-status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
-                            std::string* value)
+namespace {
+
+// readTypedAttribute into a std::string or into xattr_bytes.
+template <typename Value>
+status_t readTypedValue(xattr_node node, const char* name, type_code* type, Value* value)
 {
-    status_t status = readXattr(node, encodeAttributeName(name).c_str(), value);
+    xattr_bytes xattrName;
+    encodeAttributeName(name, &xattrName);
+    status_t status = readXattr(node, xattrName.data(), value);
     if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
         status = statusFromErrno(EBADMSG);
     return status;
 }
-
-namespace {
 
 // Appends the typed attributes' names in `list`, a run of NUL-terminated
 // extended attribute names of which only ours are attributes.
@@ -42,10 +45,18 @@ void decodeAttributeNames(std::string_view list, std::vector<std::string>* names
 
 }  // namespace
 
+status_t readTypedAttribute(xattr_node node, const char* name, type_code* type,
+                            std::string* value)
+{
+    return readTypedValue(node, name, type, value);
+}
+
 status_t readTypedAttributeOfPath(const std::string& path, const char* name, type_code* type,
                                   std::string* value)
 {
-    status_t status = readXattrOfPath(path, encodeAttributeName(name).c_str(), value);
+    xattr_bytes xattrName;
+    encodeAttributeName(name, &xattrName);
+    status_t status = readXattrOfPath(path, xattrName.data(), value);
     if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
         status = statusFromErrno(EBADMSG);
     return status;
@@ -72,7 +83,7 @@ status_t BNode::InitCheck() const
     return fStatus;
 }
 
-status_t BNode::ReadRawAttribute(const char* xattrName, std::string* value) const
+status_t BNode::ReadRawAttribute(const char* xattrName, xattr_bytes* value) const
 {
     if (fStatus != B_OK)
         return fStatus;
@@ -82,13 +93,13 @@ status_t BNode::ReadRawAttribute(const char* xattrName, std::string* value) cons
 // What a read finds goes to the hooks as a write would: an index whose
 // entry went missing (a killed run, another tool) gets it back from the
 // next run that only looks.
-status_t BNode::ReadTypedAttribute(const char* name, type_code* type, std::string* value) const
+status_t BNode::ReadTypedAttribute(const char* name, type_code* type, xattr_bytes* value) const
 {
     if (fStatus != B_OK)
         return fStatus;
     status_t status = IsKnownAbsent(name)
         ? B_ENTRY_NOT_FOUND
-        : readTypedAttribute(fHandle->AttributeNode(true), name, type, value);
+        : readTypedValue(fHandle->AttributeNode(true), name, type, value);
     node_identity identity{fPath, fHandle};
     if (status == B_OK) {
         noteAttributeValue(identity, name, *type, value->data() + kAttributeTypeHeaderSize,
@@ -102,7 +113,7 @@ status_t BNode::ReadTypedAttribute(const char* name, type_code* type, std::strin
 status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
     type_code type;
-    std::string value;
+    xattr_bytes value;
     status_t status = ReadTypedAttribute(name, &type, &value);
     if (status != B_OK)
         return status;
@@ -113,9 +124,11 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 
 status_t BNode::ReadAttrValue(const char* name, type_code* type, std::string* data) const
 {
-    status_t status = ReadTypedAttribute(name, type, data);
+    xattr_bytes value;
+    status_t status = ReadTypedAttribute(name, type, &value);
     if (status == B_OK)
-        data->erase(0, kAttributeTypeHeaderSize);
+        data->assign(value.data() + kAttributeTypeHeaderSize,
+                     value.size() - kAttributeTypeHeaderSize);
     return status;
 }
 
@@ -123,7 +136,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
                         void* buffer, size_t size) const
 {
     type_code type;
-    std::string value;
+    xattr_bytes value;
     status_t status = ReadTypedAttribute(name, &type, &value);
     if (status != B_OK)
         return status;
@@ -144,8 +157,12 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
         return fStatus;
     if (position != 0)
         return statusFromErrno(EINVAL);
-    status_t status = writeXattr(fHandle->AttributeNode(true), encodeAttributeName(name).c_str(),
-                                 encodeAttributeValue(type, buffer, size));
+    xattr_bytes xattrName;
+    encodeAttributeName(name, &xattrName);
+    xattr_bytes value;
+    encodeAttributeValue(type, buffer, size, &value);
+    status_t status = writeXattr(fHandle->AttributeNode(true), xattrName.data(), value.data(),
+                                 value.size());
     if (status != B_OK)
         return status;
     noteAttributeValue({fPath, fHandle}, name, type, buffer, size);
@@ -158,7 +175,9 @@ status_t BNode::RemoveAttr(const char* name)
 {
     if (fStatus != B_OK)
         return fStatus;
-    status_t status = removeXattr(fHandle->AttributeNode(true), encodeAttributeName(name).c_str());
+    xattr_bytes xattrName;
+    encodeAttributeName(name, &xattrName);
+    status_t status = removeXattr(fHandle->AttributeNode(true), xattrName.data());
     if (status != B_OK)
         return status;
     noteAttributeAbsent({fPath, fHandle}, name);
@@ -246,8 +265,10 @@ status_t BNodeInfo::InitCheck() const
 status_t BNodeInfo::GetType(char* type) const
 {
     type[0] = '\0';
-    std::string value;
-    status_t status = fNode->ReadRawAttribute(encodeAttributeName(kTypeAttribute).c_str(), &value);
+    xattr_bytes xattrName;
+    encodeAttributeName(kTypeAttribute, &xattrName);
+    xattr_bytes value;
+    status_t status = fNode->ReadRawAttribute(xattrName.data(), &value);
     if (status == B_ENTRY_NOT_FOUND)
         return GetFreedesktopType(type);
     if (status != B_OK)
@@ -266,7 +287,7 @@ status_t BNodeInfo::GetType(char* type) const
 
 status_t BNodeInfo::GetFreedesktopType(char* type) const
 {
-    std::string value;
+    xattr_bytes value;
     status_t status = fNode->ReadRawAttribute(kFreedesktopTypeAttribute, &value);
     if (status != B_OK)
         return status;

@@ -77,10 +77,10 @@ public:
     // Reads the extended attribute `xattrName` as it lies, without the
     // typed layout: for attributes other tools write, such as
     // user.mime_type. Opens nothing (the type test is made so).
-    status_t ReadRawAttribute(const char* xattrName, std::string* value) const;
+    status_t ReadRawAttribute(const char* xattrName, xattr_bytes* value) const;
 
 private:
-    status_t ReadTypedAttribute(const char* name, type_code* type, std::string* value) const;
+    status_t ReadTypedAttribute(const char* name, type_code* type, xattr_bytes* value) const;
     status_t ListAttributeNames(std::vector<std::string>* names) const;
     status_t ReadAttributeNames();
     bool IsKnownAbsent(const char* name) const;

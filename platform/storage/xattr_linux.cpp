@@ -38,10 +38,10 @@ public:
                               : fgetxattr(fNode.fd, name, buffer, size);
     }
 
-    int set(const char* name, const std::string& value) const
+    int set(const char* name, const void* value, size_t size) const
     {
-        return fNode.pathOnly ? setxattr(fPath.c_str(), name, value.data(), value.size(), 0)
-                              : fsetxattr(fNode.fd, name, value.data(), value.size(), 0);
+        return fNode.pathOnly ? setxattr(fPath.c_str(), name, value, size, 0)
+                              : fsetxattr(fNode.fd, name, value, size, 0);
     }
 
     int remove(const char* name) const
@@ -84,13 +84,13 @@ std::string descriptorPath(int fd)
 
 namespace {
 
-// Reads a value (or a list of names) whole with `get`, which takes a
-// buffer and its size as getxattr does, trying a buffer of `SmallSize`
-// bytes first: 0, or -1 with errno set. A size of 0 asks only for the
-// size, so a value that another process emptied meanwhile is read as
-// empty rather than asked for again.
-template <size_t SmallSize, typename Getter>
-int readWhole(const Getter& get, std::string* value)
+// Reads a value (or a list of names) whole into `value` (a std::string or
+// xattr_bytes) with `get`, which takes a buffer and its size as getxattr
+// does, trying a buffer of `SmallSize` bytes first: 0, or -1 with errno
+// set. A size of 0 asks only for the size, so a value that another process
+// emptied meanwhile is read as empty rather than asked for again.
+template <size_t SmallSize, typename Getter, typename Value>
+int readWhole(const Getter& get, Value* value)
 {
     char small[SmallSize];
     ssize_t length = get(small, sizeof(small));
@@ -116,15 +116,26 @@ int readWhole(const Getter& get, std::string* value)
     return -1;
 }
 
-}  // namespace
-
-status_t readXattr(xattr_node node, const char* name, std::string* value)
+template <typename Value>
+status_t readXattrInto(xattr_node node, const char* name, Value* value)
 {
     XattrTarget on(node);
     auto get = [&](void* buffer, size_t size) { return on.get(name, buffer, size); };
     if (readWhole<kSmallValueSize>(get, value) == 0)
         return B_OK;
     return on.failure();
+}
+
+}  // namespace
+
+status_t readXattr(xattr_node node, const char* name, std::string* value)
+{
+    return readXattrInto(node, name, value);
+}
+
+status_t readXattr(xattr_node node, const char* name, xattr_bytes* value)
+{
+    return readXattrInto(node, name, value);
 }
 
 status_t readXattrOfPath(const std::string& path, const char* name, std::string* value)
@@ -137,10 +148,10 @@ status_t readXattrOfPath(const std::string& path, const char* name, std::string*
     return statusFromErrno(errno);
 }
 
-status_t writeXattr(xattr_node node, const char* name, const std::string& value)
+status_t writeXattr(xattr_node node, const char* name, const void* value, size_t size)
 {
     XattrTarget on(node);
-    return on.set(name, value) == 0 ? B_OK : on.failure();
+    return on.set(name, value, size) == 0 ? B_OK : on.failure();
 }
 
 status_t removeXattr(xattr_node node, const char* name)
