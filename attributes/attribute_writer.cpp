@@ -2,7 +2,7 @@
 // attributes, and the overwrite rule.
 #include "attributes/attribute_writer.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -31,13 +31,59 @@ const char* textOf(const std::optional<std::string>& text)
     return text ? text->c_str() : nullptr;
 }
 
+// Writes `value` in decimal at `out`, padded in front to `width`
+// characters with `pad` as printf's "%*ld" (' ') and "%0*ld" ('0') do;
+// returns the end. printf costs more than the rest of the writer's work
+// on a file, and every file has two or three numbers.
+char* putDecimal(long value, int width, char pad, char* out)
+{
+    char digits[24];
+    char* end = digits + sizeof(digits);
+    char* start = end;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                        : static_cast<unsigned long>(value);
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int length = static_cast<int>(end - start) + (value < 0 ? 1 : 0);
+    if (value < 0 && pad == '0')
+        *out++ = '-';
+    for (; length < width; length++)
+        *out++ = pad;
+    if (value < 0 && pad != '0')
+        *out++ = '-';
+    return std::copy(start, end, out);
+}
+
+// `text` up to `end` into `buffer` of `size` bytes, cut and terminated as
+// snprintf would.
+void copyText(const char* text, const char* end, char* buffer, size_t size)
+{
+    if (size == 0)
+        return;
+    size_t length = std::min(static_cast<size_t>(end - text), size - 1);
+    memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
+// `value` and `unit`, as "%ld UNIT".
+void formatWithUnit(long value, const char* unit, char* buffer, size_t size)
+{
+    char text[48];
+    char* end = putDecimal(value, 0, ' ', text);
+    *end++ = ' ';
+    end = std::copy(unit, unit + strlen(unit), end);
+    copyText(text, end, buffer, size);
+}
+
 }  // namespace
 
 // The frame rate is rounded half up to whole hertz.
 void formatFrameRate(float framerate, char* buffer, size_t size)
 {
     long hertz = static_cast<int32_t>(framerate + 0.5f);
-    snprintf(buffer, size, "%ld Hz", hertz);
+    formatWithUnit(hertz, "Hz", buffer, size);
 }
 
 bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* outcome)
@@ -78,8 +124,12 @@ void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size)
     }
     long shownMinutes = static_cast<int32_t>(minutes);
     long shownSeconds = static_cast<int32_t>(seconds);
-    snprintf(buffer, size, leadingZero ? "%02ld:%02ld" : "%2ld:%02ld",
-             shownMinutes, shownSeconds);
+    // As "%02ld:%02ld", or "%2ld:%02ld" without the leading zero.
+    char text[48];
+    char* end = putDecimal(shownMinutes, 2, leadingZero ? '0' : ' ', text);
+    *end++ = ':';
+    end = putDecimal(shownSeconds, 2, '0', end);
+    copyText(text, end, buffer, size);
 }
 
 // The order of the writes is the attribute table of the writer. The same
@@ -107,7 +157,7 @@ void writeAudioAttributes(BEntry* entry, const char* name, const audio_attrs* at
     if (attrs->track != 0 && isWriteAllowed(&node, "Audio:Track", force, &outcome))
         writeAttributeInt32(&node, "Audio:Track", attrs->track, &outcome);
     if (attrs->bitrate != 0) {
-        snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs->bitrate));
+        formatWithUnit(attrs->bitrate, "kbit", text, sizeof(text));
         writeAttributeString(&node, "Audio:Bitrate", text, force, &outcome);
     }
     if (attrs->length != 0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,33 @@ TEST(LengthText, RoundsToTheSecondAndCarriesIntoMinutes)
         EXPECT_EQ(lengthText(c.length, false), c.blank) << c.length;
         EXPECT_EQ(lengthText(c.length, true), c.zero) << c.length;
     }
+}
+
+// A hostile stream can give any length: negative ones, and minutes past
+// the 32-bit range, which are cut to it, come out as printf prints them.
+TEST(LengthText, AnyLengthIsPrintedAsPrintfWouldAndCutToTheBuffer)
+{
+    struct Case {
+        int64_t length;
+        const char* blank;
+        const char* zero;
+    } cases[] = {
+        {-1, " 0:00", "00:00"},
+        {-3000000, " 0:-2", "00:-2"},
+        {-59500000, " 0:-59", "00:-59"},
+        {-61000000, "-1:00", "-1:00"},
+        {-600000000, "-10:00", "-10:00"},
+        {INT64_MIN, "895955376:-54", "895955376:-54"},
+        {int64_t{60000000} * INT32_MAX, "2147483647:00", "2147483647:00"},
+        {int64_t{60000000} * (int64_t{INT32_MAX} + 1), "-2147483648:00", "-2147483648:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lengthText(c.length, false), c.blank) << c.length;
+        EXPECT_EQ(lengthText(c.length, true), c.zero) << c.length;
+    }
+    char small[4];
+    formatLength(205400000, false, small, sizeof(small));
+    EXPECT_STREQ(small, " 3:");
 }
 
 TEST_F(WriterTest, FullRecordGivesTheTenAttributesWithTheirBytes)

@@ -2,9 +2,9 @@
 // audio file to the per-file pipeline.
 #include "stampel/handle_file.h"
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "pipeline/pipeline.h"
 #include "platform/storage/node.h"
@@ -13,6 +13,11 @@
 #include "tool/tool_output.h"
 
 namespace {
+
+// MPEG audio's type with its NUL, which the classic type test leaves for
+// the pipeline; copied, as printf would cost more than the test.
+constexpr size_t kMpegTypeSize = std::char_traits<char>::length(kMpegAudioType) + 1;
+static_assert(kMpegTypeSize <= B_MIME_TYPE_LENGTH);
 
 // The stored type of `entry` into `type` of B_MIME_TYPE_LENGTH bytes;
 // false, and the empty string, when it has none.
@@ -34,7 +39,7 @@ bool passesTypeTest(BEntry* entry, const char* name, const pipeline_options& opt
         taken = readStoredType(entry, type) && isReadableAudioType(type);
     } else {
         taken = isValidMp3(entry);
-        snprintf(type, B_MIME_TYPE_LENGTH, "%s", kMpegAudioType);
+        memcpy(type, kMpegAudioType, kMpegTypeSize);
     }
     if (!taken)
         toolErr("'%s' is not an audio/x-mpeg file\n", name);

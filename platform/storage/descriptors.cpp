@@ -114,7 +114,8 @@ std::string memberCanonicalPath(const std::string& folder, const std::string& na
     return folder.empty() ? std::string() : joinPath(folder, name);
 }
 
-NodeHandle::NodeHandle(int fd, bool pathOnly, const struct stat& info, std::string canonicalPath)
+NodeHandle::NodeHandle(opener_key, int fd, bool pathOnly, const struct stat& info,
+                       std::string canonicalPath)
     : fFd(fd),
       fPathOnly(pathOnly),
       fStat(info),
@@ -134,7 +135,8 @@ status_t NodeHandle::Make(int fd, std::string canonicalPath, std::shared_ptr<Nod
     struct stat info;
     status_t status = checkOpened(fd, &info);
     if (status == B_OK)
-        handle->reset(new NodeHandle(fd, true, info, std::move(canonicalPath)));
+        *handle = std::make_shared<NodeHandle>(opener_key(), fd, true, info,
+                                               std::move(canonicalPath));
     return status;
 }
 
@@ -150,7 +152,8 @@ status_t NodeHandle::OpenChecked(int folder, const char* name, const struct stat
         struct stat info;
         int fd = openCheckedFile(folder, name, checked, &info);
         if (fd >= 0) {
-            handle->reset(new NodeHandle(fd, false, info, std::move(canonicalPath)));
+            *handle = std::make_shared<NodeHandle>(opener_key(), fd, false, info,
+                                                   std::move(canonicalPath));
             return B_OK;
         }
     }

@@ -63,6 +63,16 @@ public:
     // or more is opened piece by piece, as a path-only descriptor. Its
     // canonical path is left unknown.
     static status_t OpenPath(const std::string& path, std::shared_ptr<NodeHandle>* handle);
+private:
+    struct opener_key {
+        explicit opener_key() = default;
+    };
+
+public:
+    // For the openers above alone, who hold the key: public so that a
+    // handle and its count are one allocation (make_shared).
+    NodeHandle(opener_key, int fd, bool pathOnly, const struct stat& info,
+               std::string canonicalPath);
     ~NodeHandle();
     NodeHandle(const NodeHandle&) = delete;
     NodeHandle& operator=(const NodeHandle&) = delete;
@@ -94,7 +104,6 @@ public:
     int OpenFile() const;
 
 private:
-    NodeHandle(int fd, bool pathOnly, const struct stat& info, std::string canonicalPath);
     static status_t Make(int fd, std::string canonicalPath, std::shared_ptr<NodeHandle>* handle);
 
     int fFd;

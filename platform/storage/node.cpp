@@ -73,7 +73,7 @@ status_t listTypedAttributeNamesOfPath(const std::string& path, std::vector<std:
 }
 
 BNode::BNode(const BEntry* entry)
-    : fPath(entry->Path()),
+    : fPath(&entry->Path()),
       fStatus(entry->GetNodeHandle(&fHandle))
 {
 }
@@ -100,7 +100,7 @@ status_t BNode::ReadTypedAttribute(const char* name, type_code* type, xattr_byte
     status_t status = IsKnownAbsent(name)
         ? B_ENTRY_NOT_FOUND
         : readTypedValue(fHandle->AttributeNode(true), name, type, value);
-    node_identity identity{fPath, fHandle};
+    node_identity identity{*fPath, fHandle};
     if (status == B_OK) {
         noteAttributeValue(identity, name, *type, value->data() + kAttributeTypeHeaderSize,
                            value->size() - kAttributeTypeHeaderSize);
@@ -165,7 +165,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
                                  value.size());
     if (status != B_OK)
         return status;
-    noteAttributeValue({fPath, fHandle}, name, type, buffer, size);
+    noteAttributeValue({*fPath, fHandle}, name, type, buffer, size);
     if (IsKnownAbsent(name))
         fKeptNames.insert(std::lower_bound(fKeptNames.begin(), fKeptNames.end(), name), name);
     return static_cast<ssize_t>(size);
@@ -180,7 +180,7 @@ status_t BNode::RemoveAttr(const char* name)
     status_t status = removeXattr(fHandle->AttributeNode(true), xattrName.data());
     if (status != B_OK)
         return status;
-    noteAttributeAbsent({fPath, fHandle}, name);
+    noteAttributeAbsent({*fPath, fHandle}, name);
     auto kept = std::lower_bound(fKeptNames.begin(), fKeptNames.end(), name);
     if (kept != fKeptNames.end() && *kept == name)
         fKeptNames.erase(kept);

@@ -29,6 +29,7 @@ public:
     // A node on what `entry` names, whose node handle it opens when the
     // entry has not yet; fails like the entry or that opening does. While
     // a BFile is open on the entry, the attributes go through that file.
+    // The entry must outlive the node, naming the same path meanwhile.
     explicit BNode(const BEntry* entry);
 
     status_t InitCheck() const;
@@ -85,7 +86,9 @@ private:
     status_t ReadAttributeNames();
     bool IsKnownAbsent(const char* name) const;
 
-    std::string fPath;  // the entry's, for the attribute hooks
+    // The entry's, for the attribute hooks: not copied, since the tools
+    // make a node or two of every file they handle.
+    const std::string* fPath;
     std::shared_ptr<NodeHandle> fHandle;
     status_t fStatus;
     std::vector<std::string> fAttributeNames;

@@ -34,9 +34,12 @@ std::string leafName(std::string_view path)
     return std::string(path.substr(slash + 1));
 }
 
+// Made at its size at once: the walk joins two paths for every member.
 std::string joinPath(std::string_view folder, std::string_view name)
 {
-    std::string path(folder);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
     if (path.empty() || path.back() != '/')
         path += '/';
     path += name;
