@@ -11,16 +11,20 @@ constexpr std::string_view kNamespace = "user.haiku.";
 
 }  // namespace
 
-// Each escape takes two bytes for one.
+// Nearly every name has nothing to escape: it is copied whole. Each
+// escape takes two bytes for one.
 void encodeAttributeName(std::string_view name, xattr_bytes* xattrName)
 {
+    bool plain = name.find('/') == std::string_view::npos
+        && name.find('%') == std::string_view::npos;
     size_t escapes = 0;
-    for (char c : name)
-        escapes += c == '/' || c == '%';
+    if (!plain) {
+        for (char c : name)
+            escapes += c == '/' || c == '%';
+    }
     xattrName->resize(kNamespace.size() + name.size() + escapes + 1);
-    char* out = xattrName->data();
-    out = std::copy(kNamespace.begin(), kNamespace.end(), out);
-    if (escapes == 0) {
+    char* out = std::copy(kNamespace.begin(), kNamespace.end(), xattrName->data());
+    if (plain) {
         out = std::copy(name.begin(), name.end(), out);
     } else {
         for (char c : name) {

@@ -71,9 +71,11 @@ bool TreeWalk::Run(const BEntry* root)
         return true;
     }
     Push(std::move(directory), root->Path());
+    // Kept across members, so that a long name reuses the room of the one
+    // before.
+    std::string name;
     while (!fLevels.empty()) {
         walk_level& level = fLevels.back();
-        std::string name;
         status = nextName(&level, &name);
         if (status != B_OK) {
             if (status != B_ENTRY_NOT_FOUND)
