@@ -14,6 +14,33 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// A spare buffer of each end for the next file this thread opens: every
+// file of a walk needs both, and the heap's blocks of that size cost more
+// than the rest of keeping the ends.
+thread_local std::unique_ptr<char[]> tSpareHead;
+thread_local std::unique_ptr<char[]> tSpareTail;
+
+// Sets `buffer`, unless it was set before, to `capacity` bytes, uncleared:
+// the spare, when there is one.
+void takeBuffer(std::unique_ptr<char[]>* buffer, std::unique_ptr<char[]>* spare,
+                size_t capacity)
+{
+    if (*buffer != nullptr)
+        return;
+    *buffer = *spare != nullptr ? std::move(*spare) : std::unique_ptr<char[]>(new char[capacity]);
+}
+
+// Keeps `buffer` as the spare when there is none.
+void giveBack(std::unique_ptr<char[]>* buffer, std::unique_ptr<char[]>* spare)
+{
+    if (*spare == nullptr)
+        *spare = std::move(*buffer);
+    buffer->reset();
+}
+
+}  // namespace
 
 BFile::BFile()
     : fStatus(statusFromErrno(EBADF))
@@ -65,6 +92,8 @@ void BFile::Unset()
     fOwnsFd = false;
     fPosition = 0;
     fSize = 0;
+    giveBack(&fHead.buffer, &tSpareHead);
+    giveBack(&fTail.buffer, &tSpareTail);
     fHead = kept_bytes{};
     fTail = kept_bytes{};
     fStatus = statusFromErrno(EBADF);
@@ -90,7 +119,9 @@ ssize_t BFile::ReadFromFile(off_t position, char* buffer, size_t size) const
 // Where the first byte of `kept` lies in its buffer.
 const char* BFile::KeptBytes(const kept_bytes& kept) const
 {
-    return &kept == &fHead ? kept.buffer.get() : kept.buffer.get() + kept.capacity - kept.size;
+    if (&kept == &fHead)
+        return kept.buffer.get();
+    return kept.buffer.get() + kKeptTailBytes - kept.size;
 }
 
 // Copies what the ends hold from `position` on; returns the count.
@@ -106,20 +137,6 @@ size_t BFile::CopyKept(off_t position, char* out, size_t size) const
     return 0;
 }
 
-namespace {
-
-// Makes `buffer` of `capacity` bytes, uncleared, unless it was made
-// before; `made` is set to its size.
-void makeBuffer(std::unique_ptr<char[]>* buffer, size_t* made, size_t capacity)
-{
-    if (*buffer == nullptr) {
-        buffer->reset(new char[capacity]);
-        *made = capacity;
-    }
-}
-
-}  // namespace
-
 // Grows the head by the `size` bytes from `position` when they start at
 // its end, up to kKeptHeadBytes in all and never into the tail. Only what
 // was asked for is read: a reader may leave bytes unread on purpose (a
@@ -131,8 +148,7 @@ bool BFile::KeepHeadAt(off_t position, size_t size) const
     off_t to = std::min(position + static_cast<off_t>(size), limit);
     if (position != from || to <= from)
         return false;
-    // The limit only comes down as the tail grows.
-    makeBuffer(&fHead.buffer, &fHead.capacity, static_cast<size_t>(limit));
+    takeBuffer(&fHead.buffer, &tSpareHead, kKeptHeadBytes);
     ssize_t count = ReadFromFile(from, fHead.buffer.get() + fHead.size,
                                  static_cast<size_t>(to - from));
     fHead.size += static_cast<size_t>(std::max<ssize_t>(count, 0));
@@ -149,14 +165,11 @@ bool BFile::KeepTailAt(off_t position, size_t size) const
     if (position + static_cast<off_t>(size) < to || position < fSize - kKeptTailBytes
         || position < fHead.End() || position >= to)
         return false;
-    // The tail can reach down to the head's end as it is now, which only
-    // grows, or to its own limit.
-    makeBuffer(&fTail.buffer, &fTail.capacity,
-               static_cast<size_t>(fSize - std::max(fSize - kKeptTailBytes, fHead.End())));
+    takeBuffer(&fTail.buffer, &tSpareTail, kKeptTailBytes);
     // Read into place in front of what is kept; bytes missing in the
     // middle would leave a hole in the tail.
     size_t count = static_cast<size_t>(to - position);
-    char* into = fTail.buffer.get() + fTail.capacity - fTail.size - count;
+    char* into = fTail.buffer.get() + kKeptTailBytes - fTail.size - count;
     if (ReadFromFile(position, into, count) != static_cast<ssize_t>(count))
         return false;
     fTail.size += count;

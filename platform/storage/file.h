@@ -58,13 +58,13 @@ public:
 
 private:
     // A run of the file's bytes read once: [start, start + size), in a
-    // buffer made once for the most the run may grow to and never
-    // cleared, since only bytes read are kept. The head fills its buffer
-    // from the front, the tail, which grows down, from the back.
+    // buffer of the most the run may grow to (kKeptHeadBytes or
+    // kKeptTailBytes), never cleared, since only bytes read are kept, and
+    // handed on to the next file the thread opens. The head fills its
+    // buffer from the front, the tail, which grows down, from the back.
     struct kept_bytes {
         off_t start = 0;
         std::unique_ptr<char[]> buffer;
-        size_t capacity = 0;
         size_t size = 0;
 
         off_t End() const { return start + static_cast<off_t>(size); }
