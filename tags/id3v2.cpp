@@ -208,8 +208,12 @@ void handleFrameSpan(const frame_layout& layout, const frame_span& span, bool ve
                      audio_attrs& attrs, value_sources* sources)
 {
     const uint8_t* body = span.header + layout.headerLength;
-    char text[kID3v2MaxFrameSize + 1] = {};
+    // Terminated, not cleared: every handler reads the text up to its
+    // first zero byte, and clearing the whole buffer for each frame cost
+    // more than the rest of the tag's reading.
+    char text[kID3v2MaxFrameSize + 1];
     memcpy(text, body + 1, span.readableSize - 1);
+    text[span.readableSize - 1] = '\0';
     id3v2_frame frame = {span.header, layout.idLength, text, body[0] == 1, verbose};
     handleFrame(frame, attrs, sources);
 }
