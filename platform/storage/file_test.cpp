@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +172,50 @@ TEST(File, ReadsGiveTheFilesBytesWhereverTheyFall)
             EXPECT_EQ(buffer.substr(0, expected.size()), expected)
                 << request.position << " " << request.size;
         }
+    }
+}
+
+// The buffers of the ends go from file to file on a thread: files open
+// at once, and a file opened after another, each give their own bytes
+// only, whatever their sizes.
+TEST(File, FilesOpenTogetherOrInTurnKeepTheirOwnEnds)
+{
+    TempDir dir("file-turns");
+    const size_t sizes[] = {300, 40000, 3 * static_cast<size_t>(BFile::kKeptHeadBytes), 9000};
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < std::size(sizes); i++) {
+        contents.push_back(randomBytes(sizes[i], static_cast<uint32_t>(20 + i)));
+        writeFile(dir.file(std::to_string(i)), contents.back());
+    }
+    auto expectEnds = [&](const BFile& file, size_t which) {
+        const std::string& content = contents[which];
+        const size_t size = content.size();
+        const off_t last = static_cast<off_t>(size - std::min<size_t>(size, 512));
+        for (read_request request : {read_request{0, 8192}, read_request{last, 512}}) {
+            std::string buffer(request.size, '?');
+            ssize_t count = file.ReadAt(request.position, buffer.data(), buffer.size());
+            std::string expected = content.substr(static_cast<size_t>(request.position),
+                                                  request.size);
+            ASSERT_EQ(count, static_cast<ssize_t>(expected.size())) << which;
+            EXPECT_EQ(buffer.substr(0, expected.size()), expected) << which;
+        }
+    };
+    BEntry first(dir.file("0").c_str());
+    BEntry second(dir.file("1").c_str());
+    auto together = std::make_unique<BFile>();
+    BFile alongside;
+    ASSERT_EQ(together->SetTo(&first, B_READ_ONLY), B_OK);
+    ASSERT_EQ(alongside.SetTo(&second, B_READ_ONLY), B_OK);
+    expectEnds(*together, 0);
+    expectEnds(alongside, 1);
+    expectEnds(*together, 0);
+    together.reset();
+    for (size_t which : {2, 3, 0}) {
+        BEntry entry(dir.file(std::to_string(which)).c_str());
+        BFile file;
+        ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+        expectEnds(file, which);
+        expectEnds(alongside, 1);
     }
 }
 
