@@ -2,8 +2,6 @@
 // such track overwrites them, so the last one wins.
 #include "tags/stream_info.h"
 
-#include <memory>
-
 #include "platform/media/media_file.h"
 
 void retrieveStreamInfo(BFile& file, audio_attrs& attrs)
@@ -14,12 +12,12 @@ void retrieveStreamInfo(BFile& file, audio_attrs& attrs)
     // reads from the position, and leaves the file at its start, as the
     // header promises.
     file.Seek(0, SEEK_SET);
-    auto mediaFile = std::make_unique<BMediaFile>(&file);
-    if (mediaFile->InitCheck() != B_OK)
+    BMediaFile mediaFile(&file);
+    if (mediaFile.InitCheck() != B_OK)
         return;
-    int32_t count = mediaFile->CountTracks();
+    int32_t count = mediaFile.CountTracks();
     for (int32_t index = 0; index < count; index++) {
-        BMediaTrack* track = mediaFile->TrackAt(index);
+        BMediaTrack* track = mediaFile.TrackAt(index);
         if (track == nullptr)
             continue;
         media_format format;
@@ -28,6 +26,6 @@ void retrieveStreamInfo(BFile& file, audio_attrs& attrs)
             attrs.length = track->Duration();
             attrs.framerate = format.u.encoded_audio.output.frame_rate;
         }
-        mediaFile->ReleaseTrack(track);
+        mediaFile.ReleaseTrack(track);
     }
 }
