@@ -13,6 +13,7 @@
 #include "tags/tag_limits.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -302,8 +303,53 @@ frame_census countFrames(const TagLib::ID3v2::Header& header, const ByteVector& 
     return walk.census;
 }
 
+namespace {
+
+// True when a frame header whose second flag byte has one of `flags` set
+// could begin at `frame`: a frame id there (or, in ID3v2.3, the three
+// characters and the zero that iTunes writes).
+bool mayBeFlaggedFrame(const char* frame, unsigned int version, unsigned char flags)
+{
+    if ((static_cast<unsigned char>(frame[9]) & flags) == 0)
+        return false;
+    return isFrameIdCharacter(frame[0]) && isFrameIdCharacter(frame[1]) && isFrameIdCharacter(frame[2])
+        && (isFrameIdCharacter(frame[3]) || (version == 3 && frame[3] == '\0'));
+}
+
+}  // namespace
+
+// Without compression or a data length, each frame's body is the frame's
+// own bytes, and each of its values takes at least one of them: frames and
+// values together are fewer than the tag's bytes. Without a frame that
+// holds frames nothing nests. Whatever frame TagLib finds lies at some
+// offset, so looking at every offset misses none, however TagLib sizes
+// the frames before it.
+bool plainlyWithinFrameLimits(const TagLib::ID3v2::Header& header, const ByteVector& data)
+{
+    unsigned int version = header.majorVersion();
+    if (version < 2 || version > 4 || (version <= 3 && header.unsynchronisation())
+        || data.size() > kMaxTagParts)
+        return false;
+    std::string_view bytes(data.data(), data.size());
+    if (bytes.find("CHAP") != std::string_view::npos || bytes.find("CTOC") != std::string_view::npos)
+        return false;
+    // ID3v2.2 frames have no flags; ID3v2.3 marks compression, ID3v2.4
+    // compression and a data length, in the second flag byte.
+    const unsigned char flags = version == 2 ? 0x00 : version == 3 ? 0x80 : 0x09;
+    constexpr size_t kFrameHeaderSize = 10;
+    if (flags == 0 || bytes.size() < kFrameHeaderSize)
+        return true;
+    for (size_t position = 0; position + kFrameHeaderSize <= bytes.size(); position++) {
+        if (mayBeFlaggedFrame(bytes.data() + position, version, flags))
+            return false;
+    }
+    return true;
+}
+
 bool exceedsFrameLimits(const TagLib::ID3v2::Header& header, const ByteVector& data)
 {
+    if (plainlyWithinFrameLimits(header, data))
+        return false;
     return !isWithinLimits(countFrames(header, data));
 }
 

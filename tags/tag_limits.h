@@ -58,7 +58,16 @@ frame_census countFrames(const TagLib::ID3v2::Header& header, const TagLib::Byte
 
 // True when the count of `header` and `data` passes a limit or meets a
 // compressed frame that holds frames: TagLib must not parse that tag.
+// Answers a tag that plainlyWithinFrameLimits clears without the count.
 bool exceedsFrameLimits(const TagLib::ID3v2::Header& header, const TagLib::ByteVector& data);
+
+// True when the tag with `header` and `data` (as countFrames takes them)
+// is within every limit by its bytes alone, as a tagger's tag is: of no
+// more than kMaxTagParts bytes, no frame that holds frames, and at no
+// offset a frame id with the flag of compression or of a data length
+// (ID3v2.2 to 2.4, not unsynchronised as a whole below 2.4). False says
+// nothing: the tag must be counted.
+bool plainlyWithinFrameLimits(const TagLib::ID3v2::Header& header, const TagLib::ByteVector& data);
 
 // Counts the items of the APEv2 tag with the footer `footer` and the
 // values of its text items, in `items` (the tag's bytes in front of the

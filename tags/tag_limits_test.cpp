@@ -200,3 +200,78 @@ TEST(TagLimits, TagsBeyondTheLimitsAreRefusedBeforeTagLibSeesThem)
     EXPECT_EQ(countOf(id3v2Tag(3, frames)).frames, kMaxTagParts);
     EXPECT_GT(countOf(id3v2Tag(3, frames + text(3, "TIT2", ""))).frames, kMaxTagParts);
 }
+
+namespace {
+
+bool isPlain(const std::string& tag)
+{
+    return plainlyWithinFrameLimits(
+        TagLib::ID3v2::Header(TagLib::ByteVector(tag.data(), 10)),
+        TagLib::ByteVector(tag.data() + 10, static_cast<unsigned int>(tag.size() - 10)));
+}
+
+bool isWithinEveryLimit(const frame_census& census)
+{
+    return census.frames + census.values <= kMaxTagParts && census.inflated <= kMaxInflatedBytes
+        && census.compressedInput <= kMaxCompressedInputBytes && census.nesting <= kMaxFrameNesting
+        && !census.compressedHolder;
+}
+
+}  // namespace
+
+// The tags that taggers write pass by their bytes alone; a tag with any
+// frame that could make TagLib nest, inflate or read past a frame is
+// counted.
+TEST(TagLimits, PlainTagsPassWithoutTheCount)
+{
+    const std::string texts3 = text(3, "TIT2", "Song") + text(3, "TPE1", "Band");
+    const struct {
+        const char* what;
+        std::string tag;
+        bool plain;
+    } cases[] = {
+        {"ID3v2.2 texts", id3v2Tag(2, text(2, "TT2", "Song") + text(2, "TP1", "Band")), true},
+        {"ID3v2.3 texts and padding", id3v2Tag(3, texts3, 4096), true},
+        {"ID3v2.4 UTF-8 texts",
+         id3v2Tag(4, id3v2Frame(4, "TIT2", textBody({"Caf\xC3\xA9"}, TextEncoding::Utf8))), true},
+        {"a cover", id3v2Tag(3, texts3 + id3v2Frame(3, "APIC", pictureBody(20000))), true},
+        {"an upper-case title", id3v2Tag(3, text(3, "TIT2", "ABBA GOLD GREATEST HITS")), true},
+        {"a compressed ID3v2.4 frame", id3v2Tag(4, compressedFrame4("TIT2", textBody("Song"))), false},
+        {"a compressed ID3v2.3 frame",
+         id3v2Tag(3, id3v2FrameHeader(3, "TIT2", 9, 0x80) + std::string("\0\0\0\x05", 4) + "xxxxx"),
+         false},
+        {"an ID3v2.4 data length",
+         id3v2Tag(4, id3v2FrameHeader(4, "TIT2", 9, 0x01) + std::string("\0\0\0\x05", 4) + "\x03Song"),
+         false},
+        {"a chapter", id3v2Tag(3, chapter(3, text(3, "TIT2", "Song"))), false},
+        {"a table of contents", id3v2Tag(4, contents(4, "")), false},
+        {"an unsynchronised ID3v2.3 tag", id3v2TagWithBody(3, kUnsynchronisedTag, texts3), false},
+        {"more bytes than parts allowed", id3v2Tag(3, texts3, kMaxTagParts), false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(isPlain(test.tag), test.plain) << test.what;
+}
+
+// No tag that the count refuses passes as plain: the hostile tags and the
+// reader's seeds, each tag counted.
+TEST(TagLimits, NoPlainTagIsBeyondTheLimits)
+{
+    std::vector<std::string> tags = allTagsSeeds();
+    for (const std::string& seed : id3v2Seeds())
+        tags.push_back(seed);
+    for (const auto& [name, content] : overloadingTagFiles())
+        tags.push_back(content);
+    size_t plain = 0;
+    for (const std::string& tag : tags) {
+        if (tag.size() < 10 || tag.compare(0, 3, "ID3") != 0)
+            continue;
+        TagLib::ID3v2::Header header(TagLib::ByteVector(tag.data(), 10));
+        TagLib::ByteVector data(tag.data() + 10,
+                                static_cast<unsigned int>(std::min<size_t>(header.tagSize(), tag.size() - 10)));
+        if (!plainlyWithinFrameLimits(header, data))
+            continue;
+        plain++;
+        EXPECT_TRUE(isWithinEveryLimit(countFrames(header, data)));
+    }
+    EXPECT_GT(plain, 0u);
+}
