@@ -50,49 +50,41 @@ long firstFrameOffset(TagStream& stream, const TagLib::ID3v2::Header& header)
     return kTagHeaderSize + extended;
 }
 
-// True when TagLib may parse the ID3v2 tag whose first 10 bytes are
-// `start`: its bytes, read as ID3v2::Tag::read reads them, are within the
-// limits.
-bool isParsableByTagLib(TagStream& stream, const TagLib::ByteVector& start)
-{
-    TagLib::ID3v2::Header header(start);
-    if (header.tagSize() == 0)
-        return true;
-    return !exceedsFrameLimits(header, bytesAt(stream, kTagHeaderSize, TagLib::IOStream::Beginning,
-                                               header.tagSize()));
-}
-
-// Reads the ID3v2 tag at the start of `file`, if there is one, into
-// `values`, with `unused` left unread. False when one is there that TagLib
-// took nothing from: a header cut short, a size that is not synchsafe, or
-// no frame although the tag does not begin with padding (or the file ends
-// where it begins), or one beyond the limits of tag_limits.h, which
-// TagLib is not given.
-bool readID3v2(StreamFile& file, TagStream& stream, const std::vector<byte_range>& unused,
-               tag_values& values)
+// Reads the ID3v2 tag at the start of `stream`, if there is one, into
+// `values`, with `unused` left unread. The tag's bytes are read once and
+// TagLib parses them from memory: it would read them a second time, and
+// look behind the tag for another one, which nothing here takes from.
+// False when one is there that TagLib took nothing from: a header cut
+// short, a size that is not synchsafe, or no frame although the tag does
+// not begin with padding (or the file ends where it begins), or one beyond
+// the limits of tag_limits.h, which TagLib is not given.
+bool readID3v2(TagStream& stream, const std::vector<byte_range>& unused, tag_values& values)
 {
     TagLib::ByteVector start = bytesAt(stream, 0, TagLib::IOStream::Beginning, kTagHeaderSize);
     if (!start.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
         return true;
+    TagLib::ID3v2::Header header(start);
     // The unused ranges hold nothing of the frames that TagLib takes from
     // this tag; a tag that claims more than the file holds can reach over
     // the trailers, which the other readers must see as they are.
     stream.setUnread(unused);
-    if (!isParsableByTagLib(stream, start)) {
-        stream.setUnread({});
-        return false;
-    }
-    TagLib::ID3v2::Tag tag(&file, 0);
+    TagLib::ByteVector tagBytes = bytesAt(stream, 0, TagLib::IOStream::Beginning,
+                                          kTagHeaderSize + static_cast<unsigned long>(header.tagSize()));
     stream.setUnread({});
+    if (header.tagSize() != 0 && exceedsFrameLimits(header, tagBytes.mid(kTagHeaderSize)))
+        return false;
+    TagStream tagStream(memorySource(reinterpret_cast<const uint8_t*>(tagBytes.data()), tagBytes.size()));
+    StreamFile tagFile(&tagStream);
+    TagLib::ID3v2::Tag tag(&tagFile, 0);
     values = id3v2Values(tag);
     if (!tag.frameList().isEmpty())
         return true;
     if (tag.header()->tagSize() == 0)
         return start.size() == kTagHeaderSize && start.mid(6, 4) == TagLib::ByteVector(4, '\0');
-    long first = firstFrameOffset(stream, *tag.header());
+    long first = firstFrameOffset(tagStream, *tag.header());
     if (first >= kTagHeaderSize + static_cast<long>(tag.header()->tagSize()))
         return true;
-    TagLib::ByteVector firstByte = bytesAt(stream, first, TagLib::IOStream::Beginning, 1);
+    TagLib::ByteVector firstByte = bytesAt(tagStream, first, TagLib::IOStream::Beginning, 1);
     return !firstByte.isEmpty() && firstByte[0] == '\0';
 }
 
@@ -142,7 +134,7 @@ bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
     tag_values id3v2;
     tag_values ape;
     tag_values id3v1;
-    bool readable = options.noID3v2 || readID3v2(file, stream, unusedID3v2, id3v2);
+    bool readable = options.noID3v2 || readID3v2(stream, unusedID3v2, id3v2);
     bool trailer = hasID3v1(stream);
     readable = readAPE(file, stream, trailer, ape) && readable;
     if (trailer) {
@@ -160,7 +152,10 @@ bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
 bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_options& options,
                      value_sources* sources)
 {
-    byte_source source = withEndsKept(fileSource(file));
+    // The stream analysis that follows looks at the last 512 bytes for the
+    // tags there; the file keeps what was read, so that one read serves both.
+    constexpr off_t kAnalysedTailBytes = 512;
+    byte_source source = withEndsKept(fileSource(file), options.useMediaKit ? kAnalysedTailBytes : kKeptTailBytes);
     TagStream stream(source);
     // With -2 the ID3v2 tag is not parsed: its frames need no walk.
     std::vector<byte_range> unused = options.noID3v2 ? std::vector<byte_range>()

@@ -63,7 +63,7 @@ struct kept_bytes {
 
 }  // namespace
 
-byte_source withEndsKept(byte_source source)
+byte_source withEndsKept(byte_source source, off_t tailBytes)
 {
     struct ends {
         byte_source source;
@@ -72,7 +72,7 @@ byte_source withEndsKept(byte_source source)
     };
     auto kept = std::make_shared<ends>();
     kept->head.end = std::min(kKeptHeadBytes, source.size);
-    kept->tail.start = std::max<off_t>(source.size - kKeptTailBytes, 0);
+    kept->tail.start = std::max<off_t>(source.size - tailBytes, 0);
     kept->tail.end = source.size;
     off_t size = source.size;
     kept->source = std::move(source);

@@ -32,11 +32,11 @@ byte_source memorySource(const uint8_t* bytes, size_t size);
 constexpr off_t kKeptHeadBytes = 10;   // an ID3v2 tag header
 constexpr off_t kKeptTailBytes = 160;  // an APEv2 footer and an ID3v1 trailer
 
-// `source` with its first kKeptHeadBytes and last kKeptTailBytes read once,
+// `source` with its first kKeptHeadBytes and last `tailBytes` read once,
 // when first asked for, and kept: the tag readers ask for the same few
 // bytes of each end again and again. Reads that lie wholly in a kept end
 // are served from it; all others go to `source`.
-byte_source withEndsKept(byte_source source);
+byte_source withEndsKept(byte_source source, off_t tailBytes = kKeptTailBytes);
 
 // A span of a source's bytes.
 struct byte_range {
