@@ -13,6 +13,7 @@ format_read readAsfFile(TagStream&, const byte_source& source, const retrieval_o
     byte_source header = source;
     header.size = asfHeaderBytes(source);
     TagStream stream(header);
+    stream.setReadAhead(true);
     TagLib::ASF::File file(&stream, options.useMediaKit);
     format_read read;
     read.readable = file.isValid();

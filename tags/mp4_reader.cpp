@@ -14,7 +14,9 @@ format_read readMp4File(TagStream& stream, const byte_source& source, const retr
     if (layout.tooDeep || layout.tooMany)
         return {};
     stream.setUnread(layout.artwork);
+    stream.setReadAhead(true);
     TagLib::MP4::File file(&stream, options.useMediaKit);
+    stream.setReadAhead(false);
     stream.setUnread({});
     format_read read;
     read.readable = file.isValid();

@@ -96,6 +96,33 @@ void TagStream::setUnread(std::vector<byte_range> ranges)
         return a.offset < b.offset;
     });
     fUnread = std::move(ranges);
+    // What was read ahead may lie in a range now unread.
+    fAhead.clear();
+}
+
+void TagStream::setReadAhead(bool on)
+{
+    fReadAhead = on;
+    fAhead.clear();
+}
+
+off_t TagStream::previousUnreadEnd(off_t offset) const
+{
+    off_t end = 0;
+    for (const byte_range& range : fUnread) {
+        if (range.offset + range.length <= offset)
+            end = std::max(end, range.offset + range.length);
+    }
+    return end;
+}
+
+off_t TagStream::nextUnread(off_t offset) const
+{
+    for (const byte_range& range : fUnread) {
+        if (range.offset >= offset)
+            return range.offset;
+    }
+    return fSource.size;
 }
 
 TagLib::FileName TagStream::name() const
@@ -103,8 +130,33 @@ TagLib::FileName TagStream::name() const
     return "";
 }
 
-bool TagStream::readSpan(off_t from, off_t to, char* out, off_t* end) const
+bool TagStream::readSpan(off_t from, off_t to, off_t limit, char* out, off_t* end)
 {
+    off_t aheadEnd = fAheadStart + static_cast<off_t>(fAhead.size());
+    bool served = !fAhead.empty() && from >= fAheadStart && to <= aheadEnd;
+    if (!served && fReadAhead && to - from < kReadAheadBytes) {
+        // TagLib looks for an Ogg stream's last page from the end back, a
+        // block at a time: a read that ends where the last one began reads
+        // behind it instead.
+        off_t start = from;
+        off_t stop = std::max(to, std::min(from + kReadAheadBytes, limit));
+        if (!fAhead.empty() && to == fAheadStart) {
+            start = std::max(std::min(from, to - kReadAheadBytes), previousUnreadEnd(from));
+            stop = to;
+        }
+        fAhead.resize(static_cast<size_t>(stop - start));
+        ssize_t count = fSource.readAt(start, fAhead.data(), fAhead.size());
+        fAhead.resize(static_cast<size_t>(std::max<ssize_t>(count, 0)));
+        fAheadStart = start;
+        aheadEnd = start + static_cast<off_t>(fAhead.size());
+        served = true;
+    }
+    if (served) {
+        off_t copied = from < fAheadStart ? 0 : std::min(to, aheadEnd) - from;
+        memcpy(out, fAhead.data() + (from - fAheadStart), static_cast<size_t>(std::max<off_t>(copied, 0)));
+        *end = from + std::max<off_t>(copied, 0);
+        return *end == to;
+    }
     ssize_t count = fSource.readAt(from, out, static_cast<size_t>(to - from));
     *end = from + std::max<ssize_t>(count, 0);
     return *end == to;
@@ -130,12 +182,12 @@ TagLib::ByteVector TagStream::readBlock(unsigned long length)
         if (rangeEnd <= cursor)
             continue;
         if (range.offset > cursor)
-            complete = readSpan(cursor, range.offset, out + (cursor - start), &cursor);
+            complete = readSpan(cursor, range.offset, range.offset, out + (cursor - start), &cursor);
         if (complete)
             cursor = std::min(rangeEnd, end);
     }
     if (complete && cursor < end)
-        readSpan(cursor, end, out + (cursor - start), &cursor);
+        readSpan(cursor, end, nextUnread(end), out + (cursor - start), &cursor);
     block.resize(static_cast<unsigned int>(cursor - start));
     fPosition = cursor;
     return block;

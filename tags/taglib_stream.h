@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <taglib/tfile.h>
@@ -58,6 +59,14 @@ public:
     // call; none reads every byte again.
     void setUnread(std::vector<byte_range> ranges);
 
+    // While on, a read of fewer than kReadAheadBytes asks the source for
+    // kReadAheadBytes at once (fewer before an unread range or the end) and
+    // the reads that follow within them are served from memory: for
+    // TagLib's readers that walk a file's structure a few bytes at a time.
+    // Only for a stream whose unread ranges hold every byte that may not be
+    // read (and are set before the reads they guard).
+    void setReadAhead(bool on);
+
     TagLib::FileName name() const override;
     // Reads up to `length` bytes from the position and moves it on: fewer
     // at the end of the source or where a read of it fails.
@@ -75,13 +84,24 @@ public:
     long length() override;
     void truncate(long length) override;
 
+    static constexpr off_t kReadAheadBytes = 4096;
+
 private:
-    // Reads the source's bytes [from, to) into `out`; false when fewer came.
-    bool readSpan(off_t from, off_t to, char* out, off_t* end) const;
+    // Reads the source's bytes [from, to) into `out`, reading ahead as far
+    // as `limit` where that is on; false when fewer came.
+    bool readSpan(off_t from, off_t to, off_t limit, char* out, off_t* end);
+    // Where the first unread range at or behind `offset` begins; the end of
+    // the source when none does.
+    off_t nextUnread(off_t offset) const;
+    // Where the last unread range before `offset` ends; 0 when none does.
+    off_t previousUnreadEnd(off_t offset) const;
 
     byte_source fSource;
     std::vector<byte_range> fUnread;  // sorted by offset
     long fPosition = 0;
+    bool fReadAhead = false;
+    off_t fAheadStart = 0;
+    std::string fAhead;  // the source's bytes from fAheadStart
 };
 
 // The TagLib file that TagLib's tag classes read from: `stream`, with no

@@ -159,3 +159,56 @@ TEST(TagStream, TheEndsOfASourceAreReadOnce)
     EXPECT_EQ(keptLarge.readAt(995, buffer, 10), 5);
     EXPECT_EQ(reads, (std::vector<std::pair<off_t, size_t>>{{840, 160}, {500, 4}, {995, 10}}));
 }
+
+// With read-ahead a walk of small reads costs one read of the source per
+// kReadAheadBytes, forwards and, as TagLib looks for an Ogg stream's last
+// page, backwards; the bytes are those of the source, and no unread range
+// is ever asked for, also where it is set after bytes were read ahead.
+TEST(TagStream, ReadAheadServesSmallReadsAndNeverEntersAnUnreadRange)
+{
+    std::string content;
+    for (int i = 0; i < 3000; i++)
+        content += std::to_string(i % 10) + "abc";
+    byte_source memory = memorySource(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    std::vector<std::pair<off_t, size_t>> reads;
+    byte_source recorded = {[&](off_t offset, void* buffer, size_t size) {
+                                reads.emplace_back(offset, size);
+                                return memory.readAt(offset, buffer, size);
+                            },
+                            memory.size};
+    constexpr off_t kAhead = TagStream::kReadAheadBytes;
+    TagStream stream(recorded);
+    stream.setReadAhead(true);
+    auto readAt = [&](long offset, unsigned long count) {
+        stream.seek(offset, TagLib::IOStream::Beginning);
+        return text(stream.readBlock(count));
+    };
+    using reads_list = std::vector<std::pair<off_t, size_t>>;
+
+    for (long offset = 0; offset < 400; offset += 8)
+        EXPECT_EQ(readAt(offset, 8), content.substr(static_cast<size_t>(offset), 8));
+    EXPECT_EQ(reads, (reads_list{{0, kAhead}}));
+
+    reads.clear();
+    long end = static_cast<long>(content.size());
+    for (long to = end; to > end - 3000; to -= 1000)
+        EXPECT_EQ(readAt(to - 1000, 1000), content.substr(static_cast<size_t>(to - 1000), 1000));
+    EXPECT_EQ(reads, (reads_list{{end - 1000, 1000}, {end - 1000 - kAhead, kAhead}}));
+
+    reads.clear();
+    stream.setUnread({{5000, 1000}});
+    EXPECT_EQ(readAt(4990, 20), content.substr(4990, 10) + std::string(10, '\0'));
+    EXPECT_EQ(readAt(6000, 10), content.substr(6000, 10));
+    EXPECT_EQ(reads, (reads_list{{4990, 10}, {6000, kAhead}}));
+
+    reads.clear();
+    stream.setUnread({{6100, 10}});
+    EXPECT_EQ(readAt(6095, 20), content.substr(6095, 5) + std::string(10, '\0') + content.substr(6110, 5));
+    for (const auto& [offset, size] : reads)
+        EXPECT_FALSE(offset < 6110 && offset + static_cast<off_t>(size) > 6100) << offset;
+
+    reads.clear();
+    stream.setReadAhead(false);
+    EXPECT_EQ(readAt(100, 8), content.substr(100, 8));
+    EXPECT_EQ(reads, (reads_list{{100, 8}}));
+}
