@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -109,7 +110,43 @@ struct atom_walk {
     // read, which ends its walk at every level.
     bool ended = false;
     int count = 0;
+    // The bytes read ahead inside a container that holds no artwork.
+    off_t aheadStart = 0;
+    std::string ahead;
 };
+
+constexpr off_t kWalkAheadBytes = 4096;
+
+// The containers around the artwork: inside them the walk reads only the
+// headers, since a read ahead could reach into a cover.
+bool mayHoldArtwork(const std::string& path)
+{
+    return std::string_view("moovudtametailst").starts_with(path);
+}
+
+// Reads `size` bytes at `offset` as readExactly does; where `aheadLimit`
+// (the end of a container that holds no artwork, or 0) lies beyond them,
+// up to kWalkAheadBytes are read at once, and the headers that follow
+// there are taken from memory.
+bool readWalked(atom_walk& walk, off_t offset, void* buffer, size_t size, off_t aheadLimit)
+{
+    off_t end = offset + static_cast<off_t>(size);
+    if (offset < 0 || end > walk.source.size)
+        return false;
+    bool held = offset >= walk.aheadStart && end <= walk.aheadStart + static_cast<off_t>(walk.ahead.size());
+    if (!held && aheadLimit > end) {
+        off_t stop = std::min({offset + kWalkAheadBytes, aheadLimit, walk.source.size});
+        walk.ahead.resize(static_cast<size_t>(stop - offset));
+        ssize_t count = walk.source.readAt(offset, walk.ahead.data(), walk.ahead.size());
+        walk.ahead.resize(static_cast<size_t>(std::max<ssize_t>(count, 0)));
+        walk.aheadStart = offset;
+        held = end <= offset + static_cast<off_t>(walk.ahead.size());
+    }
+    if (!held)
+        return readExactly(walk.source, offset, buffer, size);
+    memcpy(buffer, walk.ahead.data() + (offset - walk.aheadStart), size);
+    return true;
+}
 
 // Where the children of the container `name` begin, behind its header.
 off_t firstChildOffset(const byte_source& source, const char* name, off_t body)
@@ -125,12 +162,13 @@ off_t firstChildOffset(const byte_source& source, const char* name, off_t body)
 // around it ("moovudtametailst" for an item), and returns its length; ends
 // the walk where TagLib ends it: at a header that cannot be read, a size
 // below 8 or one of 64 bits that does not fit, or containers nested
-// deeper than kMaxAtomDepth.
-off_t walkAtom(atom_walk& walk, off_t offset, const std::string& path, int depth)
+// deeper than kMaxAtomDepth. Its header may be read ahead as far as
+// `aheadLimit` (readWalked).
+off_t walkAtom(atom_walk& walk, off_t offset, const std::string& path, int depth, off_t aheadLimit)
 {
     walk.ended = true;
     uint8_t header[kAtomHeaderSize];
-    if (!readExactly(walk.source, offset, header, sizeof(header)))
+    if (!readWalked(walk, offset, header, sizeof(header), aheadLimit))
         return 0;
     if (++walk.count > kMaxAtomCount) {
         walk.layout.tooMany = true;
@@ -142,7 +180,7 @@ off_t walkAtom(atom_walk& walk, off_t offset, const std::string& path, int depth
         length = walk.source.size - offset;
     } else if (length == 1) {
         uint8_t large[8];
-        if (!readExactly(walk.source, body, large, sizeof(large))
+        if (!readWalked(walk, body, large, sizeof(large), aheadLimit)
             || bigEndian(large, 4) > 0x7FFFFFFF)
             return 0;
         length = static_cast<off_t>(static_cast<uint64_t>(bigEndian(large, 4)) << 32
@@ -169,8 +207,10 @@ off_t walkAtom(atom_walk& walk, off_t offset, const std::string& path, int depth
     // TagLib goes on to the children as long as they start inside the
     // container, however far the last of them reaches.
     off_t child = firstChildOffset(walk.source, name, body);
+    std::string childPath = path + name;
+    off_t childAheadLimit = mayHoldArtwork(childPath) ? 0 : offset + length;
     while (!walk.ended && child < offset + length)
-        child += walkAtom(walk, child, path + name, depth + 1);
+        child += walkAtom(walk, child, childPath, depth + 1, childAheadLimit);
     return length;
 }
 
@@ -178,10 +218,10 @@ off_t walkAtom(atom_walk& walk, off_t offset, const std::string& path, int depth
 
 mp4_layout walkMp4Atoms(const byte_source& source)
 {
-    atom_walk walk{source, {}};
+    atom_walk walk{source, {}, false, 0, 0, {}};
     off_t offset = 0;
     while (!walk.ended && offset + kAtomHeaderSize <= source.size)
-        offset += walkAtom(walk, offset, "", 0);
+        offset += walkAtom(walk, offset, "", 0, 0);
     return walk.layout;
 }
 
