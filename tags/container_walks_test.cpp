@@ -2,6 +2,8 @@
 #include "tags/container_walks.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,38 @@ TEST(Mp4Atoms, CoverArtIsFoundOnlyInTheItemList)
     ASSERT_EQ(layout.artwork.size(), 1u);
     EXPECT_EQ(layout.artwork[0], (byte_range{static_cast<off_t>(at + 4),
                                              static_cast<off_t>(cover.size() - 8)}));
+}
+
+// The walk reads ahead inside a track, which holds no artwork, but never
+// past its end into the item list that follows, nor inside the item list:
+// no byte of the cover is read, and the track's headers take one read.
+TEST(Mp4Atoms, ReadsAheadOnlyWhereNoCoverCanBe)
+{
+    std::string cover = atom("covr", atom("data", std::string(8, '\0') + std::string(100, 'j')));
+    std::string meta = atom("meta", std::string(4, '\0') + atom("ilst", atom("\xA9nam", "x") + cover));
+    std::string track = atom("trak", atom("mdia", atom("mdhd", std::string(24, '\0'))
+                                                      + atom("minf", atom("stbl", atom("stsz", "")))));
+    std::string file = atom("ftyp", "M4A ") + atom("moov", track + atom("udta", meta));
+    size_t imageStart = file.find("jjjj");
+    std::vector<std::pair<off_t, size_t>> reads;
+    byte_source memory = memorySource(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    byte_source recorded = {[&](off_t offset, void* buffer, size_t size) {
+                                reads.emplace_back(offset, size);
+                                return memory.readAt(offset, buffer, size);
+                            },
+                            memory.size};
+    mp4_layout layout = walkMp4Atoms(recorded);
+    ASSERT_EQ(layout.artwork.size(), 1u);
+    size_t trackStart = file.find("trak") - 4;
+    size_t inTrack = 0;
+    for (const auto& [offset, size] : reads) {
+        EXPECT_FALSE(offset < static_cast<off_t>(imageStart + 100)
+                     && offset + static_cast<off_t>(size) > static_cast<off_t>(imageStart))
+            << offset << " " << size;
+        if (offset > static_cast<off_t>(trackStart) && offset < static_cast<off_t>(trackStart + track.size()))
+            inTrack++;
+    }
+    EXPECT_EQ(inTrack, 1u);
 }
 
 TEST(AsfHeader, TagLibSeesTheHeaderObjectAtMostItsLimit)
