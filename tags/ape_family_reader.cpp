@@ -17,9 +17,7 @@ format_read readApeTaggedFile(TagStream& stream, const retrieval_options& option
 {
     if (!endingAPEv2WithinLimits(stream))
         return {};
-    stream.setReadAhead(true);
     File file(&stream, options.useMediaKit);
-    stream.setReadAhead(false);
     format_read read;
     read.readable = file.isValid();
     if (file.APETag() != nullptr)

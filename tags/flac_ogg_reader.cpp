@@ -18,9 +18,7 @@ namespace {
 template <typename File>
 format_read readOggFile(TagStream& stream, const retrieval_options& options)
 {
-    stream.setReadAhead(true);
     File file(&stream, options.useMediaKit);
-    stream.setReadAhead(false);
     format_read read;
     read.readable = file.isValid();
     if (file.tag() != nullptr)
@@ -43,9 +41,7 @@ format_read readFlacFile(TagStream& stream, const byte_source& source, const ret
     if (layout.tooMany || !id3v2WithinLimits(stream, 0))
         return {};
     stream.setUnread(layout.unused);
-    stream.setReadAhead(true);
     TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), options.useMediaKit);
-    stream.setReadAhead(false);
     stream.setUnread({});
     format_read read;
     read.readable = file.isValid();

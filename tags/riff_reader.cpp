@@ -14,9 +14,7 @@ format_read readWavFile(TagStream& stream, const byte_source& source, const retr
     long id3v2 = riffID3v2Offset(source, false);
     if (id3v2 >= 0 && !id3v2WithinLimits(stream, id3v2))
         return {};
-    stream.setReadAhead(true);
     TagLib::RIFF::WAV::File file(&stream, options.useMediaKit);
-    stream.setReadAhead(false);
     format_read read;
     read.readable = file.isValid();
     if (!options.noID3v2 && file.hasID3v2Tag())
@@ -33,9 +31,7 @@ format_read readAiffFile(TagStream& stream, const byte_source& source, const ret
     long id3v2 = riffID3v2Offset(source, true);
     if (id3v2 >= 0 && !id3v2WithinLimits(stream, id3v2))
         return {};
-    stream.setReadAhead(true);
     TagLib::RIFF::AIFF::File file(&stream, options.useMediaKit);
-    stream.setReadAhead(false);
     format_read read;
     read.readable = file.isValid();
     if (!options.noID3v2 && file.hasID3v2Tag())

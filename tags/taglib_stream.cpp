@@ -106,16 +106,6 @@ void TagStream::setReadAhead(bool on)
     fAhead.clear();
 }
 
-off_t TagStream::previousUnreadEnd(off_t offset) const
-{
-    off_t end = 0;
-    for (const byte_range& range : fUnread) {
-        if (range.offset + range.length <= offset)
-            end = std::max(end, range.offset + range.length);
-    }
-    return end;
-}
-
 off_t TagStream::nextUnread(off_t offset) const
 {
     for (const byte_range& range : fUnread) {
@@ -135,15 +125,8 @@ bool TagStream::readSpan(off_t from, off_t to, off_t limit, char* out, off_t* en
     off_t aheadEnd = fAheadStart + static_cast<off_t>(fAhead.size());
     bool served = !fAhead.empty() && from >= fAheadStart && to <= aheadEnd;
     if (!served && fReadAhead && to - from < kReadAheadBytes) {
-        // TagLib looks for an Ogg stream's last page from the end back, a
-        // block at a time: a read that ends where the last one began reads
-        // behind it instead.
         off_t start = from;
         off_t stop = std::max(to, std::min(from + kReadAheadBytes, limit));
-        if (!fAhead.empty() && to == fAheadStart) {
-            start = std::max(std::min(from, to - kReadAheadBytes), previousUnreadEnd(from));
-            stop = to;
-        }
         fAhead.resize(static_cast<size_t>(stop - start));
         ssize_t count = fSource.readAt(start, fAhead.data(), fAhead.size());
         fAhead.resize(static_cast<size_t>(std::max<ssize_t>(count, 0)));
@@ -152,7 +135,7 @@ bool TagStream::readSpan(off_t from, off_t to, off_t limit, char* out, off_t* en
         served = true;
     }
     if (served) {
-        off_t copied = from < fAheadStart ? 0 : std::min(to, aheadEnd) - from;
+        off_t copied = std::min(to, aheadEnd) - from;
         memcpy(out, fAhead.data() + (from - fAheadStart), static_cast<size_t>(std::max<off_t>(copied, 0)));
         *end = from + std::max<off_t>(copied, 0);
         return *end == to;

@@ -62,7 +62,8 @@ public:
     // While on, a read of fewer than kReadAheadBytes asks the source for
     // kReadAheadBytes at once (fewer before an unread range or the end) and
     // the reads that follow within them are served from memory: for
-    // TagLib's readers that walk a file's structure a few bytes at a time.
+    // TagLib's readers that walk a file's structure a few bytes at a time
+    // (MP4 atoms, ASF objects).
     // Only for a stream whose unread ranges hold every byte that may not be
     // read (and are set before the reads they guard).
     void setReadAhead(bool on);
@@ -93,8 +94,6 @@ private:
     // Where the first unread range at or behind `offset` begins; the end of
     // the source when none does.
     off_t nextUnread(off_t offset) const;
-    // Where the last unread range before `offset` ends; 0 when none does.
-    off_t previousUnreadEnd(off_t offset) const;
 
     byte_source fSource;
     std::vector<byte_range> fUnread;  // sorted by offset

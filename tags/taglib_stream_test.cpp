@@ -161,8 +161,7 @@ TEST(TagStream, TheEndsOfASourceAreReadOnce)
 }
 
 // With read-ahead a walk of small reads costs one read of the source per
-// kReadAheadBytes, forwards and, as TagLib looks for an Ogg stream's last
-// page, backwards; the bytes are those of the source, and no unread range
+// kReadAheadBytes; the bytes are those of the source, and no unread range
 // is ever asked for, also where it is set after bytes were read ahead.
 TEST(TagStream, ReadAheadServesSmallReadsAndNeverEntersAnUnreadRange)
 {
@@ -191,9 +190,9 @@ TEST(TagStream, ReadAheadServesSmallReadsAndNeverEntersAnUnreadRange)
 
     reads.clear();
     long end = static_cast<long>(content.size());
-    for (long to = end; to > end - 3000; to -= 1000)
-        EXPECT_EQ(readAt(to - 1000, 1000), content.substr(static_cast<size_t>(to - 1000), 1000));
-    EXPECT_EQ(reads, (reads_list{{end - 1000, 1000}, {end - 1000 - kAhead, kAhead}}));
+    EXPECT_EQ(readAt(end - 100, 8), content.substr(static_cast<size_t>(end - 100), 8));
+    EXPECT_EQ(readAt(end - 10, 20), content.substr(static_cast<size_t>(end - 10)));
+    EXPECT_EQ(reads, (reads_list{{end - 100, 100}}));
 
     reads.clear();
     stream.setUnread({{5000, 1000}});
