@@ -13,6 +13,8 @@
 #include "tags/tag_limits.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include <zlib.h>
@@ -339,9 +341,23 @@ bool plainlyWithinFrameLimits(const TagLib::ID3v2::Header& header, const ByteVec
     constexpr size_t kFrameHeaderSize = 10;
     if (flags == 0 || bytes.size() < kFrameHeaderSize)
         return true;
-    for (size_t position = 0; position + kFrameHeaderSize <= bytes.size(); position++) {
+    // Eight flag bytes at a time: most tags have few bytes with a flag's
+    // bit set, and none in their padding.
+    const uint64_t anyFlag = 0x0101010101010101ULL * flags;
+    size_t position = 0;
+    const size_t last = bytes.size() - kFrameHeaderSize;
+    while (position <= last) {
+        uint64_t flagBytes = 0;
+        if (position + 8 <= last + 1) {
+            memcpy(&flagBytes, bytes.data() + position + 9, sizeof(flagBytes));
+            if ((flagBytes & anyFlag) == 0) {
+                position += 8;
+                continue;
+            }
+        }
         if (mayBeFlaggedFrame(bytes.data() + position, version, flags))
             return false;
+        position++;
     }
     return true;
 }
