@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "platform/query/parser.h"
+#include "platform/query/text_folding.h"
 
 namespace {
 
@@ -77,17 +78,24 @@ EntriesTable::EntriesTable()
     expectOk(fDatabase.OpenAsIs(":memory:"));
     for (const char* schema :
          {"CREATE TABLE entries (index_id INTEGER NOT NULL, inode INTEGER NOT NULL,"
-          " value NOT NULL, PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
-          "CREATE INDEX entries_by_value ON entries (index_id, value)"})
+          " value NOT NULL, folded TEXT, PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
+          "CREATE INDEX entries_by_value ON entries (index_id, value)",
+          "CREATE INDEX entries_by_folded ON entries (index_id, folded)"
+          " WHERE folded IS NOT NULL"})
         expectOk(SqliteStatement(fDatabase, schema).Run());
 }
 
 void EntriesTable::Insert(int64_t index, int64_t inode, const query::value& value)
 {
-    SqliteStatement insert(fDatabase, "INSERT INTO entries VALUES (?1, ?2, ?3)");
+    SqliteStatement insert(fDatabase, "INSERT INTO entries VALUES (?1, ?2, ?3, ?4)");
     bind(&insert, 1, index);
     bind(&insert, 2, inode);
     bind(&insert, 3, value);
+    if (const std::string* text = std::get_if<std::string>(&value)) {
+        std::string folded = query::foldText(*text);
+        if (folded != *text)
+            insert.Bind(4, folded);
+    }
     expectOk(insert.Run());
 }
 

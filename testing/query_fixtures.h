@@ -45,7 +45,8 @@ public:
     EntriesTable(const EntriesTable&) = delete;
     EntriesTable& operator=(const EntriesTable&) = delete;
 
-    // Records `value` for `inode` in index `index`.
+    // Records `value` for `inode` in index `index`, a text with its folded
+    // form where that differs.
     void Insert(int64_t index, int64_t inode, const query::value& value);
     // Returns the (inode, value) rows of
     //   SELECT inode, value FROM entries WHERE <where>

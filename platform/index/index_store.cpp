@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/query/text_folding.h"
 #include "platform/sqlite/data_home.h"
 
 namespace {
@@ -58,7 +59,22 @@ INSERT INTO flushes (count) VALUES (0);
 PRAGMA user_version = 2;
 )sql";
 
-constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2};
+// Each text value's folded form (query -i) where it differs from the
+// value, with an index of its own: queries without regard to case or
+// accents read only the entries that fold to what they look for. A text
+// that folds to itself, and a number, have none, which spares their
+// entries in the new index. The entries already there are folded in the
+// same transaction as the new column and index are made.
+constexpr const char* kSchemaVersion3 = R"sql(
+ALTER TABLE entries ADD COLUMN folded TEXT;
+UPDATE entries SET folded = stampel_folded(value) WHERE typeof(value) = 'text';
+CREATE INDEX entries_by_folded ON entries (index_id, folded) WHERE folded IS NOT NULL;
+PRAGMA user_version = 3;
+)sql";
+
+constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2, kSchemaVersion3};
+
+constexpr sql_text_function kFunctions[] = {{"stampel_folded", storedFoldedForm}};
 
 bool isIndexableType(type_code type)
 {
@@ -86,6 +102,14 @@ bool sameVolume(const volume_key& a, const volume_key& b)
 
 }  // namespace
 
+std::optional<std::string> storedFoldedForm(std::string_view text)
+{
+    std::string folded = query::foldText(text);
+    if (folded == text)
+        return std::nullopt;
+    return folded;
+}
+
 IndexStore::~IndexStore()
 {
     if (IsOpen())
@@ -101,7 +125,7 @@ status_t IndexStore::Open(const std::string& path, bool create)
     ForgetStatements();
     status_t status = create ? prepareDataFile(path) : B_OK;
     if (status == B_OK)
-        status = fDatabase.Open(path, kSchema);
+        status = fDatabase.Open(path, kSchema, kFunctions);
     return status == B_OK ? PrepareOpened() : status;
 }
 
@@ -126,9 +150,9 @@ status_t IndexStore::PrepareOpened()
         " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
         " WHERE path IS NOT excluded.path");
     fUpsert = std::make_unique<SqliteStatement>(fDatabase,
-        "INSERT INTO entries (index_id, inode, value) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value"
-        " WHERE value IS NOT excluded.value");
+        "INSERT INTO entries (index_id, inode, value, folded) VALUES (?1, ?2, ?3, ?4)"
+        " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value,"
+        " folded = excluded.folded WHERE value IS NOT excluded.value");
     fErase = std::make_unique<SqliteStatement>(fDatabase,
         "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
     fCountFlush = std::make_unique<SqliteStatement>(fDatabase,

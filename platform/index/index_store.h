@@ -5,7 +5,8 @@
 // An index is real: once a volume has an index of a name, every attribute
 // of that name and the index's type that BNode writes or finds on that
 // volume is recorded (inode, canonical path, value: the text of a CSTR
-// without its NUL, the number of a LONG), and removing the attribute,
+// without its NUL, with its folded form where that differs, the number
+// of a LONG), and removing the attribute,
 // finding it absent, or writing it with another type, removes the record.
 // As on BFS, attributes written before the index was made are not in it,
 // until a run reads or writes them; a file that is deleted or renamed
@@ -62,6 +63,11 @@ struct indexed_file {
     uint64_t inode;
     std::string path;
 };
+
+// The folded form of a text value (query::foldText) that the store keeps
+// beside it for queries without regard to case or accents; nothing when
+// the text folds to itself.
+std::optional<std::string> storedFoldedForm(std::string_view text);
 
 // One index of a volume, as listVolumeIndices gives it.
 struct index_summary {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/query/parser.h"
 #include "platform/storage/node.h"
 #include "testing/raw_xattr.h"
 #include "testing/sqlite_rows.h"
@@ -323,15 +324,108 @@ TEST_F(IndexStoreTest, AStoreOfTheFirstSchemaIsBroughtToTheCurrentOne)
     fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
     writeText("Audio:Title", "Kept");
     ASSERT_EQ(fStore.Flush(), B_OK);
-    sqliteRows(storePath(), "DROP TABLE flushes");
-    sqliteRows(storePath(), "PRAGMA user_version = 1");
+    for (const char* sql : {"DROP TABLE flushes", "DROP INDEX entries_by_folded",
+                            "ALTER TABLE entries DROP COLUMN folded", "PRAGMA user_version = 1"})
+        ASSERT_EQ(sqliteRows(storePath(), sql), std::vector<sqlite_row>{}) << sql;
 
     IndexStore reopened;
     ASSERT_EQ(reopened.Open(storePath(), false), B_OK);
-    EXPECT_EQ(sqliteRows(storePath(), "PRAGMA user_version"), (std::vector<sqlite_row>{{"2"}}));
+    EXPECT_EQ(sqliteRows(storePath(), "PRAGMA user_version"), (std::vector<sqlite_row>{{"3"}}));
     EXPECT_EQ(sqliteRows(storePath(), "SELECT count FROM flushes"),
               (std::vector<sqlite_row>{{"0"}}));
     EXPECT_EQ(entries().size(), 1u);
+}
+
+// The store as the release before it made it (its schema's second
+// version), with a few entries.
+void makeStoreOfTheSecondSchema(const std::string& path, const volume_key& volume)
+{
+    writeFile(path, "");
+    SqliteDatabase database;
+    ASSERT_EQ(database.OpenAsIs(path), B_OK);
+    const char* const schema[] = {
+        "CREATE TABLE volumes (id INTEGER PRIMARY KEY, device INTEGER NOT NULL,"
+        " mount_point TEXT NOT NULL, UNIQUE (device, mount_point))",
+        "CREATE TABLE indices (id INTEGER PRIMARY KEY, volume INTEGER NOT NULL"
+        " REFERENCES volumes(id) ON DELETE CASCADE, name TEXT NOT NULL,"
+        " type INTEGER NOT NULL, UNIQUE (volume, name))",
+        "CREATE TABLE files (volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,"
+        " inode INTEGER NOT NULL, path TEXT NOT NULL, PRIMARY KEY (volume, inode)) WITHOUT ROWID",
+        "CREATE TABLE entries (index_id INTEGER NOT NULL REFERENCES indices(id)"
+        " ON DELETE CASCADE, inode INTEGER NOT NULL, value NOT NULL,"
+        " PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
+        "CREATE INDEX entries_by_value ON entries (index_id, value)",
+        "CREATE TABLE flushes (count INTEGER NOT NULL)",
+        "INSERT INTO flushes (count) VALUES (0)",
+        "PRAGMA user_version = 2",
+    };
+    for (const char* sql : schema)
+        ASSERT_EQ(SqliteStatement(database, sql).Run(), B_OK) << sql;
+    ASSERT_EQ(SqliteStatement(database, "INSERT INTO volumes VALUES (1, ?1, ?2)")
+                  .Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint).Run(),
+              B_OK);
+    for (const char* sql : {"INSERT INTO indices VALUES (1, 1, 'Audio:Artist', 1129534546)",
+                            "INSERT INTO indices VALUES (2, 1, 'Audio:Year', 1280265799)",
+                            "INSERT INTO files VALUES (1, 11, '/a'), (1, 12, '/b'), (1, 13, '/c')",
+                            "INSERT INTO entries VALUES (1, 11, 'Bj\xC3\xB6rk'), (1, 12, 'bjork'),"
+                            " (1, 13, 'Blur'), (2, 11, 1997)"})
+        ASSERT_EQ(SqliteStatement(database, sql).Run(), B_OK) << sql;
+}
+
+// Opened by this release, the store gets the folded forms of the texts it
+// holds, and answers a query that folds from them; a release that knows
+// only the second version then leaves the store alone.
+TEST_F(IndexStoreTest, AStoreOfTheSecondSchemaGetsTheFoldedFormsOfItsTexts)
+{
+    static_assert(B_STRING_TYPE == 1129534546 && B_INT32_TYPE == 1280265799);
+    std::string path = fDir.file("second.sqlite");
+    makeStoreOfTheSecondSchema(path, fVolume);
+    {
+        IndexStore store;
+        ASSERT_EQ(store.Open(path, false), B_OK);
+        EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"), (std::vector<sqlite_row>{{"3"}}));
+        EXPECT_EQ(sqliteRows(path, "SELECT index_id, inode, folded FROM entries"
+                                   " ORDER BY index_id, inode"),
+                  (std::vector<sqlite_row>{{"1", "11", "bjork"}, {"1", "12", "NULL"},
+                                           {"1", "13", "blur"}, {"2", "11", "NULL"}}));
+        query::node tree;
+        query::syntax_error error;
+        query::parse_options options;
+        options.ignoreCase = true;
+        ASSERT_TRUE(query::parseExpression("Audio:Artist == \"BJ\xC3\x96RK\"", &tree, &error,
+                                           options));
+        std::vector<query::index_scan> scans = query::planQuery(
+            query::pushNegations(tree), {{"Audio:Artist", B_STRING_TYPE}});
+        ASSERT_EQ(scans.size(), 1u);
+        ASSERT_TRUE(scans[0].folded);
+        std::vector<indexed_file> files;
+        ASSERT_EQ(store.Scan(fVolume, scans[0], [] { return false; }, &files), B_OK);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0].inode + files[1].inode, 23u);
+    }
+    SqliteDatabase older;
+    const char* const olderSchema[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2"};
+    EXPECT_EQ(older.Open(path, olderSchema), statusFromErrno(ENOTSUP));
+    EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"), (std::vector<sqlite_row>{{"3"}}));
+}
+
+// The folded form follows the text: kept where it differs from it, NULL
+// where the text is its own, and for numbers.
+TEST_F(IndexStoreTest, ATextsFoldedFormIsKeptBesideItWhereItDiffers)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
+    auto folded = [&] {
+        EXPECT_EQ(fStore.Flush(), B_OK);
+        return sqliteRows(storePath(), "SELECT folded FROM entries ORDER BY index_id");
+    };
+    writeText("Audio:Title", "Stra\xC3\x9F" "e");
+    writeNumber("Audio:Year", 1999);
+    EXPECT_EQ(folded(), (std::vector<sqlite_row>{{"strasse"}, {"NULL"}}));
+    writeText("Audio:Title", "strasse");
+    EXPECT_EQ(folded(), (std::vector<sqlite_row>{{"NULL"}, {"NULL"}}));
+    writeText("Audio:Title", "A\xFF");
+    EXPECT_EQ(folded(), (std::vector<sqlite_row>{{"a\xFF"}, {"NULL"}}));
 }
 
 // A group is written in key order: of two notes of one attribute of one

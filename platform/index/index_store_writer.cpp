@@ -257,10 +257,14 @@ status_t IndexStore::WriteRecord(int64_t indexId, uint64_t inode, const indexed_
     if (std::holds_alternative<std::monostate>(value))
         return fErase->Bind(1, indexId).Bind(2, storedInode).Run();
     fUpsert->Bind(1, indexId).Bind(2, storedInode);
-    if (const std::string* text = std::get_if<std::string>(&value))
+    if (const std::string* text = std::get_if<std::string>(&value)) {
         fUpsert->Bind(3, *text);
-    else
+        // Unbound, the folded form is NULL: the text is its own.
+        if (std::optional<std::string> folded = storedFoldedForm(*text))
+            fUpsert->Bind(4, *folded);
+    } else {
         fUpsert->Bind(3, std::get<int64_t>(value));
+    }
     return fUpsert->Run();
 }
 

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/query/pattern.h"
+#include "platform/query/text_folding.h"
 
 namespace query {
 
@@ -18,6 +19,7 @@ struct term_shape {
     scan_kind kind;
     std::optional<bound> lower;
     std::optional<bound> upper;
+    bool folded = false;  // the bounds are on the folded forms of the texts
 };
 
 // The smallest text above every text that starts with `prefix`, if any.
@@ -31,11 +33,11 @@ std::optional<std::string> successor(std::string prefix)
     return prefix;
 }
 
-term_shape equalShape(const term& term)
+term_shape equalShape(const value& operand)
 {
-    const std::string* pattern = std::get_if<std::string>(&term.operand);
+    const std::string* pattern = std::get_if<std::string>(&operand);
     if (pattern == nullptr)
-        return {scan_kind::exact, bound{term.operand, true}, bound{term.operand, true}};
+        return {scan_kind::exact, bound{operand, true}, bound{operand, true}};
     bool exact;
     std::string prefix = patternPrefix(*pattern, &exact);
     if (exact)
@@ -49,18 +51,15 @@ term_shape equalShape(const term& term)
     return {scan_kind::prefix, bound{std::move(prefix), true}, std::move(upper)};
 }
 
-// Which values of its index `term` can hold for, as a scan.
-term_shape shapeOf(const term& term)
+// Which values `op` with `operand` can hold for, as bounds on what it
+// compares.
+term_shape comparedShape(comparison op, const value& operand)
 {
-    // Bounds are on the stored bytes, which no run of holds every text
-    // that folds to one form, or every padding of one playing time.
-    if (term.ignoreCase || term.playingTime)
-        return {scan_kind::full, std::nullopt, std::nullopt};
-    const bound at{term.operand, true};
-    const bound beyond{term.operand, false};
-    switch (term.op) {
+    const bound at{operand, true};
+    const bound beyond{operand, false};
+    switch (op) {
     case comparison::equal:
-        return equalShape(term);
+        return equalShape(operand);
     case comparison::not_equal:
         break;
     case comparison::less:
@@ -73,6 +72,21 @@ term_shape shapeOf(const term& term)
         return {scan_kind::range, at, std::nullopt};
     }
     return {scan_kind::full, std::nullopt, std::nullopt};
+}
+
+// Which values of its index `term` can hold for, as a scan. A term that
+// compares folded texts compares the folded form of each stored text,
+// which the store keeps beside it: its bounds are on that form.
+term_shape shapeOf(const term& term)
+{
+    // No run of stored bytes holds every padding of one playing time.
+    if (term.playingTime)
+        return {scan_kind::full, std::nullopt, std::nullopt};
+    if (!term.ignoreCase)
+        return comparedShape(term.op, term.operand);
+    term_shape shape = comparedShape(term.op, value(term.foldedOperand));
+    shape.folded = shape.kind != scan_kind::full;
+    return shape;
 }
 
 // Narrows `current` to `added` where that is tighter: the larger lower
@@ -91,12 +105,22 @@ void tighten(std::optional<bound>* current, const std::optional<bound>& added, b
 }
 
 // One scan for terms on the same indexed attribute, all of which must
-// hold.
+// hold. Bounds on the stored texts and bounds on their folded forms do not
+// meet: the scan takes those of its best term's kind, of the stored texts
+// on a tie.
 index_scan groupScan(std::vector<term> terms, type_code type)
 {
-    index_scan scan{terms[0].attribute, type, scan_kind::full, {}, {}, {}};
-    for (const term& term : terms) {
-        term_shape shape = shapeOf(term);
+    std::vector<term_shape> shapes;
+    for (const term& term : terms)
+        shapes.push_back(shapeOf(term));
+    auto best = std::min_element(shapes.begin(), shapes.end(),
+                                 [](const term_shape& a, const term_shape& b) {
+        return std::pair(a.kind, a.folded) < std::pair(b.kind, b.folded);
+    });
+    index_scan scan{terms[0].attribute, type, scan_kind::full, {}, {}, {}, best->folded};
+    for (const term_shape& shape : shapes) {
+        if (shape.folded != scan.folded)
+            continue;
         scan.kind = std::min(scan.kind, shape.kind);
         tighten(&scan.lower, shape.lower, true);
         tighten(&scan.upper, shape.upper, false);
@@ -182,6 +206,44 @@ bool withinBounds(const index_scan& scan, const value& stored)
     return true;
 }
 
+// A text folded, as a folded scan's bounds take it; a number as it is.
+value foldedValue(const value& stored)
+{
+    const std::string* text = std::get_if<std::string>(&stored);
+    return text != nullptr ? value(foldText(*text)) : stored;
+}
+
+struct limit_clause {
+    const char* comparison;
+    value limit;
+};
+
+// A scan's bounds as comparisons with the stored value (one = for a
+// single value).
+std::vector<limit_clause> limitsOf(const index_scan& scan)
+{
+    bool single = scan.lower && scan.upper && scan.lower->inclusive && scan.upper->inclusive &&
+                  scan.lower->limit == scan.upper->limit;
+    if (single)
+        return {{"=", scan.lower->limit}};
+    std::vector<limit_clause> limits;
+    if (scan.lower)
+        limits.push_back({scan.lower->inclusive ? ">=" : ">", scan.lower->limit});
+    if (scan.upper)
+        limits.push_back({scan.upper->inclusive ? "<=" : "<", scan.upper->limit});
+    return limits;
+}
+
+// Limits numbered from ?2 in the order of `limits`, on `column`.
+std::string limitsOn(const char* column, const std::vector<limit_clause>& limits)
+{
+    std::string text;
+    for (size_t i = 0; i < limits.size(); i++)
+        text += std::string(" AND ") + column + " " + limits[i].comparison + " ?"
+                + std::to_string(i + 2);
+    return text;
+}
+
 }  // namespace
 
 std::vector<index_scan> planQuery(const normal_form& expression,
@@ -192,30 +254,31 @@ std::vector<index_scan> planQuery(const normal_form& expression,
 
 bool scanSelects(const index_scan& scan, const value& stored)
 {
-    if (!withinBounds(scan, stored))
+    if (!withinBounds(scan, scan.folded ? foldedValue(stored) : stored))
         return false;
     return std::all_of(scan.filter.begin(), scan.filter.end(),
                        [&](const term& term) { return termHolds(term, stored); });
 }
 
+// A folded form is stored only where it differs from the text: the other
+// texts are their own, found by their value. SQLite, which has no
+// statistics of the store, would read the whole index for an OR of the
+// two; each half names the index that answers it.
 sql_condition scanCondition(const index_scan& scan)
 {
+    std::vector<limit_clause> limits = limitsOf(scan);
     sql_condition condition{"index_id = ?1", {}};
-    auto add = [&](const char* comparison, const value& limit) {
-        condition.parameters.push_back(limit);
-        condition.where += std::string(" AND value ") + comparison + " ?" +
-                           std::to_string(condition.parameters.size() + 1);
-    };
-    bool single = scan.lower && scan.upper && scan.lower->inclusive && scan.upper->inclusive &&
-                  scan.lower->limit == scan.upper->limit;
-    if (single) {
-        add("=", scan.lower->limit);
+    for (const limit_clause& limit : limits)
+        condition.parameters.push_back(limit.limit);
+    if (!scan.folded || limits.empty()) {
+        condition.where += limitsOn("value", limits);
         return condition;
     }
-    if (scan.lower)
-        add(scan.lower->inclusive ? ">=" : ">", scan.lower->limit);
-    if (scan.upper)
-        add(scan.upper->inclusive ? "<=" : "<", scan.upper->limit);
+    condition.where += " AND entries.inode IN (SELECT inode FROM entries INDEXED BY"
+                       " entries_by_folded WHERE index_id = ?1" + limitsOn("folded", limits)
+                       + " UNION ALL SELECT inode FROM entries INDEXED BY entries_by_value"
+                         " WHERE index_id = ?1" + limitsOn("value", limits)
+                       + " AND folded IS NULL)";
     return condition;
 }
 

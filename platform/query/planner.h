@@ -17,7 +17,12 @@
 //       prefix  an == on a pattern with a literal start ("Beat*" reads
 //               ["Beat", "Beau"));
 //       full    the whole index (a leading wildcard, a !=, a term that
-//               compares folded texts or playing times);
+//               compares playing times);
+//     a term that compares folded texts (query -i) has the kind of its
+//     folded operand, its bounds on the folded forms of the stored texts
+//     (== "BJÖRK" reads the texts that fold to "bjork"), which do not meet
+//     bounds on the stored texts themselves: a group's scan takes the
+//     bounds of its best term's kind, on the stored texts on a tie;
 //     a group by its best term's kind, an || child by its worst scan's;
 //     at equal kinds the fewer scans win, then the child written first.
 // A scan carries the terms of its group: a stored value that fails any of
@@ -53,6 +58,7 @@ struct index_scan {
     std::optional<bound> lower;  // none: from the smallest value
     std::optional<bound> upper;  // none: to the largest value
     std::vector<term> filter;    // each must hold on the stored value
+    bool folded = false;         // the bounds are on foldText of the stored texts
 };
 
 // Returns the scans whose union holds every file that may satisfy
@@ -61,18 +67,22 @@ std::vector<index_scan> planQuery(const normal_form& expression,
                                   const indexed_attributes& indices);
 
 // True when a stored value `stored` of the scan's index is one that
-// `scan` yields: within its bounds, and satisfying every term of its
-// filter.
+// `scan` yields: within its bounds (its folded form within them for a
+// folded scan), and satisfying every term of its filter.
 bool scanSelects(const index_scan& scan, const value& stored);
 
 // A scan in SQL over the index store's table
-//   entries(index_id INTEGER, inode INTEGER, value)
-// (texts stored as TEXT without their NUL, numbers as INTEGER): `where` is
+//   entries(index_id INTEGER, inode INTEGER, value, folded TEXT)
+// (texts stored as TEXT without their NUL, numbers as INTEGER; `folded`
+// is foldText of a text where that differs from it, else NULL; indices
+// entries_by_value on (index_id, value) and entries_by_folded on
+// (index_id, folded) where folded is not NULL): `where` is
 // the condition, with ?1 for the index's id, which the caller binds, and
 // ?2, ?3, ... for `parameters` in order, to be bound as TEXT for a text
 // and INTEGER for a number. `where` is one of a few fixed texts: no value
 // is ever part of it. Run as
-//   SELECT inode, value FROM entries WHERE <where>
+//   SELECT entries.inode, value FROM entries WHERE <where>
+// (a join may add tables that have none of the entries' column names).
 struct sql_condition {
     std::string where;
     std::vector<value> parameters;

@@ -3,6 +3,7 @@
 #include "platform/query/planner.h"
 
 #include <set>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ std::string valueText(const query::value& value)
 std::string describe(const query::index_scan& scan)
 {
     static const char* const kKinds[] = {"exact", "range", "prefix", "full"};
-    std::string text = scan.attribute + " " + kKinds[static_cast<int>(scan.kind)] + " ";
+    std::string text = scan.attribute + " " + kKinds[static_cast<int>(scan.kind)]
+                       + (scan.folded ? " folded " : " ");
     if (scan.lower)
         text.append(scan.lower->inclusive ? "[" : "(").append(valueText(scan.lower->limit));
     else
@@ -38,10 +40,26 @@ std::string describe(const query::index_scan& scan)
     return text;
 }
 
-std::string planOf(const std::string& text)
+// `text` parsed as query -i parses it, its negations pushed in.
+query::normal_form foldedFormOf(const std::string& text)
+{
+    query::node tree;
+    query::syntax_error error;
+    query::parse_options options;
+    options.ignoreCase = true;
+    EXPECT_TRUE(query::parseExpression(text, &tree, &error, options)) << text;
+    return query::pushNegations(tree);
+}
+
+std::vector<query::index_scan> scansOf(const std::string& text, bool ignoreCase)
+{
+    return query::planQuery(ignoreCase ? foldedFormOf(text) : normalFormOf(text), kSongIndices);
+}
+
+std::string planOf(const std::string& text, bool ignoreCase = false)
 {
     std::string plan;
-    for (const query::index_scan& scan : query::planQuery(normalFormOf(text), kSongIndices))
+    for (const query::index_scan& scan : scansOf(text, ignoreCase))
         plan.append(plan.empty() ? "" : " ; ").append(describe(scan));
     return plan;
 }
@@ -51,10 +69,10 @@ struct plan_case {
     std::string plan;  // the scans as describe shows them, separated by " ; "
 };
 
-void expectPlans(const std::vector<plan_case>& cases)
+void expectPlans(const std::vector<plan_case>& cases, bool ignoreCase = false)
 {
     for (const plan_case& c : cases)
-        EXPECT_EQ(planOf(c.text), c.plan) << c.text;
+        EXPECT_EQ(planOf(c.text, ignoreCase), c.plan) << c.text;
 }
 
 }  // namespace
@@ -170,12 +188,31 @@ TEST(QueryPlanner, ScanConditionsBindEveryValue)
          {std::string("ab"), std::string("ac")}},
         {"Audio:Artist == \"*\"", "index_id = ?1", {}},
     };
-    for (const sql_case& c : cases) {
-        std::vector<query::index_scan> scans = query::planQuery(normalFormOf(c.text), kSongIndices);
-        ASSERT_EQ(scans.size(), 1u) << c.text;
-        query::sql_condition condition = query::scanCondition(scans[0]);
-        EXPECT_EQ(condition.where, c.where) << c.text;
-        EXPECT_EQ(condition.parameters, c.parameters) << c.text;
+    const std::string foldedPart = " AND entries.inode IN (SELECT inode FROM entries INDEXED BY"
+                                   " entries_by_folded WHERE index_id = ?1";
+    const std::string storedPart = " UNION ALL SELECT inode FROM entries INDEXED BY"
+                                   " entries_by_value WHERE index_id = ?1";
+    const sql_case foldedCases[] = {
+        {"Audio:Artist == \"BJ\xC3\x96RK' --\"",
+         "index_id = ?1" + foldedPart + " AND folded = ?2" + storedPart
+             + " AND value = ?2 AND folded IS NULL)",
+         {std::string("bjork' --")}},
+        {"Audio:Artist == \"Mot*\"",
+         "index_id = ?1" + foldedPart + " AND folded >= ?2 AND folded < ?3" + storedPart
+             + " AND value >= ?2 AND value < ?3 AND folded IS NULL)",
+         {std::string("mot"), std::string("mou")}},
+        {"Audio:Artist == \"*BJ\xC3\x96RK\"", "index_id = ?1", {}},
+        {"Audio:Year == 7", "index_id = ?1 AND value = ?2", {int64_t{7}}},
+    };
+    for (bool ignoreCase : {false, true}) {
+        for (const sql_case& c : ignoreCase ? std::span<const sql_case>(foldedCases)
+                                                          : std::span<const sql_case>(cases)) {
+            std::vector<query::index_scan> scans = scansOf(c.text, ignoreCase);
+            ASSERT_EQ(scans.size(), 1u) << c.text;
+            query::sql_condition condition = query::scanCondition(scans[0]);
+            EXPECT_EQ(condition.where, c.where) << c.text;
+            EXPECT_EQ(condition.parameters, c.parameters) << c.text;
+        }
     }
 }
 
@@ -196,16 +233,25 @@ protected:
         }
         for (int64_t year : {1964, 1965, 1967, 1969, 1970, -5})
             fTable.Insert(2, inode++, year);
+        // Texts that differ in case, accents or composition only, from
+        // inode 201, in index 3, which the folded terms read.
+        const std::string folding[] = {"BJ\xC3\x96RK", "bjork", "Bjo\xCC\x88rk",
+                                       "M\xC3\xB6tley Cr\xC3\xBC" "e", "stra\xC3\x9F" "e",
+                                       "STRASSE", "Bj\xC3\xB6rn"};
+        inode = 201;
+        for (const std::string& text : folding)
+            fTable.Insert(3, inode++, text);
     }
 
-    // The inodes the plan of `text` selects: the rows of each scan's SQL
-    // that scanSelects keeps. Checks on the way that no row the SQL
-    // leaves out of the scan's index would have been selected.
-    std::set<int64_t> Selected(const std::string& text)
+    // The inodes the plan of `text` (parsed as query -i parses it with
+    // `ignoreCase`, and its texts read from index 3) selects: the rows of
+    // each scan's SQL that scanSelects keeps. Checks on the way that no row the SQL leaves out of the
+    // scan's index would have been selected.
+    std::set<int64_t> Selected(const std::string& text, bool ignoreCase = false)
     {
         std::set<int64_t> inodes;
-        for (const query::index_scan& scan : query::planQuery(normalFormOf(text), kSongIndices)) {
-            int64_t index = scan.type == B_INT32_TYPE ? 2 : 1;
+        for (const query::index_scan& scan : scansOf(text, ignoreCase)) {
+            int64_t index = scan.type == B_INT32_TYPE ? 2 : ignoreCase ? 3 : 1;
             std::set<int64_t> returned;
             query::sql_condition condition = query::scanCondition(scan);
             for (const auto& [inode, value] :
@@ -258,10 +304,37 @@ TEST_F(PlannedScans, SelectWhatTheTermsHoldFor)
         EXPECT_EQ(Selected(c.text), c.inodes) << c.text;
 }
 
-// Neither playing times nor folded texts bound a run of stored bytes:
-// their scans read the whole index, the terms the filter; other terms of
-// the && still narrow it.
-TEST(QueryPlanner, PlayingTimesAndFoldedTextsScanTheWholeIndex)
+// The scans of folded terms read the folded forms that the store keeps
+// only where they differ from the text, and the texts that are their own.
+TEST_F(PlannedScans, SelectWhatTheFoldedTermsHoldFor)
+{
+    struct scan_case {
+        std::string text;
+        std::set<int64_t> inodes;
+    };
+    const scan_case cases[] = {
+        {"Audio:Artist == \"bjork\"", {201, 202, 203}},
+        {"Audio:Artist == \"Bj\xC3\xB6RK\"", {201, 202, 203}},
+        {"Audio:Artist == \"motley*\"", {204}},
+        {"Audio:Artist == \"STRA\xC3\x9F" "E\"", {205, 206}},
+        {"Audio:Artist == \"beatles\"", {101}},
+        {"Audio:Artist == \"BEA*\"", {101, 102, 103, 104}},
+        {"Audio:Artist == \"bj*\" && Audio:Artist == \"*rn\"", {207}},
+        {"Audio:Artist == \"*BEATLES*\"", {101, 104, 105}},
+        {"Audio:Artist == \"E\"", {110}},
+        {"Audio:Artist == \"A\xFF*\"", {106}},
+        {"Audio:Artist < \"be\"", {106, 107, 109, 111}},
+        {"Audio:Artist >= \"bjork\" && Audio:Artist <= \"BJORK\"", {201, 202, 203}},
+        {"Audio:Artist != \"b*\"", {105, 106, 109, 110, 204, 205, 206}},
+        {"Audio:Artist == \"bjork\" || Audio:Year == 1970", {201, 202, 203, 16}},
+    };
+    for (const scan_case& c : cases)
+        EXPECT_EQ(Selected(c.text, true), c.inodes) << c.text;
+}
+
+// Playing times bound no run of stored bytes: their scans read the whole
+// index, the terms the filter; other terms of the && still narrow it.
+TEST(QueryPlanner, PlayingTimesScanTheWholeIndex)
 {
     expectPlans({
         {"Audio:Length > \"5:00\"", "Audio:Length full (, ) | Audio:Length > \"5:00\""},
@@ -271,22 +344,30 @@ TEST(QueryPlanner, PlayingTimesAndFoldedTextsScanTheWholeIndex)
         {"Audio:Length >= \"4:00\" && Audio:Year == 1969",
          "Audio:Year exact [1969, 1969] | Audio:Year == 1969"},
     });
-    query::node tree;
-    query::syntax_error error;
-    query::parse_options options;
-    options.ignoreCase = true;
-    ASSERT_TRUE(query::parseExpression("Audio:Artist == \"Bj\xC3\xB6rk\" && Audio:Year < 1970",
-                                       &tree, &error, options));
-    std::vector<query::index_scan> scans =
-        query::planQuery(query::pushNegations(tree), kSongIndices);
-    ASSERT_EQ(scans.size(), 1u);
-    EXPECT_EQ(describe(scans[0]), "Audio:Year range (, 1970) | Audio:Year < 1970");
-    ASSERT_TRUE(query::parseExpression("Audio:Artist == \"BJ\xC3\x96RK\"", &tree, &error,
-                                       options));
-    scans = query::planQuery(query::pushNegations(tree), kSongIndices);
-    ASSERT_EQ(scans.size(), 1u);
-    EXPECT_EQ(scans[0].kind, query::scan_kind::full);
-    EXPECT_TRUE(query::scanSelects(scans[0], std::string("Bj\xC3\xB6rk")));
-    EXPECT_TRUE(query::scanSelects(scans[0], std::string("bjork")));
-    EXPECT_FALSE(query::scanSelects(scans[0], std::string("Bjorn")));
+}
+
+// Folded terms are bounded on the folded forms, which do not meet bounds
+// on the stored texts: of one attribute's terms, those of the best kind
+// bound the scan.
+TEST(QueryPlanner, FoldedTextsScanTheirFoldedForms)
+{
+    expectPlans({
+        {"Audio:Artist == \"BJ\xC3\x96RK\"",
+         "Audio:Artist exact folded [\"bjork\", \"bjork\"] | Audio:Artist == \"BJ\xC3\x96RK\""},
+        {"Audio:Artist == \"Mot*\"",
+         "Audio:Artist prefix folded [\"mot\", \"mou\") | Audio:Artist == \"Mot*\""},
+        {"Audio:Artist >= \"M\" && Audio:Artist < \"N\"",
+         "Audio:Artist range folded [\"m\", \"n\") | Audio:Artist >= \"M\" && "
+         "Audio:Artist < \"N\""},
+        {"Audio:Artist == \"*x*\"", "Audio:Artist full (, ) | Audio:Artist == \"*x*\""},
+        {"Audio:Artist != \"X\"", "Audio:Artist full (, ) | Audio:Artist != \"X\""},
+        {"Audio:Artist == \"Bj\xC3\xB6rk\" && Audio:Year < 1970",
+         "Audio:Artist exact folded [\"bjork\", \"bjork\"] | Audio:Artist == \"Bj\xC3\xB6rk\""},
+        {"Audio:Year == 1969 && Audio:Artist == \"B*\"",
+         "Audio:Year exact [1969, 1969] | Audio:Year == 1969"},
+        // A playing time is no folded text: the prefix bounds the scan.
+        {"Audio:Length == \"5:00\" && Audio:Length == \"5*\"",
+         "Audio:Length prefix folded [\"5\", \"6\") | Audio:Length == \"5:00\" && "
+         "Audio:Length == \"5*\""},
+    }, true);
 }

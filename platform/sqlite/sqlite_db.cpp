@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -28,6 +29,36 @@ constexpr int kEndCheckpointPages = 1024;
 // cache that holds them all reads each page once. Memory is taken only as
 // pages are read.
 constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
+
+// The SQL side of a sql_text_function: its text result is handed to SQLite
+// to copy.
+void callTextFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const unsigned char* text = sqlite3_value_text(arguments[0]);
+    int size = sqlite3_value_bytes(arguments[0]);
+    if (text == nullptr) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    auto apply = reinterpret_cast<const sql_text_function*>(sqlite3_user_data(context))->apply;
+    std::optional<std::string> result;
+    try {
+        result = apply(std::string_view(reinterpret_cast<const char*>(text),
+                                        static_cast<size_t>(size)));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!result)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text64(context, result->data(), result->size(), SQLITE_TRANSIENT,
+                              SQLITE_UTF8);
+}
 
 // Called after each commit of the connection with the pages in the log.
 int noteLogPages(void* database, sqlite3* db, const char* name, int pages)
@@ -112,13 +143,16 @@ SqliteDatabase::~SqliteDatabase()
     Close();
 }
 
-status_t SqliteDatabase::Open(const std::string& path, std::span<const char* const> schema)
+status_t SqliteDatabase::Open(const std::string& path, std::span<const char* const> schema,
+                              std::span<const sql_text_function> functions)
 {
     status_t status = OpenAsIs(path);
     if (status == B_OK && sqlite3_db_readonly(fDb, "main") == 1)
         status = statusFromErrno(access(path.c_str(), W_OK) != 0 ? errno : EROFS);
     if (status == B_OK)
         status = Configure();
+    if (status == B_OK)
+        status = DefineFunctions(functions);
     if (status == B_OK)
         status = Migrate(schema);
     if (status != B_OK)
@@ -230,6 +264,21 @@ status_t SqliteDatabase::Configure()
     if (status == B_OK)
         status = RunStatement(kCacheSize);
     return status;
+}
+
+// SQLite keeps a pointer to each record, its user data, for as long as the
+// connection lives: the records are a static table of the caller's.
+status_t SqliteDatabase::DefineFunctions(std::span<const sql_text_function> functions)
+{
+    for (const sql_text_function& function : functions) {
+        int code = sqlite3_create_function_v2(
+            fDb, function.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+            const_cast<sql_text_function*>(&function), callTextFunction, nullptr, nullptr,
+            nullptr);
+        if (code != SQLITE_OK)
+            return sqliteStatus(fDb, code);
+    }
+    return B_OK;
 }
 
 // Turning a new file to WAL needs it to itself for a moment. Two processes

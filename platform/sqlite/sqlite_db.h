@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,16 @@ struct sqlite3_stmt;
 // when another process kept the database locked beyond the busy timeout,
 // EIO when nothing better is known.
 
+// A function of one argument that the SQL of a database (its schema steps
+// among it) may call by `name`: `apply` takes the argument's text and
+// gives the result's, or nothing for NULL. An argument that is not a
+// text gives NULL. It must give the same result for the same text, as
+// SQLite may use it in indices.
+struct sql_text_function {
+    const char* name;
+    std::optional<std::string> (*apply)(std::string_view text);
+};
+
 class SqliteDatabase {
 public:
     SqliteDatabase() = default;
@@ -31,10 +42,14 @@ public:
     // Opens the existing database file `path` for reading and writing and
     // brings its schema to version schema.size(): step i, fixed SQL that
     // ends by setting user_version to i + 1, turns version i into i + 1,
-    // all in one transaction. Fails with the status of SQLite's failure,
-    // with EROFS (or the system's reason) when the file cannot be written,
-    // and with ENOTSUP for a schema newer than `schema` knows.
-    status_t Open(const std::string& path, std::span<const char* const> schema);
+    // all in one transaction. `functions` (a table that lives as long
+    // as the connection) are defined first, for the steps and every later
+    // statement. Fails with the
+    // status of SQLite's failure, with EROFS (or the system's reason) when
+    // the file cannot be written, and with ENOTSUP for a schema newer than
+    // `schema` knows, which is left as it is.
+    status_t Open(const std::string& path, std::span<const char* const> schema,
+                  std::span<const sql_text_function> functions = {});
     // Opens the existing database file `path` (":memory:": a new, empty
     // one in memory) for reading and writing as it is: no schema step and
     // none of the settings above, for code that looks at a file as it
@@ -68,6 +83,7 @@ private:
     friend class SqliteStatement;
 
     status_t Configure();
+    status_t DefineFunctions(std::span<const sql_text_function> functions);
     status_t UseWriteAheadLog();
     status_t Migrate(std::span<const char* const> schema);
     status_t CheckVersion(size_t schemaVersion);
