@@ -95,6 +95,22 @@ status_t firstFailure(std::initializer_list<status_t> statuses)
     return B_OK;
 }
 
+// The VALUES of `rows` rows of `columns` parameters each, numbered in
+// order: "(?1, ?2), (?3, ?4)". Only numbers go into the text.
+std::string parameterRows(size_t rows, size_t columns)
+{
+    std::string text;
+    for (size_t row = 0; row < rows; row++) {
+        text += row == 0 ? "(" : ", (";
+        for (size_t column = 0; column < columns; column++) {
+            text += column == 0 ? "?" : ", ?";
+            text += std::to_string(row * columns + column + 1);
+        }
+        text += ")";
+    }
+    return text;
+}
+
 bool sameVolume(const volume_key& a, const volume_key& b)
 {
     return a.device == b.device && a.mountPoint == b.mountPoint;
@@ -145,20 +161,31 @@ status_t IndexStore::PrepareOpened()
 {
     // Values written again unchanged, as a run with -f writes most, leave
     // the pages alone.
-    fUpsertFile = std::make_unique<SqliteStatement>(fDatabase,
-        "INSERT INTO files (volume, inode, path) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
-        " WHERE path IS NOT excluded.path");
-    fUpsert = std::make_unique<SqliteStatement>(fDatabase,
-        "INSERT INTO entries (index_id, inode, value, folded) VALUES (?1, ?2, ?3, ?4)"
-        " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value,"
-        " folded = excluded.folded WHERE value IS NOT excluded.value");
+    auto upsertFiles = [&](size_t rows) {
+        std::string sql = "INSERT INTO files (volume, inode, path) VALUES "
+                          + parameterRows(rows, kFileColumns)
+                          + " ON CONFLICT (volume, inode) DO UPDATE SET path = excluded.path"
+                            " WHERE path IS NOT excluded.path";
+        return std::make_unique<SqliteStatement>(fDatabase, sql.c_str());
+    };
+    auto upsertEntries = [&](size_t rows) {
+        std::string sql = "INSERT INTO entries (index_id, inode, value, folded) VALUES "
+                          + parameterRows(rows, kEntryColumns)
+                          + " ON CONFLICT (index_id, inode) DO UPDATE SET value = excluded.value,"
+                            " folded = excluded.folded WHERE value IS NOT excluded.value";
+        return std::make_unique<SqliteStatement>(fDatabase, sql.c_str());
+    };
+    fUpsertFile = upsertFiles(1);
+    fUpsertFiles = upsertFiles(kRowsPerStatement);
+    fUpsert = upsertEntries(1);
+    fUpsertEntries = upsertEntries(kRowsPerStatement);
     fErase = std::make_unique<SqliteStatement>(fDatabase,
         "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
     fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
         "UPDATE flushes SET count = count + 1");
-    status_t status = firstFailure({fUpsertFile->Status(), fUpsert->Status(), fErase->Status(),
-                                    fCountFlush->Status()});
+    status_t status = firstFailure({fUpsertFile->Status(), fUpsertFiles->Status(),
+                                    fUpsert->Status(), fUpsertEntries->Status(),
+                                    fErase->Status(), fCountFlush->Status()});
     if (status == B_OK)
         status = LoadIndices();
     if (status == B_OK)
@@ -179,7 +206,9 @@ bool IndexStore::OnOwnerThread() const
 void IndexStore::ForgetStatements()
 {
     fUpsertFile.reset();
+    fUpsertFiles.reset();
     fUpsert.reset();
+    fUpsertEntries.reset();
     fErase.reset();
     fCountFlush.reset();
 }

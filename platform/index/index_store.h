@@ -264,8 +264,14 @@ private:
     status_t WriteGroup(const std::vector<pending_file>& files,
                         const std::vector<file_state>& states,
                         std::vector<pending_record>* records);
-    status_t WriteFile(const pending_file& file);
-    status_t WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value);
+    status_t WriteFiles(const std::vector<const pending_file*>& files);
+    status_t WriteRecords(const std::vector<pending_file>& files,
+                          const std::vector<pending_record>& records);
+    status_t WriteUpserts(const std::vector<pending_file>& files,
+                          std::vector<const pending_record*>* upserts);
+    static void BindFile(SqliteStatement* statement, size_t row, const pending_file& file);
+    static void BindEntry(SqliteStatement* statement, size_t row, const pending_record& record,
+                          const std::vector<pending_file>& files);
     void RunWriter();
     void HandToWriter(pending_group group);
     void AwaitWriter() const;
@@ -273,8 +279,16 @@ private:
 
     std::thread::id fOwner = std::this_thread::get_id();
     SqliteDatabase fDatabase;
+    // Rows a statement of many writes (fUpsertFiles, fUpsertEntries) takes:
+    // a group is mostly written in such batches, which SQLite runs for
+    // less than their rows one by one (fUpsertFile, fUpsert).
+    static constexpr size_t kRowsPerStatement = 32;
+    static constexpr size_t kFileColumns = 3;   // volume, inode, path
+    static constexpr size_t kEntryColumns = 4;  // index_id, inode, value, folded
     std::unique_ptr<SqliteStatement> fUpsertFile;
+    std::unique_ptr<SqliteStatement> fUpsertFiles;
     std::unique_ptr<SqliteStatement> fUpsert;
+    std::unique_ptr<SqliteStatement> fUpsertEntries;
     std::unique_ptr<SqliteStatement> fErase;
     std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +449,54 @@ TEST_F(IndexStoreTest, OfTwoNotesOfOneAttributeTheLaterStands)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][3], "Second");
     EXPECT_EQ(rows[1][3], "2002");
+}
+
+// A group of many files is written in batches of rows: an erasure or a
+// second value of a key among them leaves what was noted last, wherever
+// the batches end.
+TEST_F(IndexStoreTest, OfManyFilesEachEntryIsWhatWasNotedLast)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "Opening");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    constexpr int kFiles = 100;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; i++) {
+        paths.push_back(fDir.file("real/song-" + std::to_string(i) + ".mp3"));
+        writeFile(paths.back(), "");
+    }
+    auto note = [&](int file, const std::optional<std::string>& title) {
+        BEntry entry(paths[file].c_str());
+        std::shared_ptr<NodeHandle> handle;
+        entry.GetNodeHandle(&handle);
+        if (!title) {
+            fStore.NoteAbsence(node_identity{paths[file], handle}, "Audio:Title");
+            return;
+        }
+        std::string data = *title + std::string(1, '\0');
+        fStore.NoteValue(node_identity{paths[file], handle}, "Audio:Title", B_STRING_TYPE,
+                         data.data(), data.size());
+    };
+    for (int i = 0; i < kFiles; i++)
+        note(i, "Title " + std::to_string(i));
+    for (int i : {5, 31, 32, 63, 64})
+        note(i, std::nullopt);
+    for (int i : {7, 33, 64})
+        note(i, "Later " + std::to_string(i));
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < kFiles; i++) {
+        std::string path = canonical(paths[i]);
+        if (i == 7 || i == 33 || i == 64)
+            expected[path] = "Later " + std::to_string(i);
+        else if (i != 5 && i != 31 && i != 32 && i != 63)
+            expected[path] = "Title " + std::to_string(i);
+    }
+    expected[canonical(fDir.file("real")) + "/song.mp3"] = "Opening";
+    std::map<std::string, std::string> stored;
+    for (const sqlite_row& row : entries())
+        stored[row[2]] = row[3];
+    EXPECT_EQ(stored, expected);
 }
 
 // At the end of a run a long write-ahead log goes into the store and is

@@ -228,44 +228,110 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
         return std::pair(files[a].volumeId, files[a].inode)
                < std::pair(files[b].volumeId, files[b].inode);
     });
-    status_t status = B_OK;
-    for (size_t i = 0; status == B_OK && i < order.size(); i++) {
-        if (states[order[i]] != file_state::gone)
-            status = WriteFile(files[order[i]]);
+    std::vector<const pending_file*> kept;
+    kept.reserve(order.size());
+    for (size_t i : order) {
+        if (states[i] != file_state::gone)
+            kept.push_back(&files[i]);
     }
+    status_t status = WriteFiles(kept);
     std::stable_sort(records->begin(), records->end(),
                      [&](const pending_record& a, const pending_record& b) {
         return std::pair(a.indexId, files[a.file].inode)
                < std::pair(b.indexId, files[b.file].inode);
     });
-    for (size_t i = 0; status == B_OK && i < records->size(); i++) {
-        const pending_record& record = (*records)[i];
-        status = WriteRecord(record.indexId, files[record.file].inode, record.value);
+    if (status == B_OK)
+        status = WriteRecords(files, *records);
+    return status;
+}
+
+// Whole batches through the statement of many rows, the rest one by one.
+status_t IndexStore::WriteFiles(const std::vector<const pending_file*>& files)
+{
+    size_t i = 0;
+    status_t status = B_OK;
+    for (; status == B_OK && files.size() - i >= kRowsPerStatement; i += kRowsPerStatement) {
+        for (size_t row = 0; row < kRowsPerStatement; row++)
+            BindFile(fUpsertFiles.get(), row, *files[i + row]);
+        status = fUpsertFiles->Run();
+    }
+    for (; status == B_OK && i < files.size(); i++) {
+        BindFile(fUpsertFile.get(), 0, *files[i]);
+        status = fUpsertFile->Run();
     }
     return status;
 }
 
-status_t IndexStore::WriteFile(const pending_file& file)
+// An erasure writes the upserts before it first, so that of two records
+// of one key the later stays; within one statement SQLite inserts the
+// rows in order, and a later row of a key updates the earlier one.
+status_t IndexStore::WriteRecords(const std::vector<pending_file>& files,
+                                  const std::vector<pending_record>& records)
 {
-    return fUpsertFile->Bind(1, file.volumeId).Bind(2, static_cast<int64_t>(file.inode))
-        .Bind(3, file.path).Run();
+    std::vector<const pending_record*> upserts;
+    upserts.reserve(kRowsPerStatement);
+    status_t status = B_OK;
+    for (size_t i = 0; status == B_OK && i < records.size(); i++) {
+        const pending_record& record = records[i];
+        if (!std::holds_alternative<std::monostate>(record.value)) {
+            upserts.push_back(&record);
+            if (upserts.size() == kRowsPerStatement)
+                status = WriteUpserts(files, &upserts);
+            continue;
+        }
+        status = WriteUpserts(files, &upserts);
+        if (status == B_OK) {
+            status = fErase->Bind(1, record.indexId)
+                .Bind(2, static_cast<int64_t>(files[record.file].inode)).Run();
+        }
+    }
+    if (status == B_OK)
+        status = WriteUpserts(files, &upserts);
+    return status;
 }
 
-status_t IndexStore::WriteRecord(int64_t indexId, uint64_t inode, const indexed_value& value)
+// Writes and empties `upserts`: a whole batch in one statement, fewer one
+// by one.
+status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
+                                  std::vector<const pending_record*>* upserts)
 {
-    int64_t storedInode = static_cast<int64_t>(inode);
-    if (std::holds_alternative<std::monostate>(value))
-        return fErase->Bind(1, indexId).Bind(2, storedInode).Run();
-    fUpsert->Bind(1, indexId).Bind(2, storedInode);
-    if (const std::string* text = std::get_if<std::string>(&value)) {
-        fUpsert->Bind(3, *text);
-        // Unbound, the folded form is NULL: the text is its own.
-        if (std::optional<std::string> folded = storedFoldedForm(*text))
-            fUpsert->Bind(4, *folded);
+    status_t status = B_OK;
+    if (upserts->size() == kRowsPerStatement) {
+        for (size_t row = 0; row < kRowsPerStatement; row++)
+            BindEntry(fUpsertEntries.get(), row, *(*upserts)[row], files);
+        status = fUpsertEntries->Run();
     } else {
-        fUpsert->Bind(3, std::get<int64_t>(value));
+        for (size_t i = 0; status == B_OK && i < upserts->size(); i++) {
+            BindEntry(fUpsert.get(), 0, *(*upserts)[i], files);
+            status = fUpsert->Run();
+        }
     }
-    return fUpsert->Run();
+    upserts->clear();
+    return status;
+}
+
+void IndexStore::BindFile(SqliteStatement* statement, size_t row, const pending_file& file)
+{
+    int first = static_cast<int>(row * kFileColumns) + 1;
+    statement->Bind(first, file.volumeId).Bind(first + 1, static_cast<int64_t>(file.inode))
+        .Bind(first + 2, file.path);
+}
+
+// A parameter left unbound is NULL: a folded form where the text is its
+// own, or for a number.
+void IndexStore::BindEntry(SqliteStatement* statement, size_t row, const pending_record& record,
+                           const std::vector<pending_file>& files)
+{
+    int first = static_cast<int>(row * kEntryColumns) + 1;
+    statement->Bind(first, record.indexId)
+        .Bind(first + 1, static_cast<int64_t>(files[record.file].inode));
+    if (const std::string* text = std::get_if<std::string>(&record.value)) {
+        statement->Bind(first + 2, *text);
+        if (std::optional<std::string> folded = storedFoldedForm(*text))
+            statement->Bind(first + 3, *folded);
+    } else {
+        statement->Bind(first + 2, std::get<int64_t>(record.value));
+    }
 }
 
 void IndexStore::WriteGroupsInBackground()
