@@ -159,6 +159,10 @@ status_t IndexStore::OpenForReading(const std::string& path)
 // reading: SQLite refuses them only when they run, with the reason.
 status_t IndexStore::PrepareOpened()
 {
+    // A statement of many rows keeps a journal of the pages it changes, so
+    // that a failing row undoes the rows before it; on disk that journal
+    // would cost more writes than the rows themselves.
+    status_t status = SqliteStatement(fDatabase, "PRAGMA temp_store = MEMORY").Run();
     // Values written again unchanged, as a run with -f writes most, leave
     // the pages alone.
     auto upsertFiles = [&](size_t rows) {
@@ -183,7 +187,7 @@ status_t IndexStore::PrepareOpened()
         "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
     fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
         "UPDATE flushes SET count = count + 1");
-    status_t status = firstFailure({fUpsertFile->Status(), fUpsertFiles->Status(),
+    status = firstFailure({status, fUpsertFile->Status(), fUpsertFiles->Status(),
                                     fUpsert->Status(), fUpsertEntries->Status(),
                                     fErase->Status(), fCountFlush->Status()});
     if (status == B_OK)
