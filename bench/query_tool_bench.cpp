@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     timing range = timeQuery(tree, home,
                              {"query", "Audio:Year >= 1960 && Audio:Year <= 1969"});
     timing wildcard = timeQuery(tree, home, {"query", "Audio:Title == \"*love*\""});
-    // -i reads the whole index, folding each stored value.
+    // -i reads the entries whose folded form the term can hold for.
     timing foldedExact = timeQuery(tree, home, {"query", "-i", "Audio:Artist == \"ARTIST 42\""});
     timing foldedWildcard = timeQuery(tree, home, {"query", "-i", "Audio:Title == \"*LOVE*\""});
     // The same candidates, refused by the live check on a term the index
