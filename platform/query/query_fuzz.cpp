@@ -159,6 +159,14 @@ void checkPlan(const query::normal_form& normal)
         for (std::string_view where : kWheres)
             known = known || condition.where == where ||
                     condition.where.starts_with(std::string(where) + " AND value <");
+        // A folded scan reads the folded forms and the texts that are their
+        // own: the same limits on each.
+        static const std::string kFolded = "index_id = ?1 AND entries.inode IN (SELECT inode"
+                                           " FROM entries INDEXED BY entries_by_folded WHERE"
+                                           " index_id = ?1 AND folded ";
+        if (scan.folded)
+            known = condition.where.starts_with(kFolded) &&
+                    condition.where.ends_with(" AND folded IS NULL)");
         check(known);
         check(condition.where.find("?" + std::to_string(condition.parameters.size() + 1)) !=
               std::string::npos);
