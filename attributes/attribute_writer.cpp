@@ -17,12 +17,22 @@ void noteFailure(write_outcome* outcome, status_t status)
         outcome->firstFailure = status;
 }
 
+// A write that reached the file, for the record of what was written.
+void noteWritten(write_outcome* outcome, const char* name, ssize_t written)
+{
+    if (written < 0) {
+        noteFailure(outcome, static_cast<status_t>(written));
+        return;
+    }
+    size_t index = taggedAttributeIndex(name);
+    if (index < kTaggedAttributeCount)
+        outcome->written[index] = true;
+}
+
 void writeAttributeInt32(BNode* node, const char* name, int32_t value,
                          write_outcome* outcome)
 {
-    ssize_t written = node->WriteAttr(name, B_INT32_TYPE, 0, &value, sizeof(value));
-    if (written < 0)
-        noteFailure(outcome, static_cast<status_t>(written));
+    noteWritten(outcome, name, node->WriteAttr(name, B_INT32_TYPE, 0, &value, sizeof(value)));
 }
 
 // The text of an attribute: null where the record has none.
@@ -108,9 +118,7 @@ void writeAttributeString(BNode* node, const char* name, const char* text, bool 
 {
     if (name == nullptr || text == nullptr || !isWriteAllowed(node, name, force, outcome))
         return;
-    ssize_t written = node->WriteAttr(name, B_STRING_TYPE, 0, text, strlen(text) + 1);
-    if (written < 0)
-        noteFailure(outcome, static_cast<status_t>(written));
+    noteWritten(outcome, name, node->WriteAttr(name, B_STRING_TYPE, 0, text, strlen(text) + 1));
 }
 
 void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size)
@@ -138,8 +146,8 @@ void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size)
 // (kIndices, setup/indices.cpp); the three lists change together. Those
 // two also hold Audio:Rating, which this writer never writes (the record
 // has no rating): it is described and indexed only.
-void writeAudioAttributes(BEntry* entry, const char* name, const audio_attrs* attrs,
-                          const write_options& options)
+write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_attrs* attrs,
+                                   const write_options& options)
 {
     BNode node(entry);
     write_outcome outcome;
@@ -174,4 +182,57 @@ void writeAudioAttributes(BEntry* entry, const char* name, const audio_attrs* at
     if (outcome.firstFailure != B_OK)
         toolErr("could not write attributes of '%s': %s\n", name,
                 platform::strerror(outcome.firstFailure));
+    return outcome;
+}
+
+// The same conditions and formats as writeAudioAttributes, as values.
+tagged_values audioAttributeValues(const audio_attrs& attrs, const write_options& options)
+{
+    tagged_values values;
+    auto setText = [&values](const char* name, const char* text) {
+        if (text != nullptr)
+            values[taggedAttributeIndex(name)] = attribute_value{
+                B_STRING_TYPE, std::string(text, strlen(text) + 1)};
+    };
+    auto setNumber = [&values](const char* name, int32_t number) {
+        values[taggedAttributeIndex(name)] = attribute_value{
+            B_INT32_TYPE, std::string(reinterpret_cast<const char*>(&number), sizeof(number))};
+    };
+    char text[64];
+    setText("Audio:Artist", textOf(attrs.artist));
+    setText("Audio:Title", textOf(attrs.title));
+    setText("Audio:Album", textOf(attrs.album));
+    setNumber("Audio:Year", attrs.year);
+    setText("Audio:Comment", textOf(attrs.comment));
+    setText("Audio:Genre", textOf(attrs.genre));
+    if (attrs.track != 0)
+        setNumber("Audio:Track", attrs.track);
+    if (attrs.bitrate != 0) {
+        snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs.bitrate));
+        setText("Audio:Bitrate", text);
+    }
+    if (attrs.length != 0) {
+        formatLength(attrs.length, options.leadingZero, text, sizeof(text));
+        setText("Audio:Length", text);
+    }
+    if (attrs.framerate != 0.0f && options.frameRate) {
+        formatFrameRate(attrs.framerate, text, sizeof(text));
+        setText("Audio:Framerate", text);
+    }
+    return values;
+}
+
+status_t recordWrittenValues(BEntry* entry, const tagged_values& values,
+                             const write_outcome& outcome)
+{
+    BNode node(entry);
+    std::optional<written_record> record;
+    for (size_t i = 0; i < kTaggedAttributeCount; i++) {
+        if (!outcome.written[i] || !values[i])
+            continue;
+        if (!record)
+            record = readWrittenRecord(node).value_or(written_record{});
+        record->entries[i] = written_entry{written_kind::value, *values[i]};
+    }
+    return record ? writeWrittenRecord(&node, *record) : B_OK;
 }

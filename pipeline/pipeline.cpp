@@ -3,24 +3,40 @@
 #include "pipeline/pipeline.h"
 
 #include "attributes/attribute_writer.h"
-#include "platform/storage/file.h"
-#include "tags/audio_attrs.h"
 #include "tags/retrieve.h"
 #include "tool/tool_output.h"
+
+status_t openAudioFile(BEntry* entry, BFile* file)
+{
+    return file->SetTo(entry, B_READ_ONLY);
+}
+
+void fillAudioRecord(const char* name, const char* type, const char* path, BFile& file,
+                     const pipeline_options& options, audio_attrs* attrs)
+{
+    clearAudioAttributes(attrs);
+    if (options.retrieval.verbose)
+        toolOut("%s\n", name);
+    retrieveFromFile(name, type, file, *attrs, options.retrieval, path);
+    applyCapitalisation(*attrs, options.capitalisation);
+}
 
 void handleAudioFile(BEntry* entry, const char* name, const char* type, const char* path,
                      const pipeline_options& options)
 {
     BFile file;
-    if (file.SetTo(entry, B_READ_ONLY) != B_OK) {
+    if (openAudioFile(entry, &file) != B_OK) {
         toolErr("could not open '%s'.\n", name);
         return;
     }
     audio_attrs attrs;
-    clearAudioAttributes(&attrs);
-    if (options.retrieval.verbose)
-        toolOut("%s\n", name);
-    retrieveFromFile(name, type, file, attrs, options.retrieval, path);
-    applyCapitalisation(attrs, options.capitalisation);
-    writeAudioAttributes(entry, name, &attrs, options.write);
+    fillAudioRecord(name, type, path, file, options, &attrs);
+    write_outcome outcome = writeAudioAttributes(entry, name, &attrs, options.write);
+    // The classic run keeps no record: what it writes stays as it was.
+    if (!options.retrieval.allTags)
+        return;
+    status_t status = recordWrittenValues(entry, audioAttributeValues(attrs, options.write),
+                                          outcome);
+    if (status != B_OK && outcome.firstFailure == B_OK)
+        toolErr("could not write attributes of '%s': %s\n", name, platform::strerror(status));
 }

@@ -40,7 +40,12 @@ constexpr index_row kIndices[] = {
 
 void makeIndices(bool frameRate)
 {
-    int32_t device = dev_for_path(".");
+    makeIndicesFor(".", frameRate);
+}
+
+void makeIndicesFor(const char* path, bool frameRate)
+{
+    int32_t device = dev_for_path(path);
     if (device < 0) {
         fprintf(stderr, "could not get device for index creation: %s\n",
                 platform::strerror(device));

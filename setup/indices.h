@@ -11,6 +11,9 @@
 // rest are tried.
 void makeIndices(bool frameRate);
 
+// The same on the volume of `path` (links followed), with the same lines.
+void makeIndicesFor(const char* path, bool frameRate);
+
 // Creates index `name` of `type` on volume `device`. An index that exists
 // already, whatever its type, is success; any other failure prints
 // "index creation failed for \"NAME\": REASON" on standard error.

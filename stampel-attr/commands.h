@@ -30,3 +30,4 @@ subcommand addIndicesCommand(CLI::App* parent);
 subcommand addQueryCommand(CLI::App* parent);
 subcommand addReindexCommand(CLI::App* parent);
 subcommand addWhyCommand(CLI::App* parent);
+subcommand addSyncCommand(CLI::App* parent);

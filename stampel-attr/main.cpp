@@ -30,6 +30,7 @@ subcommand (*const kSubcommands[])(CLI::App*) = {
     addQueryCommand,
     addReindexCommand,
     addWhyCommand,
+    addSyncCommand,
 };
 
 // CLI11 has an exit code of its own for each kind of parse error; to a

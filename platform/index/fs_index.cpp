@@ -230,6 +230,42 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
     return status == B_OK ? process.store.ListIndices(*volume, gone, indices) : status;
 }
 
+namespace {
+
+// A path is below `folder` when it is the folder or continues it after a
+// '/': "/music2" is not below "/music".
+bool isBelow(const std::string& path, const std::string& folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+}  // namespace
+
+status_t forgetGoneFilesBelow(int32_t device, const std::string& folder)
+{
+    const volume_key* volume = volumeForDevice(device);
+    if (volume == nullptr)
+        return statusFromErrno(ENODEV);
+    process_store& process = openProcessStore();
+    if (process.state == store_state::absent)
+        return B_OK;
+    if (process.state == store_state::failed)
+        return process.failure;
+    std::vector<indexed_file> files;
+    status_t status = process.store.ListFiles(*volume, &files);
+    if (status != B_OK)
+        return status;
+    std::vector<uint64_t> gone;
+    for (const indexed_file& file : files) {
+        if (isBelow(file.path, folder)
+            && lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
+            gone.push_back(file.inode);
+    }
+    return gone.empty() ? B_OK : process.store.ForgetFiles(*volume, gone);
+}
+
 // A store that is there opens now, on the thread that owns it: the version
 // its checks start from then comes before every value the work reads.
 HeldIndexNotes::HeldIndexNotes()

@@ -1,0 +1,550 @@
+// stampel-attr sync: makes the attributes and the index of a library say
+// what its files say, in one pass. Each file is typed by content when it
+// has none, read with every tag (the pipeline of stampel --all-tags), and
+// each of its attributes judged (sync_judgement.h): written where absent,
+// brought in line where it is the tool's own, kept where someone else set
+// it. The record of what the tool wrote (attributes/written_record.h)
+// makes that judgement, and lets a file whose content has not changed
+// since be decided from its attributes alone, without a byte of audio.
+#include "stampel-attr/sync.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "attributes/attribute_writer.h"
+#include "attributes/written_record.h"
+#include "pipeline/pipeline.h"
+#include "platform/index/fs_index.h"
+#include "platform/index/volume.h"
+#include "platform/sniff/content_type.h"
+#include "platform/storage/attribute_hooks.h"
+#include "platform/storage/file.h"
+#include "platform/storage/node.h"
+#include "platform/support/audio_types.h"
+#include "platform/support/path.h"
+#include "setup/indices.h"
+#include "stampel-attr/arguments.h"
+#include "stampel-attr/commands.h"
+#include "stampel-attr/entry_lookup.h"
+#include "stampel-attr/index_finish.h"
+#include "stampel-attr/progress_line.h"
+#include "stampel-attr/shown_text.h"
+#include "stampel-attr/sync_judgement.h"
+#include "stampel-attr/value_text.h"
+#include "tool/path_walk.h"
+#include "tool/tool_output.h"
+
+namespace {
+
+using current_values = std::array<std::optional<attribute_value>, kTaggedAttributeCount>;
+using attribute_actions = std::array<attribute_action, kTaggedAttributeCount>;
+
+// What became of one file, for the counts on the main thread.
+struct file_sync {
+    enum class kind { audio, notAudio, failed } result = kind::audio;
+    bool typed = false;
+    bool wroteAbsent = false;  // an attribute written where there was none
+    bool replaced = false;     // a value of the tool's own replaced or removed
+    bool kept = false;         // a value set by someone else left alone
+};
+
+// The attributes sync judges: those the writer writes without -F, every
+// tagged one but the frame rate.
+bool isJudged(size_t index)
+{
+    return strcmp(kTaggedAttributeNames[index], "Audio:Framerate") != 0;
+}
+
+file_sync failure(const std::string& path, const char* what, status_t status)
+{
+    eraseProgressLine();
+    toolErr("stampel-attr: could not %s '%s': %s\n", what, shownText(path).c_str(),
+            platform::strerror(status));
+    file_sync result;
+    result.result = file_sync::kind::failed;
+    return result;
+}
+
+file_sync notAudio()
+{
+    file_sync result;
+    result.result = file_sync::kind::notAudio;
+    return result;
+}
+
+// A value as -v and -n show it: texts quoted, "(none)" for no value.
+std::string shownValue(const std::optional<attribute_value>& value)
+{
+    if (!value)
+        return "(none)";
+    const auto* data = reinterpret_cast<const uint8_t*>(value->data.data());
+    std::string text = formatValue(value->type, data, value->data.size(), true);
+    return value->type == B_STRING_TYPE ? "\"" + text + "\"" : text;
+}
+
+void showChange(const std::string& path, const std::string& what, const std::string& before,
+                const std::string& after)
+{
+    eraseProgressLine();
+    toolOut("'%s': %s: %s -> %s\n", shownText(path).c_str(), what.c_str(), before.c_str(),
+            after.c_str());
+}
+
+// The content's stamp: a record made with another one was decided on other
+// content.
+bool stampMatches(const written_record& record, const struct stat& info)
+{
+    int64_t modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000
+        + info.st_mtim.tv_nsec;
+    return record.size == static_cast<uint64_t>(info.st_size)
+        && record.modifiedNanoseconds == modified;
+}
+
+void stamp(written_record* record, const struct stat& info)
+{
+    record->size = static_cast<uint64_t>(info.st_size);
+    record->modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000
+        + info.st_mtim.tv_nsec;
+}
+
+// One file's sync, from its check to its record; runs on a worker with
+// --jobs, so it touches only its entry and prints through toolOut/toolErr.
+class FileSync {
+public:
+    FileSync(BEntry* entry, const sync_options& options)
+        : fEntry(entry), fPath(entry->Path()), fOptions(options), fNode(entry)
+    {
+        entry->GetName(fName);
+    }
+
+    file_sync Run();
+
+private:
+    bool Shows() const { return fOptions.verbose || fOptions.dryRun; }
+    status_t OpenFile();
+    bool TakeType(file_sync* result);
+    bool ReadCurrent(file_sync* result);
+    bool DecideFromRecord();
+    bool DecideFromTags(file_sync* result);
+    std::optional<attribute_value> ClassicValue(size_t index);
+    void Apply(file_sync* result);
+    void KeepRecord();
+
+    BEntry* fEntry;
+    std::string fPath;
+    const sync_options& fOptions;
+    BNode fNode;
+    BFile fFile;
+    char fName[B_FILE_NAME_LENGTH] = "";
+    char fType[B_MIME_TYPE_LENGTH] = "";
+    struct stat fStat {};
+    current_values fCurrent;
+    std::optional<written_record> fRecord;
+    tagged_values fWanted;
+    attribute_actions fActions{};
+    std::array<bool, kTaggedAttributeCount> fDone{};  // the action reached the file
+    audio_attrs fAttrs;
+    std::optional<tagged_values> fClassic;
+};
+
+status_t FileSync::OpenFile()
+{
+    return fFile.InitCheck() == B_OK ? B_OK : openAudioFile(fEntry, &fFile);
+}
+
+// The stored type, or the one the content says, which is stored (unless
+// -n); false when the file is not audio or could not be typed.
+bool FileSync::TakeType(file_sync* result)
+{
+    BNodeInfo info(&fNode);
+    if (info.GetType(fType) != B_OK) {
+        status_t status = OpenFile();
+        if (status != B_OK) {
+            *result = failure(fPath, "open", status);
+            return false;
+        }
+        content_type content = audioContentType(fFile);
+        if (content.type.empty()) {
+            *result = notAudio();
+            return false;
+        }
+        snprintf(fType, sizeof(fType), "%s", content.type.c_str());
+        if (!fOptions.dryRun && (status = info.SetType(fType)) != B_OK) {
+            *result = failure(fPath, "set the type of", status);
+            return false;
+        }
+        result->typed = true;
+        if (Shows())
+            showChange(fPath, "type", "(none)", fType);
+    }
+    if (!isReadableAudioType(fType)) {
+        *result = notAudio();
+        return false;
+    }
+    return true;
+}
+
+// What the file holds now; each read tells the index what it found, as
+// reading always does. A damaged value is one no tool wrote whole: it
+// stands, as anything the tool did not write does.
+bool FileSync::ReadCurrent(file_sync* result)
+{
+    for (size_t i = 0; i < kTaggedAttributeCount; i++) {
+        if (!isJudged(i))
+            continue;
+        attribute_value value;
+        status_t status = fNode.ReadAttrValue(kTaggedAttributeNames[i], &value.type, &value.data);
+        if (status == B_OK)
+            fCurrent[i] = value;
+        else if (status == statusFromErrno(EBADMSG))
+            fCurrent[i] = attribute_value{};
+        else if (status != B_ENTRY_NOT_FOUND) {
+            *result = failure(fPath, "read the attributes of", status);
+            return false;
+        }
+    }
+    fRecord = readWrittenRecord(fNode);
+    return true;
+}
+
+// For content unchanged since the record was made: every attribute decided
+// from what the record says the tags give. False when some attribute needs
+// the tags themselves.
+bool FileSync::DecideFromRecord()
+{
+    if (!fRecord || !stampMatches(*fRecord, fStat))
+        return false;
+    auto noClassic = [] { return std::optional<attribute_value>(); };
+    for (size_t i = 0; i < kTaggedAttributeCount; i++) {
+        if (!isJudged(i))
+            continue;
+        const written_entry& entry = fRecord->entries[i];
+        std::optional<std::optional<attribute_value>> known = knownWanted(entry);
+        if (known) {
+            fWanted[i] = *known;
+            fActions[i] = judgeAttribute(fCurrent[i], entry, fWanted[i], noClassic);
+        } else if (entry.kind == written_kind::kept && fCurrent[i]) {
+            fActions[i] = attribute_action::kept;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the classic run gives the file: its readers, the same stream facts.
+// Only MPEG audio under its classic type was ever tagged so.
+std::optional<attribute_value> FileSync::ClassicValue(size_t index)
+{
+    if (!fClassic) {
+        fClassic.emplace();
+        if (strcmp(fType, kMpegAudioType) == 0) {
+            pipeline_options classic;
+            classic.retrieval.useMediaKit = false;
+            audio_attrs attrs;
+            fillAudioRecord(fName, fType, fFile, classic, &attrs);
+            attrs.bitrate = fAttrs.bitrate;
+            attrs.length = fAttrs.length;
+            attrs.framerate = fAttrs.framerate;
+            *fClassic = audioAttributeValues(attrs, write_options{});
+        }
+    }
+    return (*fClassic)[index];
+}
+
+bool FileSync::DecideFromTags(file_sync* result)
+{
+    status_t status = OpenFile();
+    if (status != B_OK) {
+        *result = failure(fPath, "open", status);
+        return false;
+    }
+    pipeline_options allTags;
+    allTags.retrieval.allTags = true;
+    fillAudioRecord(fName, fType, fFile, allTags, &fAttrs);
+    fWanted = audioAttributeValues(fAttrs, write_options{});
+    const written_entry unknown;
+    for (size_t i = 0; i < kTaggedAttributeCount; i++) {
+        if (!isJudged(i))
+            continue;
+        const written_entry& entry = fRecord ? fRecord->entries[i] : unknown;
+        fActions[i] = judgeAttribute(fCurrent[i], entry, fWanted[i],
+                                     [this, i] { return ClassicValue(i); });
+    }
+    return true;
+}
+
+// Makes the decisions true on the file (unless -n); a write that failed
+// makes the file failed, reported once with the first failure.
+void FileSync::Apply(file_sync* result)
+{
+    status_t firstFailure = B_OK;
+    for (size_t i = 0; i < kTaggedAttributeCount; i++) {
+        if (!isJudged(i))
+            continue;
+        const char* name = kTaggedAttributeNames[i];
+        attribute_action action = fActions[i];
+        status_t status = B_OK;
+        if (action == attribute_action::write && !fOptions.dryRun) {
+            ssize_t written = fNode.WriteAttr(name, fWanted[i]->type, 0, fWanted[i]->data.data(),
+                                              fWanted[i]->data.size());
+            status = written < 0 ? static_cast<status_t>(written) : B_OK;
+        } else if (action == attribute_action::remove && !fOptions.dryRun) {
+            status = fNode.RemoveAttr(name);
+        }
+        if (status != B_OK) {
+            if (firstFailure == B_OK)
+                firstFailure = status;
+            continue;
+        }
+        fDone[i] = true;
+        if (action == attribute_action::write || action == attribute_action::remove) {
+            (fCurrent[i] ? result->replaced : result->wroteAbsent) = true;
+            if (Shows())
+                showChange(fPath, name, shownValue(fCurrent[i]), shownValue(fWanted[i]));
+        } else if (action == attribute_action::kept) {
+            result->kept = true;
+            if (fOptions.verbose) {
+                eraseProgressLine();
+                toolOut("'%s': %s: %s kept as set by hand\n", shownText(fPath).c_str(), name,
+                        shownValue(fCurrent[i]).c_str());
+            }
+        }
+    }
+    if (firstFailure != B_OK) {
+        file_sync failed = failure(fPath, "write the attributes of", firstFailure);
+        failed.typed = result->typed;
+        *result = failed;
+    }
+}
+
+// The record of this decision: what each judged attribute now holds as
+// the tool's own, and the content it was decided on. An action that did
+// not reach the file leaves its attribute unknown.
+void FileSync::KeepRecord()
+{
+    written_record record = fRecord.value_or(written_record{});
+    stamp(&record, fStat);
+    for (size_t i = 0; i < kTaggedAttributeCount; i++) {
+        if (isJudged(i))
+            record.entries[i] = fDone[i] ? entryAfter(fActions[i], fWanted[i]) : written_entry{};
+    }
+    if (fRecord && encodeWrittenRecord(record) == encodeWrittenRecord(*fRecord))
+        return;
+    status_t status = writeWrittenRecord(&fNode, record);
+    if (status != B_OK)
+        failure(fPath, "write the record of", status);
+}
+
+file_sync FileSync::Run()
+{
+    if (fEntry->InitCheck() != B_OK)
+        return failure(fPath, "open", fEntry->InitCheck());
+    if (!fEntry->IsFile())
+        return notAudio();
+    std::shared_ptr<NodeHandle> handle;
+    status_t status = fEntry->GetNodeHandle(&handle);
+    if (status != B_OK)
+        return failure(fPath, "open", status);
+    fStat = handle->Stat();
+    file_sync result;
+    if (!TakeType(&result) || !ReadCurrent(&result))
+        return result;
+    bool fromRecord = DecideFromRecord();
+    if (!fromRecord && !DecideFromTags(&result))
+        return result;
+    Apply(&result);
+    if (!fromRecord && !fOptions.dryRun)
+        KeepRecord();
+    return result;
+}
+
+void count(sync_counts* counts, const file_sync& file)
+{
+    counts->seen++;
+    counts->typed += file.typed ? 1 : 0;
+    switch (file.result) {
+    case file_sync::kind::notAudio:
+        counts->notAudio++;
+        return;
+    case file_sync::kind::failed:
+        counts->failed++;
+        return;
+    case file_sync::kind::audio:
+        break;
+    }
+    counts->kept += file.kept ? 1 : 0;
+    if (file.replaced)
+        counts->updated++;
+    else if (file.wroteAbsent)
+        counts->tagged++;
+    else
+        counts->unchanged++;
+}
+
+// Where `path` lies, without following a link at its end: its folder's
+// canonical path and its leaf, or the whole path's for a leaf of "." or
+// "..". Empty when the folder cannot be resolved.
+std::string canonicalPlace(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
+    std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return realpath(trimmed.c_str(), resolved) != nullptr ? resolved : "";
+    if (realpath(folder.c_str(), resolved) == nullptr)
+        return "";
+    std::string place = resolved;
+    return (place == "/" ? place : place + "/") + leaf;
+}
+
+// The volume of what `path` names, a link's being its folder's; the
+// folder's when it is gone.
+int32_t volumeOfPlace(const std::string& place)
+{
+    struct stat info;
+    if (lstat(place.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return dev_for_path(place.c_str());
+    std::string folder = place.substr(0, place.rfind('/') + 1);
+    return dev_for_path(folder.c_str());
+}
+
+// True when volume `device` has some Audio: index, or the store cannot
+// tell (its failure is the run's to report, and no index is made over it).
+bool hasAudioIndices(int32_t device)
+{
+    status_t status = B_OK;
+    IndexStore* store = processIndexStore(&status);
+    if (store == nullptr)
+        return status != B_OK;
+    const volume_key* volume = volumeForDevice(device);
+    if (volume == nullptr)
+        return true;
+    query::indexed_attributes indices;
+    store->IndexTypes(*volume, &indices);
+    for (const auto& index : indices) {
+        if (index.first.compare(0, 6, "Audio:") == 0)
+            return true;
+    }
+    return false;
+}
+
+// The Audio: indices on each path's volume that has none, as -i makes them.
+void makeMissingIndices(const std::vector<std::string>& paths, const sync_options& options)
+{
+    std::set<int32_t> looked;
+    for (const std::string& path : paths) {
+        std::string place = canonicalPlace(path);
+        int32_t device = place.empty() ? -1 : volumeOfPlace(place);
+        if (device < 0 || !looked.insert(device).second || hasAudioIndices(device))
+            continue;
+        if (options.verbose || options.dryRun)
+            printf("%s the Audio: indices on the volume of '%s'\n",
+                   options.dryRun ? "would make" : "making", shownText(path).c_str());
+        if (!options.dryRun)
+            makeIndicesFor(place.c_str(), false);
+    }
+    fflush(stdout);
+}
+
+}  // namespace
+
+int syncPaths(const std::vector<std::string>& paths, const sync_options& options,
+              sync_counts* counts)
+{
+    makeMissingIndices(paths, options);
+    bool done = true;
+    auto pathFailure = [&](const char* verb) {
+        return [&, verb](const std::string& path, status_t status) {
+            reportPathFailure(verb, path, status);
+            counts->failed++;
+            done = false;
+        };
+    };
+    walkPaths(paths, true, options.jobs, {[&](BEntry* entry) {
+        file_sync file = FileSync(entry, options).Run();
+        return std::function<void()>([&done, counts, file] {
+            count(counts, file);
+            done = done && file.result != file_sync::kind::failed;
+        });
+    }, pathFailure("find"), pathFailure("read"), eraseProgressLine});
+    for (const std::string& path : paths)
+        forgetRemovedPath(path, options);
+    return done ? kExitSuccess : kExitMissing;
+}
+
+void forgetRemovedPath(const std::string& path, const sync_options& options)
+{
+    if (options.dryRun)
+        return;
+    std::string place = canonicalPlace(path);
+    int32_t device = place.empty() ? -1 : volumeOfPlace(place);
+    if (device >= 0)
+        forgetGoneFilesBelow(device, place);
+}
+
+std::string syncSummary(const sync_counts& counts, bool dryRun)
+{
+    auto number = [](size_t count, const char* what) {
+        return std::to_string(count) + " " + what;
+    };
+    return std::string(dryRun ? "sync -n (nothing changed): " : "sync: ")
+        + number(counts.seen, "files seen, ") + number(counts.typed, "typed, ")
+        + number(counts.tagged, "tagged, ") + number(counts.updated, "updated, ")
+        + number(counts.unchanged, "unchanged, ")
+        + number(counts.kept, "kept as set by hand, ")
+        + number(counts.notAudio, "not audio, ") + number(counts.failed, "failed");
+}
+
+namespace {
+
+struct sync_arguments {
+    sync_options options;
+    std::vector<std::string> paths;
+};
+
+int runSync(const sync_arguments& arguments)
+{
+    // With -n the reads tell the index nothing either: the store stays
+    // as it is.
+    if (arguments.options.dryRun)
+        setAttributeHooks(nullptr, nullptr);
+    sync_counts counts;
+    int status = syncPaths(arguments.paths, arguments.options, &counts);
+    status = finishIndexedChanges(status);
+    eraseProgressLine();
+    fprintf(stderr, "%s\n", syncSummary(counts, arguments.options.dryRun).c_str());
+    return status;
+}
+
+}  // namespace
+
+subcommand addSyncCommand(CLI::App* parent)
+{
+    auto arguments = std::make_shared<sync_arguments>();
+    CLI::App* parser = parent->add_subcommand(
+        "sync", "Make the attributes and the index of each PATH say what its files say");
+    parser->footer("Folders are walked (links are never followed). Each file is typed by its\n"
+                   "content when it has no type and tagged from all its tags; a value stampel\n"
+                   "wrote is brought in line with the tags, a value set by hand is kept.");
+    parser->add_flag("-v,--verbose", arguments->options.verbose,
+                     "Name each file changed and what changed");
+    parser->add_flag("-n,--dry-run", arguments->options.dryRun,
+                     "Say what would change, and change nothing");
+    addJobsOption(parser, &arguments->options.jobs);
+    parser->add_option("PATH", arguments->paths, "Files and directories")->required();
+    return {parser, [arguments] { return runSync(*arguments); }};
+}
