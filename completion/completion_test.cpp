@@ -132,7 +132,7 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
 {
     const std::vector<std::pair<std::string, replies>> cases = {
         {"stampel-attr ", {"list", "get", "set", "remove", "settype", "mimeset", "mimeinfo",
-                           "indices", "query", "reindex", "why", "-h", "--help", "--version"}},
+                           "indices", "query", "reindex", "why", "sync", "-h", "--help", "--version"}},
         {"stampel-attr why so", {"song.mp3"}},
         {"stampel-attr mi", {"mimeset", "mimeinfo"}},
         {"stampel-attr list -", {"-l", "--long", "-r", "--recursive", "--json", "-h", "--help"}},
@@ -172,6 +172,9 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
         {"stampel-attr mimeset --j", {"--jobs"}},
         {"stampel-attr mimeset -r --jobs ", {}},
         {"stampel-attr reindex --jobs 4 su", {"sub"}},
+        {"stampel-attr sync -", {"-v", "--verbose", "-n", "--dry-run", "--jobs", "-h", "--help"}},
+        {"stampel-attr sync --jobs ", {}},
+        {"stampel-attr sync -n su", {"sub"}},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(attr(line), expected) << line;

@@ -251,6 +251,10 @@ std::optional<attribute_value> FileSync::ClassicValue(size_t index)
             pipeline_options classic;
             classic.retrieval.useMediaKit = false;
             audio_attrs attrs;
+            // What the classic readers say of a tag they do not take is
+            // theirs to say in a classic run, not here.
+            captured_output unsaid;
+            OutputCapture quiet(&unsaid);
             fillAudioRecord(fName, fType, fFile, classic, &attrs);
             attrs.bitrate = fAttrs.bitrate;
             attrs.length = fAttrs.length;

@@ -53,13 +53,14 @@ void toolErr(const char* format, ...)
 }
 
 OutputCapture::OutputCapture(captured_output* into)
+    : fOuter(tCapture)
 {
     tCapture = into;
 }
 
 OutputCapture::~OutputCapture()
 {
-    tCapture = nullptr;
+    tCapture = fOuter;
 }
 
 bool outputHeldBack()

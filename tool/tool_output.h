@@ -29,13 +29,17 @@ void toolOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void toolErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // While it lives, what toolOut and toolErr print on this thread is
-// appended to `into`. One at a time on a thread.
+// appended to `into`. One made while another lives takes the output until
+// it ends, and the other then takes it again.
 class OutputCapture {
 public:
     explicit OutputCapture(captured_output* into);
     ~OutputCapture();
     OutputCapture(const OutputCapture&) = delete;
     OutputCapture& operator=(const OutputCapture&) = delete;
+
+private:
+    captured_output* fOuter;
 };
 
 // True while this thread holds its output back: what would draw on the

@@ -39,3 +39,22 @@ TEST(ToolOutput, OnlyTheThreadWithTheCaptureHoldsBack)
     EXPECT_FALSE(heldOnOther);
     EXPECT_TRUE(outputHeldBack());
 }
+
+TEST(ToolOutput, ACaptureWithinAnotherTakesTheOutputUntilItEnds)
+{
+    captured_output outer;
+    captured_output inner;
+    {
+        OutputCapture outerCapture(&outer);
+        toolErr("before\n");
+        {
+            OutputCapture innerCapture(&inner);
+            toolErr("within\n");
+        }
+        EXPECT_TRUE(outputHeldBack());
+        toolErr("after\n");
+    }
+    EXPECT_EQ(inner, captured_output({{output_stream::err, "within\n"}}));
+    EXPECT_EQ(outer, captured_output({{output_stream::err, "before\n"},
+                                      {output_stream::err, "after\n"}}));
+}
