@@ -191,11 +191,11 @@ tagged_values audioAttributeValues(const audio_attrs& attrs, const write_options
     tagged_values values;
     auto setText = [&values](const char* name, const char* text) {
         if (text != nullptr)
-            values[taggedAttributeIndex(name)] = attribute_value{
+            values[taggedAttributeIndex(name)] = typed_value{
                 B_STRING_TYPE, std::string(text, strlen(text) + 1)};
     };
     auto setNumber = [&values](const char* name, int32_t number) {
-        values[taggedAttributeIndex(name)] = attribute_value{
+        values[taggedAttributeIndex(name)] = typed_value{
             B_INT32_TYPE, std::string(reinterpret_cast<const char*>(&number), sizeof(number))};
     };
     char text[64];

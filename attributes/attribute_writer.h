@@ -24,7 +24,7 @@ struct write_outcome {
 // The value of each tagged attribute, in kTaggedAttributeNames order, as
 // writeAudioAttributes writes it from `attrs` with `options`; nullopt where
 // it writes none.
-using tagged_values = std::array<std::optional<attribute_value>, kTaggedAttributeCount>;
+using tagged_values = std::array<std::optional<typed_value>, kTaggedAttributeCount>;
 tagged_values audioAttributeValues(const audio_attrs& attrs, const write_options& options);
 
 // Writes the ten attributes of `attrs` on what `entry` (leaf name `name`)

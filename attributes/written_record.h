@@ -33,11 +33,11 @@ constexpr const char* kTaggedAttributeNames[kTaggedAttributeCount] = {
 size_t taggedAttributeIndex(const char* name);
 
 // One typed attribute value: its type code and data bytes.
-struct attribute_value {
+struct typed_value {
     type_code type = 0;
     std::string data;
 
-    bool operator==(const attribute_value& other) const
+    bool operator==(const typed_value& other) const
     {
         return type == other.type && data == other.data;
     }
@@ -53,7 +53,7 @@ enum class written_kind : uint8_t {
 
 struct written_entry {
     written_kind kind = written_kind::unknown;
-    attribute_value value;  // for written_kind::value only
+    typed_value value;  // for written_kind::value only
 };
 
 struct written_record {

@@ -6,7 +6,8 @@
 //                 stampel -r re-run over the same tree and store.
 // The two sides of each case alternate, and the best of each is shown.
 //
-//   sync_bench [FILES [RUNS]]      (default 10000 files, best of 3)
+//   sync_bench [FILES [RUNS [FRAMES]]]   (default 10000 files, best of 3,
+//                                        songs of 20 MPEG frames)
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -43,14 +44,15 @@ void removeAllAttributes(const std::vector<std::string>& paths)
 
 class SyncBench {
 public:
-    SyncBench(int files, int runs)
-        : fRuns(runs), fDir("sync-bench"), fPaths(buildSongTree(fDir.file("tree"), files))
+    SyncBench(int files, int runs, int frames)
+        : fRuns(runs), fDir("sync-bench"), fPaths(buildSongTree(fDir.file("tree"), files, frames))
     {
     }
 
     void Report()
     {
-        printf("%zu files, best of %d, one job:\n", fPaths.size(), fRuns);
+        printf("%zu files of %lld bytes, best of %d, one job:\n", fPaths.size(),
+               static_cast<long long>(std::filesystem::file_size(fPaths.front())), fRuns);
         double sync = 1e18;
         double classic = 1e18;
         for (int run = 0; run < fRuns; run++) {
@@ -119,10 +121,11 @@ int main(int argc, char** argv)
 {
     int files = argc > 1 ? atoi(argv[1]) : 10000;
     int runs = argc > 2 ? atoi(argv[2]) : 3;
-    if (files <= 0 || runs <= 0) {
-        fprintf(stderr, "usage: sync_bench [FILES [RUNS]]\n");
+    int frames = argc > 3 ? atoi(argv[3]) : 20;
+    if (files <= 0 || runs <= 0 || frames <= 0) {
+        fprintf(stderr, "usage: sync_bench [FILES [RUNS [FRAMES]]]\n");
         return 2;
     }
-    SyncBench(files, runs).Report();
+    SyncBench(files, runs, frames).Report();
     return 0;
 }

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <map>
 #include <set>
+#include <unordered_set>
 #include <string>
 
 #include "attributes/attribute_writer.h"
@@ -45,7 +47,7 @@
 
 namespace {
 
-using current_values = std::array<std::optional<attribute_value>, kTaggedAttributeCount>;
+using current_values = std::array<std::optional<typed_value>, kTaggedAttributeCount>;
 using attribute_actions = std::array<attribute_action, kTaggedAttributeCount>;
 
 // What became of one file, for the counts on the main thread.
@@ -55,6 +57,8 @@ struct file_sync {
     bool wroteAbsent = false;  // an attribute written where there was none
     bool replaced = false;     // a value of the tool's own replaced or removed
     bool kept = false;         // a value set by someone else left alone
+    dev_t device = 0;          // of the node met, for what is still there
+    ino_t inode = 0;
 };
 
 // The attributes sync judges: those the writer writes without -F, every
@@ -82,7 +86,7 @@ file_sync notAudio()
 }
 
 // A value as -v and -n show it: texts quoted, "(none)" for no value.
-std::string shownValue(const std::optional<attribute_value>& value)
+std::string shownValue(const std::optional<typed_value>& value)
 {
     if (!value)
         return "(none)";
@@ -135,9 +139,16 @@ private:
     bool ReadCurrent(file_sync* result);
     bool DecideFromRecord();
     bool DecideFromTags(file_sync* result);
-    std::optional<attribute_value> ClassicValue(size_t index);
+    std::optional<typed_value> ClassicValue(size_t index);
     void Apply(file_sync* result);
     void KeepRecord();
+    // `result` with the node it was about.
+    file_sync Met(file_sync result) const
+    {
+        result.device = fStat.st_dev;
+        result.inode = fStat.st_ino;
+        return result;
+    }
 
     BEntry* fEntry;
     std::string fPath;
@@ -198,15 +209,18 @@ bool FileSync::TakeType(file_sync* result)
 // stands, as anything the tool did not write does.
 bool FileSync::ReadCurrent(file_sync* result)
 {
+    // One listing tells which are there: a file lacks some of them, and
+    // an untagged one all, which then cost no call each.
+    fNode.KeepAttrNames();
     for (size_t i = 0; i < kTaggedAttributeCount; i++) {
         if (!isJudged(i))
             continue;
-        attribute_value value;
+        typed_value value;
         status_t status = fNode.ReadAttrValue(kTaggedAttributeNames[i], &value.type, &value.data);
         if (status == B_OK)
             fCurrent[i] = value;
         else if (status == statusFromErrno(EBADMSG))
-            fCurrent[i] = attribute_value{};
+            fCurrent[i] = typed_value{};
         else if (status != B_ENTRY_NOT_FOUND) {
             *result = failure(fPath, "read the attributes of", status);
             return false;
@@ -223,12 +237,12 @@ bool FileSync::DecideFromRecord()
 {
     if (!fRecord || !stampMatches(*fRecord, fStat))
         return false;
-    auto noClassic = [] { return std::optional<attribute_value>(); };
+    auto noClassic = [] { return std::optional<typed_value>(); };
     for (size_t i = 0; i < kTaggedAttributeCount; i++) {
         if (!isJudged(i))
             continue;
         const written_entry& entry = fRecord->entries[i];
-        std::optional<std::optional<attribute_value>> known = knownWanted(entry);
+        std::optional<std::optional<typed_value>> known = knownWanted(entry);
         if (known) {
             fWanted[i] = *known;
             fActions[i] = judgeAttribute(fCurrent[i], entry, fWanted[i], noClassic);
@@ -243,7 +257,7 @@ bool FileSync::DecideFromRecord()
 
 // What the classic run gives the file: its readers, the same stream facts.
 // Only MPEG audio under its classic type was ever tagged so.
-std::optional<attribute_value> FileSync::ClassicValue(size_t index)
+std::optional<typed_value> FileSync::ClassicValue(size_t index)
 {
     if (!fClassic) {
         fClassic.emplace();
@@ -362,14 +376,14 @@ file_sync FileSync::Run()
     fStat = handle->Stat();
     file_sync result;
     if (!TakeType(&result) || !ReadCurrent(&result))
-        return result;
+        return Met(result);
     bool fromRecord = DecideFromRecord();
     if (!fromRecord && !DecideFromTags(&result))
-        return result;
+        return Met(result);
     Apply(&result);
     if (!fromRecord && !fOptions.dryRun)
         KeepRecord();
-    return result;
+    return Met(result);
 }
 
 void count(sync_counts* counts, const file_sync& file)
@@ -464,6 +478,26 @@ void makeMissingIndices(const std::vector<std::string>& paths, const sync_option
     fflush(stdout);
 }
 
+// The nodes a walk met, by device: those are there, whatever their names.
+using seen_nodes = std::map<dev_t, std::unordered_set<uint64_t>>;
+
+// Forgets the records at or below `path` whose files are gone; the nodes
+// in `seen` were met just now and need no look.
+void forgetGonePath(const std::string& path, const sync_options& options,
+                    const seen_nodes& seen)
+{
+    if (options.dryRun)
+        return;
+    std::string place = canonicalPlace(path);
+    int32_t device = place.empty() ? -1 : volumeOfPlace(place);
+    const volume_key* volume = device < 0 ? nullptr : volumeForDevice(device);
+    if (volume == nullptr)
+        return;
+    static const std::unordered_set<uint64_t> kNone;
+    auto met = seen.find(static_cast<dev_t>(volume->device));
+    forgetGoneFilesBelow(device, place, met != seen.end() ? met->second : kNone);
+}
+
 }  // namespace
 
 int syncPaths(const std::vector<std::string>& paths, const sync_options& options,
@@ -478,26 +512,24 @@ int syncPaths(const std::vector<std::string>& paths, const sync_options& options
             done = false;
         };
     };
+    seen_nodes seen;
     walkPaths(paths, true, options.jobs, {[&](BEntry* entry) {
         file_sync file = FileSync(entry, options).Run();
-        return std::function<void()>([&done, counts, file] {
+        return std::function<void()>([&done, &seen, counts, file] {
             count(counts, file);
+            if (file.inode != 0)
+                seen[file.device].insert(file.inode);
             done = done && file.result != file_sync::kind::failed;
         });
     }, pathFailure("find"), pathFailure("read"), eraseProgressLine});
     for (const std::string& path : paths)
-        forgetRemovedPath(path, options);
+        forgetGonePath(path, options, seen);
     return done ? kExitSuccess : kExitMissing;
 }
 
 void forgetRemovedPath(const std::string& path, const sync_options& options)
 {
-    if (options.dryRun)
-        return;
-    std::string place = canonicalPlace(path);
-    int32_t device = place.empty() ? -1 : volumeOfPlace(place);
-    if (device >= 0)
-        forgetGoneFilesBelow(device, place);
+    forgetGonePath(path, options, seen_nodes());
 }
 
 std::string syncSummary(const sync_counts& counts, bool dryRun)

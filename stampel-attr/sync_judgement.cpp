@@ -6,16 +6,16 @@
 namespace {
 
 // The tool's own value, now to be brought in line with the tags.
-attribute_action replaceOwn(const std::optional<attribute_value>& wanted)
+attribute_action replaceOwn(const std::optional<typed_value>& wanted)
 {
     return wanted ? attribute_action::write : attribute_action::remove;
 }
 
 }  // namespace
 
-attribute_action judgeAttribute(const std::optional<attribute_value>& current,
+attribute_action judgeAttribute(const std::optional<typed_value>& current,
                                 const written_entry& entry,
-                                const std::optional<attribute_value>& wanted,
+                                const std::optional<typed_value>& wanted,
                                 const classic_value& classic)
 {
     if (current == wanted)
@@ -31,18 +31,18 @@ attribute_action judgeAttribute(const std::optional<attribute_value>& current,
     case written_kind::unknown:
         break;
     }
-    std::optional<attribute_value> classicValue = classic();
+    std::optional<typed_value> classicValue = classic();
     return classicValue && *classicValue == *current ? replaceOwn(wanted)
                                                      : attribute_action::kept;
 }
 
-std::optional<std::optional<attribute_value>> knownWanted(const written_entry& entry)
+std::optional<std::optional<typed_value>> knownWanted(const written_entry& entry)
 {
     switch (entry.kind) {
     case written_kind::value:
-        return std::optional<attribute_value>(entry.value);
+        return std::optional<typed_value>(entry.value);
     case written_kind::none:
-        return std::optional<attribute_value>();
+        return std::optional<typed_value>();
     case written_kind::unknown:
     case written_kind::kept:
         break;
@@ -50,7 +50,7 @@ std::optional<std::optional<attribute_value>> knownWanted(const written_entry& e
     return std::nullopt;
 }
 
-written_entry entryAfter(attribute_action action, const std::optional<attribute_value>& wanted)
+written_entry entryAfter(attribute_action action, const std::optional<typed_value>& wanted)
 {
     if (action == attribute_action::kept)
         return {written_kind::kept, {}};

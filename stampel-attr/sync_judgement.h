@@ -18,24 +18,24 @@ enum class attribute_action {
 
 // The values that the classic run (no long option) gives the file today,
 // asked for only when needed: nullopt for an attribute it writes none of.
-using classic_value = std::function<std::optional<attribute_value>()>;
+using classic_value = std::function<std::optional<typed_value>()>;
 
 // Decides for one attribute: `current` is what the file holds (nullopt:
 // none), `entry` what the record of what the tool wrote says of it,
 // `wanted` what the tags give now (nullopt: none). A value is the tool's
 // own when the record says the tool wrote it, or, where the record knows
 // nothing of the attribute, when it is what `classic` gives.
-attribute_action judgeAttribute(const std::optional<attribute_value>& current,
+attribute_action judgeAttribute(const std::optional<typed_value>& current,
                                 const written_entry& entry,
-                                const std::optional<attribute_value>& wanted,
+                                const std::optional<typed_value>& wanted,
                                 const classic_value& classic);
 
 // For a file whose content is as the record's stamp says: what the tags
 // give, as the record knows it (the value it wrote, or none), or nullopt
 // when it does not know (the entry is unknown or kept: reading the file is
 // the only way to learn it).
-std::optional<std::optional<attribute_value>> knownWanted(const written_entry& entry);
+std::optional<std::optional<typed_value>> knownWanted(const written_entry& entry);
 
 // The record's entry after `action` on an attribute whose tags give
 // `wanted`.
-written_entry entryAfter(attribute_action action, const std::optional<attribute_value>& wanted);
+written_entry entryAfter(attribute_action action, const std::optional<typed_value>& wanted);

@@ -8,12 +8,12 @@
 
 namespace {
 
-attribute_value text(const std::string& value)
+typed_value text(const std::string& value)
 {
     return {B_STRING_TYPE, value + '\0'};
 }
 
-const std::optional<attribute_value> kNone;
+const std::optional<typed_value> kNone;
 
 written_entry wrote(const std::string& value)
 {
@@ -29,10 +29,10 @@ TEST(SyncJudgement, ReplacesOnlyWhatTheToolWrote)
     const written_entry keptEntry{written_kind::kept, {}};
     const struct {
         const char* what;
-        std::optional<attribute_value> current;
+        std::optional<typed_value> current;
         written_entry entry;
-        std::optional<attribute_value> wanted;
-        std::optional<attribute_value> classic;
+        std::optional<typed_value> wanted;
+        std::optional<typed_value> classic;
         attribute_action action;
     } kCases[] = {
         {"absent", kNone, unknown, text("new"), kNone, attribute_action::write},
@@ -56,7 +56,7 @@ TEST(SyncJudgement, ReplacesOnlyWhatTheToolWrote)
          attribute_action::kept},
         {"no record, the classic run gives none", text("hand"), unknown, text("new"), kNone,
          attribute_action::kept},
-        {"another type than the tool's", attribute_value{B_INT32_TYPE, std::string("old") + '\0'},
+        {"another type than the tool's", typed_value{B_INT32_TYPE, std::string("old") + '\0'},
          wrote("old"), text("new"), kNone, attribute_action::kept},
     };
     for (const auto& row : kCases) {
@@ -74,9 +74,9 @@ TEST(SyncJudgement, ReplacesOnlyWhatTheToolWrote)
 
 TEST(SyncJudgement, TheRecordTellsWhatTheTagsGiveOnlyForWhatItDecided)
 {
-    EXPECT_EQ(knownWanted(wrote("a")), std::optional<std::optional<attribute_value>>(text("a")));
+    EXPECT_EQ(knownWanted(wrote("a")), std::optional<std::optional<typed_value>>(text("a")));
     EXPECT_EQ(knownWanted({written_kind::none, {}}),
-              std::optional<std::optional<attribute_value>>(kNone));
+              std::optional<std::optional<typed_value>>(kNone));
     EXPECT_FALSE(knownWanted({written_kind::kept, {}}));
     EXPECT_FALSE(knownWanted(written_entry{}));
 }

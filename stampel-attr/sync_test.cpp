@@ -330,7 +330,12 @@ TEST_F(SyncTest, ARunKilledInTheMiddleIsCompletedByTheNextSync)
     {
         RunningTool running(STAMPEL_ATTR_BINARY, {"sync", "-v", "lib"}, fDir.path(),
                             {{"XDG_DATA_HOME", fDir.file(".data")}});
-        EXPECT_NE(running.ReadLine(), "");
+        // Killed once the third folder is being tagged: the first two are done.
+        std::string line;
+        do
+            line = running.ReadLine();
+        while (!line.empty() && line.find("album-2/") == std::string::npos);
+        ASSERT_NE(line, "");
         running.Signal(SIGKILL);
         int status = running.Wait();
         EXPECT_TRUE(WIFSIGNALED(status));

@@ -243,7 +243,8 @@ bool isBelow(const std::string& path, const std::string& folder)
 
 }  // namespace
 
-status_t forgetGoneFilesBelow(int32_t device, const std::string& folder)
+status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
+                              const std::unordered_set<uint64_t>& present)
 {
     const volume_key* volume = volumeForDevice(device);
     if (volume == nullptr)
@@ -259,7 +260,7 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder)
         return status;
     std::vector<uint64_t> gone;
     for (const indexed_file& file : files) {
-        if (isBelow(file.path, folder)
+        if (isBelow(file.path, folder) && present.count(file.inode) == 0
             && lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
             gone.push_back(file.inode);
     }

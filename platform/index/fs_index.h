@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/index/index_store.h"
@@ -67,11 +68,13 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);
 // Forgets the records of volume `device` (an id from dev_for_path) whose
 // recorded path is `folder` (a canonical absolute path) or lies below it
 // and whose file is gone, as listVolumeIndices forgets them (one lstat
-// each); the records elsewhere on the volume are left as they are.
+// each), but for the inodes in `present`, which the caller has just found
+// there; the records elsewhere on the volume are left as they are.
 // Writes this process's waiting records first. No store: B_OK. ENODEV
 // for an id dev_for_path did not give; else why the store could not be
 // read or written.
-status_t forgetGoneFilesBelow(int32_t device, const std::string& folder);
+status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
+                              const std::unordered_set<uint64_t>& present);
 
 // The attribute values that the nodes of one piece of work wrote or found,
 // and the attributes they found absent, held back on the thread that did
