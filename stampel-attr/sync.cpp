@@ -141,7 +141,7 @@ private:
     bool DecideFromTags(file_sync* result);
     std::optional<typed_value> ClassicValue(size_t index);
     void Apply(file_sync* result);
-    void KeepRecord();
+    bool KeepRecord();
     // `result` with the node it was about.
     file_sync Met(file_sync result) const
     {
@@ -347,8 +347,9 @@ void FileSync::Apply(file_sync* result)
 
 // The record of this decision: what each judged attribute now holds as
 // the tool's own, and the content it was decided on. An action that did
-// not reach the file leaves its attribute unknown.
-void FileSync::KeepRecord()
+// not reach the file leaves its attribute unknown. False when the record
+// could not be written (and has been reported).
+bool FileSync::KeepRecord()
 {
     written_record record = fRecord.value_or(written_record{});
     stamp(&record, fStat);
@@ -357,10 +358,12 @@ void FileSync::KeepRecord()
             record.entries[i] = fDone[i] ? entryAfter(fActions[i], fWanted[i]) : written_entry{};
     }
     if (fRecord && encodeWrittenRecord(record) == encodeWrittenRecord(*fRecord))
-        return;
+        return true;
     status_t status = writeWrittenRecord(&fNode, record);
-    if (status != B_OK)
-        failure(fPath, "write the record of", status);
+    if (status == B_OK)
+        return true;
+    failure(fPath, "write the record of", status);
+    return false;
 }
 
 file_sync FileSync::Run()
@@ -381,8 +384,8 @@ file_sync FileSync::Run()
     if (!fromRecord && !DecideFromTags(&result))
         return Met(result);
     Apply(&result);
-    if (!fromRecord && !fOptions.dryRun)
-        KeepRecord();
+    if (!fromRecord && !fOptions.dryRun && !KeepRecord())
+        result.result = file_sync::kind::failed;
     return Met(result);
 }
 

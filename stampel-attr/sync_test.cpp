@@ -284,6 +284,23 @@ TEST_F(SyncTest, OnlyAllTagsRecordsWhatItWrote)
     EXPECT_EQ(Attribute("all.mp3", "Audio:Title"), stringValue("Second"));
 }
 
+TEST_F(SyncTest, AFileThatRefusesItsAttributesIsNamedAndFailsTheRun)
+{
+    makeDirectories(fDir.file("lib"));
+    addFile("lib/locked.mp3", song(3, "Locked"));
+    addFile("lib/open.mp3", song(3, "Open"));
+    setStoredType(fDir.file("lib/locked.mp3"));
+    ASSERT_TRUE(makeUnchangeable(fDir.file("lib/locked.mp3")));
+    ToolResult result = attr({"sync", "lib"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("stampel-attr: could not write the attributes of 'lib/locked.mp3': "),
+              std::string::npos);
+    EXPECT_TRUE(result.err.ends_with(
+        "sync: 2 files seen, 1 typed, 1 tagged, 0 updated, 0 unchanged, 0 kept as set by hand, "
+        "0 not audio, 1 failed\n"));
+    EXPECT_EQ(Attribute("lib/open.mp3", "Audio:Title"), stringValue("Open"));
+}
+
 TEST_F(SyncTest, AStoreLockedByAnotherProcessIsReportedAndTheNextSyncCatchesUp)
 {
     makeDirectories(fDir.file("lib"));
