@@ -3,12 +3,17 @@
 //   first sync:   untyped files, no store: sync, against mimeset -r, then
 //                 stampel -i and stampel --all-tags -r (the same indices);
 //   re-sync:      nothing changed since: sync again, against a classic
-//                 stampel -r re-run over the same tree and store.
+//                 stampel -r re-run over the same tree and store;
+//   the same with the songs' content out of memory (each file's pages
+//                 dropped from the page cache before each run, as in a
+//                 library larger than memory; its metadata stays cached).
 // The two sides of each case alternate, and the best of each is shown.
 //
 //   sync_bench [FILES [RUNS [FRAMES]]]   (default 10000 files, best of 3,
 //                                        songs of 20 MPEG frames)
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +43,18 @@ void removeAllAttributes(const std::vector<std::string>& paths)
             const char* name = names.data() + offset;
             removexattr(path.c_str(), name);
             offset += static_cast<ssize_t>(strlen(name)) + 1;
+        }
+    }
+}
+
+// The content of every file out of the page cache.
+void dropContent(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            close(fd);
         }
     }
 }
@@ -78,6 +95,17 @@ public:
             rerun = std::min(rerun, Seconds({{STAMPEL_BINARY, {"-r", "tree"}}}));
         }
         printf("  re-sync    %8.2f s   classic stampel -r re-run              %8.2f s  (%.2fx)\n",
+               resync, rerun, rerun / resync);
+        resync = 1e18;
+        rerun = 1e18;
+        for (int run = 0; run < fRuns; run++) {
+            dropContent(fPaths);
+            resync = std::min(resync, Seconds({{STAMPEL_ATTR_BINARY, {"sync", "tree"}}}));
+            dropContent(fPaths);
+            rerun = std::min(rerun, Seconds({{STAMPEL_BINARY, {"-r", "tree"}}}));
+        }
+        printf("  the same, the songs' content out of memory:\n"
+               "  re-sync    %8.2f s   classic stampel -r re-run              %8.2f s  (%.2fx)\n",
                resync, rerun, rerun / resync);
     }
 
