@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "attributes/written_values.h"
+#include "tags/value_sources.h"
 #include "tool/tool_output.h"
 
 namespace {
@@ -185,39 +187,15 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
     return outcome;
 }
 
-// The same conditions and formats as writeAudioAttributes, as values.
+// The writer's values as bytes (written_values.h), by attribute.
 tagged_values audioAttributeValues(const audio_attrs& attrs, const write_options& options)
 {
     tagged_values values;
-    auto setText = [&values](const char* name, const char* text) {
-        if (text != nullptr)
-            values[taggedAttributeIndex(name)] = typed_value{
-                B_STRING_TYPE, std::string(text, strlen(text) + 1)};
-    };
-    auto setNumber = [&values](const char* name, int32_t number) {
-        values[taggedAttributeIndex(name)] = typed_value{
-            B_INT32_TYPE, std::string(reinterpret_cast<const char*>(&number), sizeof(number))};
-    };
-    char text[64];
-    setText("Audio:Artist", textOf(attrs.artist));
-    setText("Audio:Title", textOf(attrs.title));
-    setText("Audio:Album", textOf(attrs.album));
-    setNumber("Audio:Year", attrs.year);
-    setText("Audio:Comment", textOf(attrs.comment));
-    setText("Audio:Genre", textOf(attrs.genre));
-    if (attrs.track != 0)
-        setNumber("Audio:Track", attrs.track);
-    if (attrs.bitrate != 0) {
-        snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs.bitrate));
-        setText("Audio:Bitrate", text);
-    }
-    if (attrs.length != 0) {
-        formatLength(attrs.length, options.leadingZero, text, sizeof(text));
-        setText("Audio:Length", text);
-    }
-    if (attrs.framerate != 0.0f && options.frameRate) {
-        formatFrameRate(attrs.framerate, text, sizeof(text));
-        setText("Audio:Framerate", text);
+    for (const written_value& value : writtenValues(attrs, options, value_sources{})) {
+        size_t index = taggedAttributeIndex(value.name.c_str());
+        if (index < kTaggedAttributeCount)
+            values[index] = typed_value{
+                value.type, std::string(value.data.begin(), value.data.end())};
     }
     return values;
 }

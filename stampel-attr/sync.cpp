@@ -124,8 +124,10 @@ void stamp(written_record* record, const struct stat& info)
 // --jobs, so it touches only its entry and prints through toolOut/toolErr.
 class FileSync {
 public:
-    FileSync(BEntry* entry, const sync_options& options)
-        : fEntry(entry), fPath(entry->Path()), fOptions(options), fNode(entry)
+    // `root` is the path argument the entry was found under.
+    FileSync(BEntry* entry, const std::string& root, const sync_options& options)
+        : fEntry(entry), fPath(entry->Path()), fBelowRoot(pathBelowRoot(fPath, root)),
+          fOptions(options), fNode(entry)
     {
         entry->GetName(fName);
     }
@@ -152,6 +154,7 @@ private:
 
     BEntry* fEntry;
     std::string fPath;
+    const char* fBelowRoot;  // within fPath: the folder layout's part
     const sync_options& fOptions;
     BNode fNode;
     BFile fFile;
@@ -269,7 +272,7 @@ std::optional<typed_value> FileSync::ClassicValue(size_t index)
             // theirs to say in a classic run, not here.
             captured_output unsaid;
             OutputCapture quiet(&unsaid);
-            fillAudioRecord(fName, fType, fFile, classic, &attrs);
+            fillAudioRecord(fName, fType, nullptr, fFile, classic, &attrs);
             attrs.bitrate = fAttrs.bitrate;
             attrs.length = fAttrs.length;
             attrs.framerate = fAttrs.framerate;
@@ -288,7 +291,7 @@ bool FileSync::DecideFromTags(file_sync* result)
     }
     pipeline_options allTags;
     allTags.retrieval.allTags = true;
-    fillAudioRecord(fName, fType, fFile, allTags, &fAttrs);
+    fillAudioRecord(fName, fType, fBelowRoot, fFile, allTags, &fAttrs);
     fWanted = audioAttributeValues(fAttrs, write_options{});
     const written_entry unknown;
     for (size_t i = 0; i < kTaggedAttributeCount; i++) {
@@ -516,8 +519,8 @@ int syncPaths(const std::vector<std::string>& paths, const sync_options& options
         };
     };
     seen_nodes seen;
-    walkPaths(paths, true, options.jobs, {[&](BEntry* entry) {
-        file_sync file = FileSync(entry, options).Run();
+    walkPaths(paths, true, options.jobs, {[&](BEntry* entry, const std::string& root) {
+        file_sync file = FileSync(entry, root, options).Run();
         return std::function<void()>([&done, &seen, counts, file] {
             count(counts, file);
             if (file.inode != 0)
