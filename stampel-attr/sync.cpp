@@ -488,13 +488,18 @@ void makeMissingIndices(const std::vector<std::string>& paths, const sync_option
 using seen_nodes = std::map<dev_t, std::unordered_set<uint64_t>>;
 
 // Forgets the records at or below `path` whose files are gone; the nodes
-// in `seen` were met just now and need no look.
+// in `seen` were met just now and need no look. A file that is there has
+// nothing below it, and its own record is its own: the store is not
+// listed for it.
 void forgetGonePath(const std::string& path, const sync_options& options,
                     const seen_nodes& seen)
 {
     if (options.dryRun)
         return;
     std::string place = canonicalPlace(path);
+    struct stat info;
+    if (!place.empty() && lstat(place.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return;
     int32_t device = place.empty() ? -1 : volumeOfPlace(place);
     const volume_key* volume = device < 0 ? nullptr : volumeForDevice(device);
     if (volume == nullptr)
