@@ -1,18 +1,26 @@
-// stampel-attr why: where each Audio: attribute of a file came from.
+// stampel-attr why: where each Audio: attribute of a file came from, and
+// what the next sync does with it.
 //
-// The file is read as stampel --all-tags reads it (every format, by its
-// stored type), and an MPEG audio file also as the classic run reads it;
-// a value equal to what either gives is the tool's own and named by its
-// source, any other was set by hand or by another program and is kept.
-// Nothing is written: the attributes are read without telling the index
-// (readTypedAttribute), and the file is opened read-only.
+// The file is read as sync reads it: every tag (stampel --all-tags, every
+// format by its stored type), and for MPEG audio under its classic type
+// also as the classic run reads it. Each tagged attribute is judged by
+// sync's own rule (judgeAttribute) against the record of what the tool
+// wrote: a value that the tags give is named by its source, the tool's
+// own that the tags now contradict is stale, anything else is kept.
+// Nothing is written: the attributes and the record are read without
+// telling the index (readTypedAttribute), and the file is opened
+// read-only.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "attributes/written_record.h"
 #include "attributes/written_values.h"
 #include "platform/storage/attribute_layout.h"
 #include "platform/storage/descriptors.h"
@@ -22,8 +30,8 @@
 #include "platform/support/audio_types.h"
 #include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
-#include "stampel-attr/file_attribute.h"
 #include "stampel-attr/shown_text.h"
+#include "stampel-attr/sync_judgement.h"
 #include "stampel-attr/value_text.h"
 #include "tags/retrieve.h"
 #include "tool/tool_output.h"
@@ -36,64 +44,94 @@ struct why_options {
 
 struct named_value {
     std::string name;
-    attribute_value value;
+    typed_value value;
 };
 
-// What one set of readers gives a file: the values the writer would
-// write, with a length in both of its forms (-0 or not), since either may
-// be the tool's own.
-using given_values = std::vector<written_value>;
+// What one set of readers gives a file, by tagged attribute
+// (kTaggedAttributeNames order), with each value's source; nullopt where
+// the writer writes none.
+using given_values = std::array<std::optional<written_value>, kTaggedAttributeCount>;
 
-// Whose a file's value of one attribute is: what the --all-tags readers
-// give now, what the classic readers give (MPEG audio), or neither: kept,
-// set by hand or by another program.
-enum class value_origin { readers, classicReaders, kept };
-
-const written_value* findGiven(const given_values& given, const std::string& name,
-                               const attribute_value& value)
-{
-    for (const written_value& candidate : given) {
-        if (candidate.name == name && candidate.type == value.type
-            && candidate.data == value.data)
-            return &candidate;
-    }
-    return nullptr;
-}
-
-// The one judgement of whether a value is the tool's own: it is when it
-// equals, type and bytes, what the readers give the file now.
-value_origin originOf(const std::string& name, const attribute_value& value,
-                      const given_values& readers, const given_values& classic)
-{
-    if (findGiven(readers, name, value) != nullptr)
-        return value_origin::readers;
-    if (findGiven(classic, name, value) != nullptr)
-        return value_origin::classicReaders;
-    return value_origin::kept;
-}
-
-// The values that the readers of `options` give the open `file`, leaf
-// name `name`, whose path as given is `path`.
-given_values givenValues(const char* name, const std::string& path, const char* type,
-                         BFile& file, const retrieval_options& options)
-{
+// The readers' values of one file, with the facts of its stream.
+struct file_reading {
     audio_attrs attrs;
     value_sources sources;
-    retrieveFromFile(name, type, file, attrs, options, path.c_str(), &sources);
+    given_values values;
+};
+
+// The attributes that sync judges: every tagged one but the frame rate,
+// which it never writes.
+bool isJudged(size_t index)
+{
+    return index < kTaggedAttributeCount
+        && strcmp(kTaggedAttributeNames[index], "Audio:Framerate") != 0;
+}
+
+given_values byAttribute(const audio_attrs& attrs, const value_sources& sources)
+{
     write_options written;
     written.frameRate = true;
-    given_values given = writtenValues(attrs, written, sources);
-    written.leadingZero = true;
+    given_values given;
     for (written_value& value : writtenValues(attrs, written, sources)) {
-        if (value.name == "Audio:Length")
-            given.push_back(std::move(value));
+        size_t index = taggedAttributeIndex(value.name.c_str());
+        if (index < kTaggedAttributeCount)
+            given[index] = std::move(value);
     }
     return given;
 }
 
-std::string shownValue(type_code type, const std::vector<uint8_t>& data)
+// What the --all-tags readers give the open `file`, leaf name `name`,
+// whose path as given is `path`.
+file_reading allTagsReading(const char* name, const std::string& path, const char* type,
+                            BFile& file)
 {
-    return formatValue(type, data.data(), data.size(), true);
+    file_reading reading;
+    retrieval_options allTags;
+    allTags.allTags = true;
+    retrieveFromFile(name, type, file, reading.attrs, allTags, path.c_str(), &reading.sources);
+    reading.values = byAttribute(reading.attrs, reading.sources);
+    return reading;
+}
+
+// What the classic run gives the file, as sync takes it: its readers, and
+// the stream facts that the --all-tags reading measured. Only MPEG audio
+// under its classic type was ever tagged so; others get none.
+given_values classicValues(const char* name, const char* type, BFile& file,
+                           const file_reading& allTags)
+{
+    if (strcmp(type, kMpegAudioType) != 0)
+        return {};
+    retrieval_options classic;
+    classic.useMediaKit = false;
+    audio_attrs attrs;
+    value_sources sources;
+    {
+        // What the classic readers say of a tag they refuse is the classic
+        // run's to say, not this command's.
+        captured_output unsaid;
+        OutputCapture capture(&unsaid);
+        retrieveFromFile(name, type, file, attrs, classic, nullptr, &sources);
+    }
+    attrs.bitrate = allTags.attrs.bitrate;
+    attrs.length = allTags.attrs.length;
+    attrs.framerate = allTags.attrs.framerate;
+    sources.bitrate = allTags.sources.bitrate;
+    sources.length = allTags.sources.length;
+    sources.framerate = allTags.sources.framerate;
+    return byAttribute(attrs, sources);
+}
+
+std::optional<typed_value> typedOf(const std::optional<written_value>& given)
+{
+    if (!given)
+        return std::nullopt;
+    return typed_value{given->type, std::string(given->data.begin(), given->data.end())};
+}
+
+std::string shownValue(const typed_value& value)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(value.data.data());
+    return formatValue(value.type, data, value.data.size(), true);
 }
 
 std::string sourceOf(const written_value& given)
@@ -101,36 +139,81 @@ std::string sourceOf(const written_value& given)
     return given.source.empty() ? "none (0 for unknown)" : shownText(given.source);
 }
 
-// What the readers give for attribute `name`, with its source.
-std::string givenText(const given_values& readers, const std::string& name)
+// A value the readers give, as `: VALUE (SOURCE)`, or ` none`.
+std::string givenText(const std::optional<written_value>& given)
 {
-    for (const written_value& given : readers) {
-        if (given.name == name)
-            return ": " + shownValue(given.type, given.data) + " (" + sourceOf(given) + ")";
-    }
-    return " none";
+    if (!given)
+        return " none";
+    return ": " + shownValue(*typedOf(given)) + " (" + sourceOf(*given) + ")";
 }
 
-std::string explanation(const named_value& attribute, const given_values& readers,
-                        const given_values& classic)
+// What one file says of its attributes: what the readers give, and what
+// the tool last wrote there.
+struct file_evidence {
+    given_values readers;
+    given_values classic;
+    std::optional<written_record> record;
+};
+
+// The explanation of an attribute that sync judges, by its rule.
+std::string judgedExplanation(size_t index, const typed_value& current,
+                              const file_evidence& evidence)
 {
-    const std::string& name = attribute.name;
-    switch (originOf(name, attribute.value, readers, classic)) {
-    case value_origin::readers:
-        return sourceOf(*findGiven(readers, name, attribute.value));
-    case value_origin::classicReaders:
-        return sourceOf(*findGiven(classic, name, attribute.value))
-            + ", as the classic run reads it; --all-tags gives" + givenText(readers, name);
-    case value_origin::kept:
+    const std::optional<written_value>& wanted = evidence.readers[index];
+    const written_entry entry =
+        evidence.record ? evidence.record->entries[index] : written_entry{};
+    auto classic = [&] { return typedOf(evidence.classic[index]); };
+    switch (judgeAttribute(current, entry, typedOf(wanted), classic)) {
+    case attribute_action::unchanged:
+        return sourceOf(*wanted);
+    case attribute_action::write:
+    case attribute_action::remove:
         break;
+    case attribute_action::kept:
+        return "kept; its tags give" + givenText(wanted);
     }
-    return "kept; its tags give" + givenText(readers, name);
+    // The tool's own: written by it (the record says so) or, where the
+    // record knows nothing, what the classic run gives.
+    std::string own = entry.kind == written_kind::value
+        ? "stale"
+        : "stale (" + sourceOf(*evidence.classic[index]) + ", as the classic run reads it)";
+    if (!wanted)
+        return own + "; the next sync removes it: its tags give none";
+    return own + "; the next sync writes" + givenText(wanted);
 }
 
-// The Audio: attributes of `entry`, sorted by name, read without telling
-// the index; false when they could not be listed.
+std::string explanation(const named_value& attribute, const file_evidence& evidence)
+{
+    size_t index = taggedAttributeIndex(attribute.name.c_str());
+    if (isJudged(index))
+        return judgedExplanation(index, attribute.value, evidence);
+    // One that sync leaves alone: the tool's own only when it is what the
+    // readers give.
+    std::optional<written_value> given;
+    if (index < kTaggedAttributeCount)
+        given = evidence.readers[index];
+    if (given && typedOf(given) == attribute.value)
+        return sourceOf(*given);
+    return "kept; its tags give" + givenText(given);
+}
+
+// The record of what the tool wrote on `handle`'s node, read without
+// telling the index; nullopt when it has none or it is damaged.
+std::optional<written_record> readRecord(const NodeHandle& handle)
+{
+    type_code type = 0;
+    std::string data;
+    if (readTypedAttribute(handle.AttributeNode(true), kWrittenRecordName, &type, &data) != B_OK
+        || type != kWrittenRecordType || data.size() < kAttributeTypeHeaderSize)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data()) + kAttributeTypeHeaderSize;
+    return parseWrittenRecord(bytes, data.size() - kAttributeTypeHeaderSize);
+}
+
+// The Audio: attributes of `entry`, sorted by name, and its record, read
+// without telling the index; false when they could not be listed.
 bool readAudioAttributes(const BEntry& entry, std::vector<named_value>* attributes,
-                         status_t* status)
+                         std::optional<written_record>* record, status_t* status)
 {
     std::shared_ptr<NodeHandle> handle;
     std::string list;
@@ -156,6 +239,7 @@ bool readAudioAttributes(const BEntry& entry, std::vector<named_value>* attribut
     }
     std::sort(attributes->begin(), attributes->end(),
               [](const named_value& a, const named_value& b) { return a.name < b.name; });
+    *record = readRecord(*handle);
     return true;
 }
 
@@ -190,8 +274,9 @@ bool explainFile(BEntry* entry, const std::string& path, const std::string& pref
     if (!readAudioType(entry, path, type))
         return false;
     std::vector<named_value> attributes;
+    file_evidence evidence;
     status_t status = B_OK;
-    if (!readAudioAttributes(*entry, &attributes, &status)) {
+    if (!readAudioAttributes(*entry, &attributes, &evidence.record, &status)) {
         reportFile(path, std::string("could not be read: ") + platform::strerror(status));
         return false;
     }
@@ -207,21 +292,12 @@ bool explainFile(BEntry* entry, const std::string& path, const std::string& pref
     }
     char name[B_FILE_NAME_LENGTH] = "";
     entry->GetName(name);
-    retrieval_options allTags;
-    allTags.allTags = true;
-    given_values readers = givenValues(name, path, type, file, allTags);
-    given_values classic;
-    if (isMpegAudioType(type)) {
-        // What the classic readers say of a tag they refuse is the classic
-        // run's to say, not this command's.
-        captured_output unsaid;
-        OutputCapture capture(&unsaid);
-        classic = givenValues(name, path, type, file, retrieval_options());
-    }
+    file_reading allTags = allTagsReading(name, path, type, file);
+    evidence.readers = allTags.values;
+    evidence.classic = classicValues(name, type, file, allTags);
     for (const named_value& attribute : attributes) {
         printf("%s%s\t%s\t%s\n", prefix.c_str(), shownText(attribute.name).c_str(),
-               shownValue(attribute.value.type, attribute.value.data).c_str(),
-               explanation(attribute, readers, classic).c_str());
+               shownValue(attribute.value).c_str(), explanation(attribute, evidence).c_str());
     }
     return true;
 }
@@ -245,10 +321,11 @@ subcommand addWhyCommand(CLI::App* parent)
         "Each line is the name, the value as list shows it and its source, separated\n"
         "by tabs: the tag and frame or field (\"ID3v2.3 TPE1\", \"Vorbis comment\n"
         "ARTIST\"), \"file name\" or \"folder layout\" with the rule, or \"stream\"; or\n"
-        "\"kept\" for a value that the file's tags do not give (set by hand or by\n"
-        "another program), with the value they give instead. The file is read as\n"
-        "stampel --all-tags reads it, MPEG audio also as the classic run does;\n"
-        "nothing is changed. With several files the file comes first.");
+        "\"stale\" for a value that stampel wrote and the tags now contradict, with\n"
+        "what the next sync writes instead; or \"kept\" for a value set by hand or by\n"
+        "another program, which sync leaves alone, with the value the tags give. The\n"
+        "file is read as sync reads it; nothing is changed. With several files the\n"
+        "file comes first.");
     parser->add_option("FILE", options->files, "Audio files to explain")->required();
     return {parser, [options] { return runWhy(*options); }};
 }

@@ -2,6 +2,7 @@
 // every format, of files the classic run tagged, of values set by hand,
 // by the name and by the folder layout, and of hostile names and values;
 // the files it refuses, and that it changes nothing.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST_F(WhyTest, EachKindOfSourceIsNamed)
 }
 
 // The classic run refuses an ID3v2.4 tag and takes the trailer; its
-// values stay the tool's own, and why says what --all-tags gives instead.
+// values stay the tool's own, which the next sync replaces with what
+// --all-tags gives.
 TEST_F(WhyTest, ClassicValuesAreTheToolsOwn)
 {
     const std::string v24 = id3v2Tag(4, id3v2Frame(4, "TIT2", textBody("New Title")));
@@ -119,11 +121,83 @@ TEST_F(WhyTest, ClassicValuesAreTheToolsOwn)
     EXPECT_EQ(why.status, 0);
     EXPECT_EQ(why.err, "");
     EXPECT_EQ(lineOf(why.out, "classic.mp3\tAudio:Title"),
-              "classic.mp3\tAudio:Title\tOld Title\tID3v1 title, as the classic run reads it; "
-              "--all-tags gives: New Title (ID3v2.4 TIT2)");
+              "classic.mp3\tAudio:Title\tOld Title\tstale (ID3v1 title, as the classic run "
+              "reads it); the next sync writes: New Title (ID3v2.4 TIT2)");
     EXPECT_EQ(lineOf(why.out, "classic.mp3\tAudio:Artist"),
               "classic.mp3\tAudio:Artist\tBand\tID3v1 artist");
     EXPECT_EQ(lineOf(why.out, "v23.mp3\tAudio:Title"), "v23.mp3\tAudio:Title\tTitle\tID3v2.3 TIT2");
+}
+
+// The line of `attribute` of `file` in the output of sync -v, or "".
+std::string syncLine(const std::string& out, const std::string& file, const std::string& attribute)
+{
+    size_t at = out.find("'" + file + "': " + attribute + ": ");
+    if (at == std::string::npos)
+        return "";
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+// why judges by sync's rule and its record of what it wrote: what the
+// tags contradict is stale when the tool wrote it, kept when someone else
+// did; and it is stale exactly where the next sync changes the value.
+TEST_F(WhyTest, SaysWhatTheNextSyncDoes)
+{
+    const std::string before = id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("Old Title"))
+                                               + id3v2Frame(3, "TPE1", textBody("Band"))
+                                               + id3v2Frame(3, "TCON", textBody("Jazz")));
+    const std::string after = id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("New Title"))
+                                              + id3v2Frame(3, "TPE1", textBody("Band")));
+    const std::string v24 = id3v2Tag(4, id3v2Frame(4, "TIT2", textBody("New Title")));
+    addSong("edited.mp3", before);
+    addSong("hand.mp3", before);
+    addSong("classic.mp3", v24, id3v1Trailer({.title = "Old Title", .artist = "Band"}));
+    ASSERT_EQ(stampel({"--all-tags", "edited.mp3", "hand.mp3"}).status, 0);
+    ASSERT_EQ(stampel({"classic.mp3"}).status, 0);
+    ASSERT_EQ(attr({"set", "Audio:Title", "Mine", "hand.mp3"}).status, 0);
+    ASSERT_EQ(attr({"set", "Audio:Artist", "Me", "classic.mp3"}).status, 0);
+    // A sync records the hand-set title as kept; then a tagger edits both.
+    ASSERT_EQ(attr({"sync", "hand.mp3"}).status, 0);
+    addSong("edited.mp3", after);
+    addSong("hand.mp3", after);
+
+    const struct {
+        const char* file;
+        const char* attribute;
+        const char* line;
+    } cases[] = {
+        {"edited.mp3", "Audio:Title",
+         "Audio:Title\tOld Title\tstale; the next sync writes: New Title (ID3v2.3 TIT2)"},
+        {"edited.mp3", "Audio:Genre",
+         "Audio:Genre\tJazz\tstale; the next sync removes it: its tags give none"},
+        {"edited.mp3", "Audio:Artist", "Audio:Artist\tBand\tID3v2.3 TPE1"},
+        {"hand.mp3", "Audio:Title", "Audio:Title\tMine\tkept; its tags give: New Title (ID3v2.3 TIT2)"},
+        {"hand.mp3", "Audio:Genre",
+         "Audio:Genre\tJazz\tstale; the next sync removes it: its tags give none"},
+        {"classic.mp3", "Audio:Title",
+         "Audio:Title\tOld Title\tstale (ID3v1 title, as the classic run reads it); the next "
+         "sync writes: New Title (ID3v2.4 TIT2)"},
+        {"classic.mp3", "Audio:Artist", "Audio:Artist\tMe\tkept; its tags give: Band (ID3v1 artist)"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(lineOf(attr({"why", test.file}).out, test.attribute), test.line) << test.file;
+    ToolResult dryRun = attr({"sync", "-n", "edited.mp3", "hand.mp3", "classic.mp3"});
+    for (const std::string file : {"edited.mp3", "hand.mp3", "classic.mp3"}) {
+        std::istringstream lines(attr({"why", file}).out);
+        for (std::string line; std::getline(lines, line);) {
+            std::string attribute = line.substr(0, line.find('\t'));
+            bool changes = syncLine(dryRun.out, file, attribute).find(" -> ") != std::string::npos;
+            EXPECT_EQ(line.find("\tstale") != std::string::npos, changes)
+                << file << ": " << line << "\n" << dryRun.out;
+        }
+    }
+
+    ASSERT_EQ(attr({"sync", "edited.mp3", "hand.mp3", "classic.mp3"}).status, 0);
+    ToolResult synced = attr({"why", "edited.mp3", "hand.mp3", "classic.mp3"});
+    EXPECT_EQ(synced.out.find("stale"), std::string::npos) << synced.out;
+    EXPECT_EQ(lineOf(synced.out, "hand.mp3\tAudio:Title"),
+              "hand.mp3\tAudio:Title\tMine\tkept; its tags give: New Title (ID3v2.3 TIT2)");
+    EXPECT_EQ(lineOf(synced.out, "classic.mp3\tAudio:Title"),
+              "classic.mp3\tAudio:Title\tNew Title\tID3v2.4 TIT2");
 }
 
 TEST_F(WhyTest, HostileNamesAndValuesComeOutEscaped)
