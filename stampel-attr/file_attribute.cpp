@@ -6,7 +6,7 @@
 #include "stampel-attr/shown_text.h"
 #include "tool/tool_output.h"
 
-status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value)
+status_t readAttribute(const BNode& node, const std::string& name, file_attribute_value* value)
 {
     std::string data;
     status_t status = node.ReadAttrValue(name.c_str(), &value->type, &data);

@@ -10,14 +10,14 @@
 #include "platform/support/status.h"
 
 // The type and data bytes of one attribute.
-struct attribute_value {
+struct file_attribute_value {
     type_code type = 0;
     std::vector<uint8_t> data;
 };
 
 // Reads attribute `name` of `node` whole into `value`: B_OK,
 // B_ENTRY_NOT_FOUND when it has none, or the error that stopped the read.
-status_t readAttribute(const BNode& node, const std::string& name, attribute_value* value);
+status_t readAttribute(const BNode& node, const std::string& name, file_attribute_value* value);
 
 // Prints that `path` has no attribute `name`.
 void reportMissingAttribute(const std::string& path, const std::string& name);

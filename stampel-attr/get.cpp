@@ -24,7 +24,7 @@ bool printValue(BEntry* entry, const std::string& path, const std::string& name,
                 const std::string& prefix)
 {
     BNode node(entry);
-    attribute_value value;
+    file_attribute_value value;
     status_t status = readAttribute(node, name, &value);
     if (status == B_ENTRY_NOT_FOUND) {
         reportMissingAttribute(path, name);

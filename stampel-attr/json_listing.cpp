@@ -64,7 +64,7 @@ void appendLossless(std::string* out, const std::string& text)
                                        text.size()));
 }
 
-void appendValue(std::string* out, const attribute_value& value)
+void appendValue(std::string* out, const file_attribute_value& value)
 {
     const uint8_t* data = value.data.data();
     size_t length = value.data.size();

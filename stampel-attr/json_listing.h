@@ -12,7 +12,7 @@
 // One attribute of a file, read whole.
 struct named_attribute {
     std::string name;
-    attribute_value value;
+    file_attribute_value value;
 };
 
 // Returns the JSON object for the file at `path` and its `attributes`, in

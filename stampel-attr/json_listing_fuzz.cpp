@@ -29,7 +29,7 @@ std::string lossless(const std::string& text)
     return losslessText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-ordered_json referenceValue(const attribute_value& value)
+ordered_json referenceValue(const file_attribute_value& value)
 {
     const uint8_t* data = value.data.data();
     size_t length = value.data.size();

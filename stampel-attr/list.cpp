@@ -38,7 +38,7 @@ status_t readAttributeNames(BNode* node, std::vector<std::string>* names)
 }
 
 void printAttributeLine(const std::string& prefix, const std::string& name,
-                        const attribute_value& value, bool full)
+                        const file_attribute_value& value, bool full)
 {
     printf("%s%s\t%s\t%s\n", prefix.c_str(), shownText(name).c_str(),
            typeCodeText(value.type).c_str(),

@@ -27,9 +27,9 @@ struct set_options {
 
 // The bytes an attribute of `type` holds for the command-line `text`,
 // which the parser has already checked.
-attribute_value encodeValue(const std::string& type, const std::string& text)
+file_attribute_value encodeValue(const std::string& type, const std::string& text)
 {
-    attribute_value value;
+    file_attribute_value value;
     if (type == kInt32Type) {
         int32_t number = 0;
         parseInt32(text, &number);
@@ -47,7 +47,7 @@ attribute_value encodeValue(const std::string& type, const std::string& text)
 // Writes `value` as attribute `name` of `entry`; false when the write
 // fails.
 bool writeValue(BEntry* entry, const std::string& path, const std::string& name,
-                const attribute_value& value)
+                const file_attribute_value& value)
 {
     BNode node(entry);
     ssize_t written = node.WriteAttr(name.c_str(), value.type, 0, value.data.data(),
@@ -61,7 +61,7 @@ bool writeValue(BEntry* entry, const std::string& path, const std::string& name,
 
 int runSet(const set_options& options)
 {
-    attribute_value value = encodeValue(options.type, options.value);
+    file_attribute_value value = encodeValue(options.type, options.value);
     int status = forEachEntry(options.files, [&](BEntry* entry, const std::string& path) {
         return writeValue(entry, path, options.name, value);
     });

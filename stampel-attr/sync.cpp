@@ -35,6 +35,7 @@
 #include "platform/support/path.h"
 #include "setup/indices.h"
 #include "stampel-attr/arguments.h"
+#include "stampel-attr/classic_reading.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/entry_lookup.h"
 #include "stampel-attr/index_finish.h"
@@ -60,13 +61,6 @@ struct file_sync {
     dev_t device = 0;          // of the node met, for what is still there
     ino_t inode = 0;
 };
-
-// The attributes sync judges: those the writer writes without -F, every
-// tagged one but the frame rate.
-bool isJudged(size_t index)
-{
-    return strcmp(kTaggedAttributeNames[index], "Audio:Framerate") != 0;
-}
 
 file_sync failure(const std::string& path, const char* what, status_t status)
 {
@@ -258,24 +252,14 @@ bool FileSync::DecideFromRecord()
     return true;
 }
 
-// What the classic run gives the file: its readers, the same stream facts.
-// Only MPEG audio under its classic type was ever tagged so.
+// What the classic run gives the file (classic_reading.h), read once.
 std::optional<typed_value> FileSync::ClassicValue(size_t index)
 {
     if (!fClassic) {
         fClassic.emplace();
-        if (strcmp(fType, kMpegAudioType) == 0) {
-            pipeline_options classic;
-            classic.retrieval.useMediaKit = false;
+        if (mayBeClassicTagged(fType)) {
             audio_attrs attrs;
-            // What the classic readers say of a tag they do not take is
-            // theirs to say in a classic run, not here.
-            captured_output unsaid;
-            OutputCapture quiet(&unsaid);
-            fillAudioRecord(fName, fType, nullptr, fFile, classic, &attrs);
-            attrs.bitrate = fAttrs.bitrate;
-            attrs.length = fAttrs.length;
-            attrs.framerate = fAttrs.framerate;
+            readClassically(fName, fType, fFile, fAttrs, &attrs);
             *fClassic = audioAttributeValues(attrs, write_options{});
         }
     }

@@ -3,6 +3,8 @@
 // always written, and only a value shown to be the tool's own is replaced.
 #include "stampel-attr/sync_judgement.h"
 
+#include <cstring>
+
 namespace {
 
 // The tool's own value, now to be brought in line with the tags.
@@ -12,6 +14,12 @@ attribute_action replaceOwn(const std::optional<typed_value>& wanted)
 }
 
 }  // namespace
+
+bool isJudged(size_t index)
+{
+    return index < kTaggedAttributeCount
+        && strcmp(kTaggedAttributeNames[index], "Audio:Framerate") != 0;
+}
 
 attribute_action judgeAttribute(const std::optional<typed_value>& current,
                                 const written_entry& entry,

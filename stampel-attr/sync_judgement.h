@@ -4,10 +4,16 @@
 // values, so that every case is tested on its own.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
 #include "attributes/written_record.h"
+
+// True for the attributes sync judges (kTaggedAttributeNames order): those
+// the writer writes without -F, every tagged one but the frame rate; false
+// for an index past them.
+bool isJudged(size_t index);
 
 enum class attribute_action {
     unchanged,  // the file holds what its tags give (or neither has one)

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +28,7 @@
 #include "platform/storage/xattr.h"
 #include "platform/support/audio_types.h"
 #include "stampel-attr/arguments.h"
+#include "stampel-attr/classic_reading.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/shown_text.h"
 #include "stampel-attr/sync_judgement.h"
@@ -59,14 +59,6 @@ struct file_reading {
     given_values values;
 };
 
-// The attributes that sync judges: every tagged one but the frame rate,
-// which it never writes.
-bool isJudged(size_t index)
-{
-    return index < kTaggedAttributeCount
-        && strcmp(kTaggedAttributeNames[index], "Audio:Framerate") != 0;
-}
-
 given_values byAttribute(const audio_attrs& attrs, const value_sources& sources)
 {
     write_options written;
@@ -93,28 +85,16 @@ file_reading allTagsReading(const char* name, const std::string& path, const cha
     return reading;
 }
 
-// What the classic run gives the file, as sync takes it: its readers, and
-// the stream facts that the --all-tags reading measured. Only MPEG audio
-// under its classic type was ever tagged so; others get none.
+// What the classic run gives the file, as sync takes it; none for a file
+// it never tagged.
 given_values classicValues(const char* name, const char* type, BFile& file,
                            const file_reading& allTags)
 {
-    if (strcmp(type, kMpegAudioType) != 0)
+    if (!mayBeClassicTagged(type))
         return {};
-    retrieval_options classic;
-    classic.useMediaKit = false;
     audio_attrs attrs;
     value_sources sources;
-    {
-        // What the classic readers say of a tag they refuse is the classic
-        // run's to say, not this command's.
-        captured_output unsaid;
-        OutputCapture capture(&unsaid);
-        retrieveFromFile(name, type, file, attrs, classic, nullptr, &sources);
-    }
-    attrs.bitrate = allTags.attrs.bitrate;
-    attrs.length = allTags.attrs.length;
-    attrs.framerate = allTags.attrs.framerate;
+    readClassically(name, type, file, allTags.attrs, &attrs, &sources);
     sources.bitrate = allTags.sources.bitrate;
     sources.length = allTags.sources.length;
     sources.framerate = allTags.sources.framerate;
