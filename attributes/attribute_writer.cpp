@@ -1,5 +1,5 @@
-// The attribute writer: order, conditions and formats of the Audio:
-// attributes, and the overwrite rule.
+// The attribute writer: the formats of the Audio: attributes' texts, and
+// the overwrite rule; which attributes a record gives is writtenValues's.
 #include "attributes/attribute_writer.h"
 
 #include <algorithm>
@@ -29,18 +29,6 @@ void noteWritten(write_outcome* outcome, const char* name, ssize_t written)
     size_t index = taggedAttributeIndex(name);
     if (index < kTaggedAttributeCount)
         outcome->written[index] = true;
-}
-
-void writeAttributeInt32(BNode* node, const char* name, int32_t value,
-                         write_outcome* outcome)
-{
-    noteWritten(outcome, name, node->WriteAttr(name, B_INT32_TYPE, 0, &value, sizeof(value)));
-}
-
-// The text of an attribute: null where the record has none.
-const char* textOf(const std::optional<std::string>& text)
-{
-    return text ? text->c_str() : nullptr;
 }
 
 // Writes `value` in decimal at `out`, padded in front to `width`
@@ -91,6 +79,11 @@ void formatWithUnit(long value, const char* unit, char* buffer, size_t size)
 
 }  // namespace
 
+void formatBitrate(long kbit, char* buffer, size_t size)
+{
+    formatWithUnit(kbit, "kbit", buffer, size);
+}
+
 // The frame rate is rounded half up to whole hertz.
 void formatFrameRate(float framerate, char* buffer, size_t size)
 {
@@ -115,14 +108,6 @@ bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* ou
     return status == B_ENTRY_NOT_FOUND;
 }
 
-void writeAttributeString(BNode* node, const char* name, const char* text, bool force,
-                          write_outcome* outcome)
-{
-    if (name == nullptr || text == nullptr || !isWriteAllowed(node, name, force, outcome))
-        return;
-    noteWritten(outcome, name, node->WriteAttr(name, B_STRING_TYPE, 0, text, strlen(text) + 1));
-}
-
 void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size)
 {
     int64_t minutes = length / 60000000;
@@ -142,8 +127,9 @@ void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size)
     copyText(text, end, buffer, size);
 }
 
-// The order of the writes is the attribute table of the writer. The same
-// names, with the same types, are described by the MIME registration
+// Which attributes are written, in which order and with which bytes, is
+// writtenValues's (the attribute table of the writer). The same names,
+// with the same types, are described by the MIME registration
 // (kDescriptions, setup/mime_registration.cpp) and indexed by -i
 // (kIndices, setup/indices.cpp); the three lists change together. Those
 // two also hold Audio:Rating, which this writer never writes (the record
@@ -153,30 +139,12 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
 {
     BNode node(entry);
     write_outcome outcome;
-    const bool force = options.force;
-    char text[64];
-
-    writeAttributeString(&node, "Audio:Artist", textOf(attrs->artist), force, &outcome);
-    writeAttributeString(&node, "Audio:Title", textOf(attrs->title), force, &outcome);
-    writeAttributeString(&node, "Audio:Album", textOf(attrs->album), force, &outcome);
-    // The year is written also when unknown (0); the track only when known.
-    if (isWriteAllowed(&node, "Audio:Year", force, &outcome))
-        writeAttributeInt32(&node, "Audio:Year", attrs->year, &outcome);
-    writeAttributeString(&node, "Audio:Comment", textOf(attrs->comment), force, &outcome);
-    writeAttributeString(&node, "Audio:Genre", textOf(attrs->genre), force, &outcome);
-    if (attrs->track != 0 && isWriteAllowed(&node, "Audio:Track", force, &outcome))
-        writeAttributeInt32(&node, "Audio:Track", attrs->track, &outcome);
-    if (attrs->bitrate != 0) {
-        formatWithUnit(attrs->bitrate, "kbit", text, sizeof(text));
-        writeAttributeString(&node, "Audio:Bitrate", text, force, &outcome);
-    }
-    if (attrs->length != 0) {
-        formatLength(attrs->length, options.leadingZero, text, sizeof(text));
-        writeAttributeString(&node, "Audio:Length", text, force, &outcome);
-    }
-    if (attrs->framerate != 0.0f && options.frameRate) {
-        formatFrameRate(attrs->framerate, text, sizeof(text));
-        writeAttributeString(&node, "Audio:Framerate", text, force, &outcome);
+    for (const written_value& value : writtenValues(*attrs, options, value_sources{})) {
+        const char* attribute = value.name.c_str();
+        if (isWriteAllowed(&node, attribute, options.force, &outcome))
+            noteWritten(&outcome, attribute,
+                        node.WriteAttr(attribute, value.type, 0, value.data.data(),
+                                       value.data.size()));
     }
 
     // Each attribute was decided on its own; the user still has to learn

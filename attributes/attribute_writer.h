@@ -44,12 +44,6 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
 status_t recordWrittenValues(BEntry* entry, const tagged_values& values,
                              const write_outcome& outcome);
 
-// Writes `text` as a CSTR attribute `name` (text and NUL) when both are
-// present and the overwrite rule (with `force`, -f) allows it; failures go
-// to `outcome`.
-void writeAttributeString(BNode* node, const char* name, const char* text, bool force,
-                          write_outcome* outcome);
-
 // True when attribute `name` may be written: always with `force` (-f), else
 // exactly when the node reports it absent; once one is absent, the node
 // keeps the list of its names (BNode::KeepAttrNames). Query failures go to
@@ -59,6 +53,9 @@ bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* ou
 // Formats `length` microseconds as minutes and rounded seconds, "%2ld:%02ld"
 // or, with `leadingZero` (-0), "%02ld:%02ld", into `buffer` of `size` bytes.
 void formatLength(int64_t length, bool leadingZero, char* buffer, size_t size);
+
+// Formats `kbit` as "%ld kbit" into `buffer` of `size` bytes.
+void formatBitrate(long kbit, char* buffer, size_t size);
 
 // Formats `framerate` as whole hertz, "%ld Hz", into `buffer` of `size`
 // bytes.

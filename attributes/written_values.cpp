@@ -1,8 +1,8 @@
-// The writer's values as bytes. The conditions and formats are those of
-// writeAudioAttributes, attribute by attribute.
+// The writer's values as bytes: which attributes a record gives, in the
+// writer's order, and with which bytes (the texts' formats are the
+// writer's, attribute_writer.h). writeAudioAttributes writes these.
 #include "attributes/written_values.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "attributes/attribute_writer.h"
@@ -49,7 +49,7 @@ std::vector<written_value> writtenValues(const audio_attrs& attrs, const write_o
     if (attrs.track != 0)
         addInt32(values, "Audio:Track", attrs.track, sources.track);
     if (attrs.bitrate != 0) {
-        snprintf(text, sizeof(text), "%ld kbit", static_cast<long>(attrs.bitrate));
+        formatBitrate(attrs.bitrate, text, sizeof(text));
         addText(values, "Audio:Bitrate", text, sources.bitrate);
     }
     if (attrs.length != 0) {

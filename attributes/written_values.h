@@ -1,6 +1,7 @@
-// The attribute values that the writer gives one record, as bytes: what a
-// file that has none of the attributes gets, for those who compare a
-// file's values with what the tool would write (stampel-attr why).
+// The attribute values that the writer gives one record, as bytes: what
+// writeAudioAttributes writes on a file that has none of the attributes,
+// and what those who compare a file's values with what the tool would
+// write (stampel-attr sync and why) compare with.
 #pragma once
 
 #include <cstdint>
