@@ -170,13 +170,15 @@ TEST_F(WhyTest, SaysWhatTheNextSyncDoes)
         {"edited.mp3", "Audio:Genre",
          "Audio:Genre\tJazz\tstale; the next sync removes it: its tags give none"},
         {"edited.mp3", "Audio:Artist", "Audio:Artist\tBand\tID3v2.3 TPE1"},
-        {"hand.mp3", "Audio:Title", "Audio:Title\tMine\tkept; its tags give: New Title (ID3v2.3 TIT2)"},
+        {"hand.mp3", "Audio:Title",
+         "Audio:Title\tMine\tkept; its tags give: New Title (ID3v2.3 TIT2)"},
         {"hand.mp3", "Audio:Genre",
          "Audio:Genre\tJazz\tstale; the next sync removes it: its tags give none"},
         {"classic.mp3", "Audio:Title",
          "Audio:Title\tOld Title\tstale (ID3v1 title, as the classic run reads it); the next "
          "sync writes: New Title (ID3v2.4 TIT2)"},
-        {"classic.mp3", "Audio:Artist", "Audio:Artist\tMe\tkept; its tags give: Band (ID3v1 artist)"},
+        {"classic.mp3", "Audio:Artist",
+         "Audio:Artist\tMe\tkept; its tags give: Band (ID3v1 artist)"},
     };
     for (const auto& test : cases)
         EXPECT_EQ(lineOf(attr({"why", test.file}).out, test.attribute), test.line) << test.file;
