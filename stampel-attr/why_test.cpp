@@ -150,8 +150,9 @@ TEST_F(WhyTest, SaysWhatTheNextSyncDoes)
     const std::string v24 = id3v2Tag(4, id3v2Frame(4, "TIT2", textBody("New Title")));
     addSong("edited.mp3", before);
     addSong("hand.mp3", before);
+    addSong("damaged.mp3", before);
     addSong("classic.mp3", v24, id3v1Trailer({.title = "Old Title", .artist = "Band"}));
-    ASSERT_EQ(stampel({"--all-tags", "edited.mp3", "hand.mp3"}).status, 0);
+    ASSERT_EQ(stampel({"--all-tags", "edited.mp3", "hand.mp3", "damaged.mp3"}).status, 0);
     ASSERT_EQ(stampel({"classic.mp3"}).status, 0);
     ASSERT_EQ(attr({"set", "Audio:Title", "Mine", "hand.mp3"}).status, 0);
     ASSERT_EQ(attr({"set", "Audio:Artist", "Me", "classic.mp3"}).status, 0);
@@ -159,6 +160,13 @@ TEST_F(WhyTest, SaysWhatTheNextSyncDoes)
     ASSERT_EQ(attr({"sync", "hand.mp3"}).status, 0);
     addSong("edited.mp3", after);
     addSong("hand.mp3", after);
+    // A record cut short is no record: what the classic run gives decides.
+    addSong("damaged.mp3", after);
+    const std::string kRecord = "user.haiku.stampel:written";
+    std::optional<std::string> record = rawGetXattr(fDir.file("damaged.mp3"), kRecord);
+    ASSERT_TRUE(record.has_value());
+    ASSERT_TRUE(
+        rawSetXattr(fDir.file("damaged.mp3"), kRecord, record->substr(0, record->size() / 2)));
 
     const struct {
         const char* file;
@@ -174,6 +182,8 @@ TEST_F(WhyTest, SaysWhatTheNextSyncDoes)
          "Audio:Title\tMine\tkept; its tags give: New Title (ID3v2.3 TIT2)"},
         {"hand.mp3", "Audio:Genre",
          "Audio:Genre\tJazz\tstale; the next sync removes it: its tags give none"},
+        {"damaged.mp3", "Audio:Title",
+         "Audio:Title\tOld Title\tkept; its tags give: New Title (ID3v2.3 TIT2)"},
         {"classic.mp3", "Audio:Title",
          "Audio:Title\tOld Title\tstale (ID3v1 title, as the classic run reads it); the next "
          "sync writes: New Title (ID3v2.4 TIT2)"},
@@ -182,8 +192,12 @@ TEST_F(WhyTest, SaysWhatTheNextSyncDoes)
     };
     for (const auto& test : cases)
         EXPECT_EQ(lineOf(attr({"why", test.file}).out, test.attribute), test.line) << test.file;
-    ToolResult dryRun = attr({"sync", "-n", "edited.mp3", "hand.mp3", "classic.mp3"});
-    for (const std::string file : {"edited.mp3", "hand.mp3", "classic.mp3"}) {
+    const std::vector<std::string> files = {"edited.mp3", "hand.mp3", "damaged.mp3",
+                                            "classic.mp3"};
+    std::vector<std::string> dryRunArgs = {"sync", "-n"};
+    dryRunArgs.insert(dryRunArgs.end(), files.begin(), files.end());
+    ToolResult dryRun = attr(dryRunArgs);
+    for (const std::string& file : files) {
         std::istringstream lines(attr({"why", file}).out);
         for (std::string line; std::getline(lines, line);) {
             std::string attribute = line.substr(0, line.find('\t'));
