@@ -42,6 +42,7 @@
 #include "stampel-attr/progress_line.h"
 #include "stampel-attr/shown_text.h"
 #include "stampel-attr/sync_judgement.h"
+#include "stampel-attr/sync_watch.h"
 #include "stampel-attr/value_text.h"
 #include "tool/path_walk.h"
 #include "tool/tool_output.h"
@@ -471,6 +472,20 @@ void makeMissingIndices(const std::vector<std::string>& paths, const sync_option
 // The nodes a walk met, by device: those are there, whatever their names.
 using seen_nodes = std::map<dev_t, std::unordered_set<uint64_t>>;
 
+// Forgets the records at or below `place` (canonical; none when empty)
+// whose files are gone; the nodes in `seen` were met just now and need no
+// look.
+void forgetGoneAt(const std::string& place, const seen_nodes& seen)
+{
+    int32_t device = place.empty() ? -1 : volumeOfPlace(place);
+    const volume_key* volume = device < 0 ? nullptr : volumeForDevice(device);
+    if (volume == nullptr)
+        return;
+    static const std::unordered_set<uint64_t> kNone;
+    auto met = seen.find(static_cast<dev_t>(volume->device));
+    forgetGoneFilesBelow(device, place, met != seen.end() ? met->second : kNone);
+}
+
 // Forgets the records at or below `path` whose files are gone; the nodes
 // in `seen` were met just now and need no look. A file that is there has
 // nothing below it, and its own record is its own: the store is not
@@ -484,21 +499,37 @@ void forgetGonePath(const std::string& path, const sync_options& options,
     struct stat info;
     if (!place.empty() && lstat(place.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         return;
-    int32_t device = place.empty() ? -1 : volumeOfPlace(place);
-    const volume_key* volume = device < 0 ? nullptr : volumeForDevice(device);
-    if (volume == nullptr)
-        return;
-    static const std::unordered_set<uint64_t> kNone;
-    auto met = seen.find(static_cast<dev_t>(volume->device));
-    forgetGoneFilesBelow(device, place, met != seen.end() ? met->second : kNone);
+    forgetGoneAt(place, seen);
 }
 
-}  // namespace
-
-int syncPaths(const std::vector<std::string>& paths, const sync_options& options,
-              sync_counts* counts)
+// The folder that holds every one of `paths` (or the one path itself):
+// their longest common run of whole components.
+std::string commonFolder(const std::vector<std::string>& paths)
 {
-    makeMissingIndices(paths, options);
+    std::string common = paths.front();
+    for (const std::string& path : paths) {
+        size_t same = 0;
+        while (same < common.size() && same < path.size() && common[same] == path[same])
+            same++;
+        bool whole = (same == common.size() && (same == path.size() || path[same] == '/'))
+            || (same == path.size() && common[same] == '/');
+        if (!whole) {
+            size_t slash = common.rfind('/', same);
+            same = slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash);
+        }
+        common.resize(same);
+    }
+    return common.empty() ? "." : common;
+}
+
+// The walk of syncPaths; `layoutRoot`, when not null, is the folder whose
+// layout every file is read below instead of its path argument, and the
+// records gone are looked for once, in the folder common to `paths`: a
+// file there may have been replaced by another (renamed over, or removed
+// and made again), whose old record is at its path.
+int syncWalk(const std::vector<std::string>& paths, const std::string* layoutRoot,
+             const sync_options& options, sync_counts* counts)
+{
     bool done = true;
     auto pathFailure = [&](const char* verb) {
         return [&, verb](const std::string& path, status_t status) {
@@ -509,7 +540,8 @@ int syncPaths(const std::vector<std::string>& paths, const sync_options& options
     };
     seen_nodes seen;
     walkPaths(paths, true, options.jobs, {[&](BEntry* entry, const std::string& root) {
-        file_sync file = FileSync(entry, root, options).Run();
+        const std::string& layout = layoutRoot != nullptr ? *layoutRoot : root;
+        file_sync file = FileSync(entry, layout, options).Run();
         return std::function<void()>([&done, &seen, counts, file] {
             count(counts, file);
             if (file.inode != 0)
@@ -517,9 +549,29 @@ int syncPaths(const std::vector<std::string>& paths, const sync_options& options
             done = done && file.result != file_sync::kind::failed;
         });
     }, pathFailure("find"), pathFailure("read"), eraseProgressLine});
-    for (const std::string& path : paths)
-        forgetGonePath(path, options, seen);
+    if (layoutRoot == nullptr) {
+        for (const std::string& path : paths)
+            forgetGonePath(path, options, seen);
+    } else if (!options.dryRun && !paths.empty()) {
+        forgetGoneAt(canonicalPlace(commonFolder(paths)), seen);
+    }
     return done ? kExitSuccess : kExitMissing;
+}
+
+}  // namespace
+
+int syncPaths(const std::vector<std::string>& paths, const sync_options& options,
+              sync_counts* counts)
+{
+    makeMissingIndices(paths, options);
+    return syncWalk(paths, nullptr, options, counts);
+}
+
+int syncPathsUnder(const std::string& root, const std::vector<std::string>& paths,
+                   const sync_options& options, sync_counts* counts)
+{
+    makeMissingIndices({root}, options);
+    return syncWalk(paths, &root, options, counts);
 }
 
 void forgetRemovedPath(const std::string& path, const sync_options& options)
@@ -553,6 +605,8 @@ int runSync(const sync_arguments& arguments)
     // as it is.
     if (arguments.options.dryRun)
         setAttributeHooks(nullptr, nullptr);
+    if (arguments.options.watch)
+        return watchAndSync(arguments.paths, arguments.options);
     sync_counts counts;
     int status = syncPaths(arguments.paths, arguments.options, &counts);
     status = finishIndexedChanges(status);
@@ -573,8 +627,11 @@ subcommand addSyncCommand(CLI::App* parent)
                    "wrote is brought in line with the tags, a value set by hand is kept.");
     parser->add_flag("-v,--verbose", arguments->options.verbose,
                      "Name each file changed and what changed");
-    parser->add_flag("-n,--dry-run", arguments->options.dryRun,
-                     "Say what would change, and change nothing");
+    CLI::Option* dryRun = parser->add_flag("-n,--dry-run", arguments->options.dryRun,
+                                           "Say what would change, and change nothing");
+    parser->add_flag("--watch", arguments->options.watch,
+                     "After the first pass, stay and sync each change to the folders")
+        ->excludes(dryRun);
     addJobsOption(parser, &arguments->options.jobs);
     parser->add_option("PATH", arguments->paths, "Files and directories")->required();
     return {parser, [arguments] { return runSync(*arguments); }};

@@ -10,6 +10,7 @@ struct sync_options {
     bool verbose = false;  // -v: each file changed, and what changed
     bool dryRun = false;   // -n: what would change; nothing is changed
     unsigned jobs = 1;     // --jobs
+    bool watch = false;    // --watch: follow the folders after the first pass
 };
 
 // What a sync met, added up over its calls. Every file seen is one of
@@ -35,6 +36,13 @@ struct sync_counts {
 // records are left to the caller (finishIndexedChanges).
 int syncPaths(const std::vector<std::string>& paths, const sync_options& options,
               sync_counts* counts);
+
+// As syncPaths, for `paths` that lie in the folder `root` (a watched
+// folder argument): each file's folder layout is taken below `root`, as a
+// pass over `root` takes it, and the indices are looked for on `root`'s
+// volume alone.
+int syncPathsUnder(const std::string& root, const std::vector<std::string>& paths,
+                   const sync_options& options, sync_counts* counts);
 
 // Forgets the index records of the files at or below `path` that are gone
 // (a file or folder removed or moved away); nothing with -n.
