@@ -172,7 +172,7 @@ TEST_F(Completion, StampelAttrSubcommandsOptionsAndFiles)
         {"stampel-attr mimeset --j", {"--jobs"}},
         {"stampel-attr mimeset -r --jobs ", {}},
         {"stampel-attr reindex --jobs 4 su", {"sub"}},
-        {"stampel-attr sync -", {"-v", "--verbose", "-n", "--dry-run", "--jobs", "-h", "--help"}},
+        {"stampel-attr sync -", {"-v", "--verbose", "-n", "--dry-run", "--jobs", "--watch", "-h", "--help"}},
         {"stampel-attr sync --jobs ", {}},
         {"stampel-attr sync -n su", {"sub"}},
     };

@@ -605,6 +605,10 @@ int runSync(const sync_arguments& arguments)
     // as it is.
     if (arguments.options.dryRun)
         setAttributeHooks(nullptr, nullptr);
+    if (arguments.options.watch && arguments.options.dryRun) {
+        fprintf(stderr, "stampel-attr: sync: -n and --watch cannot be used together\n");
+        return kExitUsage;
+    }
     if (arguments.options.watch)
         return watchAndSync(arguments.paths, arguments.options);
     sync_counts counts;
@@ -624,14 +628,14 @@ subcommand addSyncCommand(CLI::App* parent)
         "sync", "Make the attributes and the index of each PATH say what its files say");
     parser->footer("Folders are walked (links are never followed). Each file is typed by its\n"
                    "content when it has no type and tagged from all its tags; a value stampel\n"
-                   "wrote is brought in line with the tags, a value set by hand is kept.");
+                   "wrote is brought in line with the tags, a value set by hand is kept.\n"
+                   "--watch takes folders only, and not -n; SIGINT or SIGTERM ends it.");
     parser->add_flag("-v,--verbose", arguments->options.verbose,
                      "Name each file changed and what changed");
-    CLI::Option* dryRun = parser->add_flag("-n,--dry-run", arguments->options.dryRun,
-                                           "Say what would change, and change nothing");
+    parser->add_flag("-n,--dry-run", arguments->options.dryRun,
+                     "Say what would change, and change nothing");
     parser->add_flag("--watch", arguments->options.watch,
-                     "After the first pass, stay and sync each change to the folders")
-        ->excludes(dryRun);
+                     "Stay after the first pass and sync each change to the folders");
     addJobsOption(parser, &arguments->options.jobs);
     parser->add_option("PATH", arguments->paths, "Files and directories")->required();
     return {parser, [arguments] { return runSync(*arguments); }};

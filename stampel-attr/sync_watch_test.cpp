@@ -235,7 +235,7 @@ TEST_F(SyncWatchTest, WhatCannotBeWatchedIsAUsageErrorAndNothingIsDone)
         {{"sync", "--watch", "lib", "lib/song.mp3"},
          "stampel-attr: sync --watch: 'lib/song.mp3' is not a folder\n"},
         {{"sync", "--watch", "lib", "gone"}, "stampel-attr: sync --watch: 'gone' is not a folder\n"},
-        {{"sync", "--watch", "-n", "lib"}, "--dry-run excludes --watch\n"},
+        {{"sync", "--watch", "-n", "lib"}, "stampel-attr: sync: -n and --watch cannot be used together\n"},
     };
     for (const auto& each : cases) {
         ToolResult result = attr(each.args);
