@@ -8,10 +8,18 @@
 //                 dropped from the page cache before each run, as in a
 //                 library larger than memory; its metadata stays cached).
 // The two sides of each case alternate, and the best of each is shown.
+// With --watch: `sync --watch` left running on a synced tree, each of
+// CHANGES edits in place (a new title tag) timed from its close to its
+// title in the attributes, one after the other, the watch's resident size
+// after the set-up and after each half of the changes, and its CPU time
+// over QUIET_SECONDS with nothing changing.
 //
 //   sync_bench [FILES [RUNS [FRAMES]]]   (default 10000 files, best of 3,
 //                                        songs of 20 MPEG frames)
+//   sync_bench --watch [FILES [CHANGES [QUIET_SECONDS]]]
+//                                        (default 10000, 2000, 60 s)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -21,10 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "testing/id3_builders.h"
+#include "testing/mpeg_frames.h"
 #include "testing/run_tool.h"
 #include "testing/song_tree.h"
 #include "testing/temp_dir.h"
@@ -143,10 +156,120 @@ private:
     std::vector<std::string> fPaths;
 };
 
+// A field of /proc/PID/status (in KiB) of process `pid`.
+long residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+// The user and system time process `pid` has taken, in seconds.
+double cpuSecondsOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which ends with the last ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; index++) {
+        if (index == 14 || index == 15)
+            ticks += std::atof(field.c_str());
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool titleIs(const std::string& path, const std::string& title)
+{
+    char value[256];
+    ssize_t size = getxattr(path.c_str(), "user.haiku.Audio:Title", value, sizeof(value));
+    return size == static_cast<ssize_t>(title.size() + 5)
+        && memcmp(value + 4, title.c_str(), title.size() + 1) == 0;
+}
+
+class WatchBench {
+public:
+    WatchBench(int files, int changes, int quietSeconds)
+        : fChanges(changes), fQuietSeconds(quietSeconds), fDir("sync-watch-bench"),
+          fPaths(buildSongTree(fDir.file("tree"), files))
+    {
+    }
+
+    void Report()
+    {
+        ToolResult first = runTool(STAMPEL_ATTR_BINARY, {"sync", "tree"}, fDir.path(),
+                                   {{"XDG_DATA_HOME", fDir.file("data")}});
+        printf("%zu files, synced once: %s", fPaths.size(), first.err.c_str());
+        clock_type::time_point start = clock_type::now();
+        RunningTool watch(STAMPEL_ATTR_BINARY, {"sync", "--watch", "tree"}, fDir.path(),
+                          {{"XDG_DATA_HOME", fDir.file("data")}});
+        while (watch.Err().find("sync: ") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        printf("  watch set up and first pass: %.2f s, resident %ld KiB\n",
+               std::chrono::duration<double>(clock_type::now() - start).count(),
+               residentKiB(watch.Pid()));
+
+        std::vector<double> latencies;
+        for (int change = 0; change < fChanges; change++) {
+            latencies.push_back(Change(change));
+            if (change + 1 == fChanges / 2 || change + 1 == fChanges)
+                printf("  after %d changes: resident %ld KiB\n", change + 1,
+                       residentKiB(watch.Pid()));
+        }
+        std::sort(latencies.begin(), latencies.end());
+        printf("  close to attribute, %d edits one after another: median %.1f ms, "
+               "worst %.1f ms\n", fChanges, latencies[latencies.size() / 2], latencies.back());
+
+        double before = cpuSecondsOf(watch.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(fQuietSeconds));
+        double used = cpuSecondsOf(watch.Pid()) - before;
+        printf("  CPU over %d quiet seconds: %.2f s (%.3f %%)\n", fQuietSeconds, used,
+               100.0 * used / fQuietSeconds);
+        watch.Signal(SIGTERM);
+        watch.Wait();
+    }
+
+private:
+    // Edits a song in place with a new title; returns the milliseconds
+    // from its close to the title in its attributes.
+    double Change(int change)
+    {
+        const std::string& path = fPaths[(static_cast<size_t>(change) * 7919) % fPaths.size()];
+        std::string title = "Change " + std::to_string(change);
+        writeFile(path, id3v2Tag(3, id3v2Frame(3, "TIT2", textBody(title)))
+                            + mpegFrames(FrameSpec{}, 20));
+        clock_type::time_point closed = clock_type::now();
+        while (!titleIs(path, title))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return std::chrono::duration<double, std::milli>(clock_type::now() - closed).count();
+    }
+
+    int fChanges;
+    int fQuietSeconds;
+    TempDir fDir;
+    std::vector<std::string> fPaths;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && strcmp(argv[1], "--watch") == 0) {
+        int files = argc > 2 ? atoi(argv[2]) : 10000;
+        int changes = argc > 3 ? atoi(argv[3]) : 2000;
+        int quiet = argc > 4 ? atoi(argv[4]) : 60;
+        if (files <= 0 || changes <= 0 || quiet <= 0) {
+            fprintf(stderr, "usage: sync_bench --watch [FILES [CHANGES [QUIET_SECONDS]]]\n");
+            return 2;
+        }
+        WatchBench(files, changes, quiet).Report();
+        return 0;
+    }
     int files = argc > 1 ? atoi(argv[1]) : 10000;
     int runs = argc > 2 ? atoi(argv[2]) : 3;
     int frames = argc > 3 ? atoi(argv[3]) : 20;
