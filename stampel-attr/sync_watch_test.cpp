@@ -244,3 +244,29 @@ TEST_F(SyncWatchTest, WhatCannotBeWatchedIsAUsageErrorAndNothingIsDone)
         EXPECT_EQ(Attribute("lib/song.mp3", "BEOS:TYPE"), std::nullopt);
     }
 }
+
+TEST_F(SyncWatchTest, AFileThatFailsIsNamedAndTheWatchGoesOn)
+{
+    makeDirectories(fDir.file("lib"));
+    StartWatch();
+    // A folder moves in with a file that refuses its attributes.
+    makeDirectories(fDir.file("incoming"));
+    addFile("incoming/locked.mp3", song("Locked"));
+    addFile("incoming/open.mp3", song("Open"));
+    setStoredType(fDir.file("incoming/locked.mp3"));
+    ASSERT_TRUE(makeUnchangeable(fDir.file("incoming/locked.mp3")));
+    std::filesystem::rename(fDir.file("incoming"), fDir.file("lib/incoming"));
+    ExpectBecomes("lib/incoming/open.mp3", "Audio:Title", stringValue("Open"));
+    EXPECT_TRUE(eventually([this] {
+        return fWatch->Err().find("stampel-attr: could not write the attributes of "
+                                  "'lib/incoming/locked.mp3': ") != std::string::npos;
+    })) << fWatch->Err();
+
+    addFile("lib/later.mp3", song("Later"));
+    ExpectBecomes("lib/later.mp3", "Audio:Title", stringValue("Later"));
+    fWatch->Signal(SIGTERM);
+    fWatch->Wait();
+    EXPECT_TRUE(fWatch->Err().ends_with(
+        "sync: 3 files seen, 2 typed, 2 tagged, 0 updated, 0 unchanged, 0 kept as set by hand, "
+        "0 not audio, 1 failed\n")) << fWatch->Err();
+}
