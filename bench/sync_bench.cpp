@@ -225,6 +225,9 @@ public:
         printf("  close to attribute, %d edits one after another: median %.1f ms, "
                "worst %.1f ms\n", fChanges, latencies[latencies.size() / 2], latencies.back());
 
+        // The last change's index write ends after its attributes are
+        // there: the quiet stretch starts once it surely has.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         double before = cpuSecondsOf(watch.Pid());
         std::this_thread::sleep_for(std::chrono::seconds(fQuietSeconds));
         double used = cpuSecondsOf(watch.Pid()) - before;
