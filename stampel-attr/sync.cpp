@@ -514,7 +514,8 @@ std::string commonFolder(const std::vector<std::string>& paths)
         bool whole = (same == common.size() && (same == path.size() || path[same] == '/'))
             || (same == path.size() && common[same] == '/');
         if (!whole) {
-            size_t slash = common.rfind('/', same);
+            // The last '/' where both still agree ends a whole component.
+            size_t slash = same == 0 ? std::string::npos : common.rfind('/', same - 1);
             same = slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash);
         }
         common.resize(same);
