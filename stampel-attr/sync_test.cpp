@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/support/constants.h"
-#include "stampel-attr/tool_fixture.h"
+#include "stampel-attr/sync_fixture.h"
 #include "testing/folder_swap.h"
 #include "testing/format_audio.h"
 #include "testing/id3_builders.h"
@@ -58,27 +58,8 @@ void touchLater(const std::string& path, int seconds)
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-// Every attribute below `root`, the content's stamp in each record blanked:
-// two copies of one tree were written at other times.
-std::map<std::string, std::string> attributesWithoutStamps(const std::string& root)
-{
-    std::map<std::string, std::string> attributes = treeAttributes(root);
-    for (auto& [name, value] : attributes) {
-        if (name.ends_with("\tuser.haiku.stampel:written") && value.size() >= 24)
-            value.replace(8, 16, 16, '\0');
-    }
-    return attributes;
-}
-
-class SyncTest : public StampelAttrTest {
+class SyncTest : public SyncFixture {
 protected:
-    std::string Store() const { return fDir.file(".data/stampel/index.sqlite"); }
-
-    std::optional<std::string> Attribute(const std::string& file, const std::string& name)
-    {
-        return rawGetXattr(fDir.file(file), "user.haiku." + name);
-    }
-
     void SetByHand(const std::string& file, const std::string& name, const std::string& value)
     {
         ASSERT_EQ(attr({"set", name, value, file}).status, 0);

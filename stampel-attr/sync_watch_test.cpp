@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stampel-attr/tool_fixture.h"
+#include "stampel-attr/sync_fixture.h"
 #include "testing/id3_builders.h"
 #include "testing/indexed_values.h"
 #include "testing/mpeg_frames.h"
@@ -50,18 +50,6 @@ bool eventually(const std::function<bool()>& done)
     return done();
 }
 
-// Every attribute below `root`, the content's stamp in each record blanked:
-// two copies of one file were written at other times.
-std::map<std::string, std::string> attributesWithoutStamps(const std::string& root)
-{
-    std::map<std::string, std::string> attributes = treeAttributes(root);
-    for (auto& [name, value] : attributes) {
-        if (name.ends_with("\tuser.haiku.stampel:written") && value.size() >= 24)
-            value.replace(8, 16, 16, '\0');
-    }
-    return attributes;
-}
-
 size_t countOf(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -70,15 +58,8 @@ size_t countOf(const std::string& text, const std::string& part)
     return count;
 }
 
-class SyncWatchTest : public StampelAttrTest {
+class SyncWatchTest : public SyncFixture {
 protected:
-    std::string Store() const { return fDir.file(".data/stampel/index.sqlite"); }
-
-    std::optional<std::string> Attribute(const std::string& file, const std::string& name)
-    {
-        return rawGetXattr(fDir.file(file), "user.haiku." + name);
-    }
-
     // Starts the watch of `lib` and waits for its first pass to end.
     void StartWatch()
     {

@@ -209,17 +209,44 @@ IndexStore* processIndexStore(status_t* status)
     return isReadable(process) ? &process.store : nullptr;
 }
 
+namespace {
+
+// The volume of a device and this process's store, for a call about the
+// volume's records; `process` is null when the call has nothing to do
+// (no store yet: `status` is B_OK) or cannot (no such volume, a store that
+// failed to open: `status` says why).
+struct volume_store {
+    const volume_key* volume = nullptr;
+    process_store* process = nullptr;
+    status_t status = B_OK;
+};
+
+volume_store openVolumeStore(int32_t device)
+{
+    volume_store found;
+    found.volume = volumeForDevice(device);
+    if (found.volume == nullptr) {
+        found.status = statusFromErrno(ENODEV);
+        return found;
+    }
+    process_store& process = openProcessStore();
+    if (process.state == store_state::failed)
+        found.status = process.failure;
+    else if (process.state != store_state::absent)
+        found.process = &process;
+    return found;
+}
+
+}  // namespace
+
 status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
 {
     indices->clear();
-    const volume_key* volume = volumeForDevice(device);
-    if (volume == nullptr)
-        return statusFromErrno(ENODEV);
-    process_store& process = openProcessStore();
-    if (process.state == store_state::absent)
-        return B_OK;
-    if (process.state == store_state::failed)
-        return process.failure;
+    volume_store at = openVolumeStore(device);
+    if (at.process == nullptr)
+        return at.status;
+    const volume_key* volume = at.volume;
+    process_store& process = *at.process;
     std::vector<uint64_t> gone;
     status_t status = goneFiles(&process.store, *volume, &gone);
     // Forgotten as a query forgets them; a store that may only be read
@@ -246,14 +273,11 @@ bool isBelow(const std::string& path, const std::string& folder)
 status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
                               const std::unordered_set<uint64_t>& present)
 {
-    const volume_key* volume = volumeForDevice(device);
-    if (volume == nullptr)
-        return statusFromErrno(ENODEV);
-    process_store& process = openProcessStore();
-    if (process.state == store_state::absent)
-        return B_OK;
-    if (process.state == store_state::failed)
-        return process.failure;
+    volume_store at = openVolumeStore(device);
+    if (at.process == nullptr)
+        return at.status;
+    const volume_key* volume = at.volume;
+    process_store& process = *at.process;
     std::vector<indexed_file> files;
     status_t status = process.store.ListFiles(*volume, &files);
     if (status != B_OK)
