@@ -8,8 +8,6 @@
 // since be decided from its attributes alone, without a byte of audio.
 #include "stampel-attr/sync.h"
 
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -405,19 +403,14 @@ void count(sync_counts* counts, const file_sync& file)
 // "..". Empty when the folder cannot be resolved.
 std::string canonicalPlace(const std::string& path)
 {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
+    std::string trimmed = withoutTrailingSlashes(path);
     size_t slash = trimmed.rfind('/');
     std::string folder = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
     std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-    char resolved[PATH_MAX];
     if (leaf.empty() || leaf == "." || leaf == "..")
-        return realpath(trimmed.c_str(), resolved) != nullptr ? resolved : "";
-    if (realpath(folder.c_str(), resolved) == nullptr)
-        return "";
-    std::string place = resolved;
-    return (place == "/" ? place : place + "/") + leaf;
+        return canonicalPath(trimmed);
+    std::string place = canonicalPath(folder);
+    return place.empty() ? place : joinPath(place, leaf);
 }
 
 // The volume of what `path` names, a link's being its folder's; the

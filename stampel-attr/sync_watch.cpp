@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/index/fs_index.h"
+#include "platform/support/path.h"
 #include "stampel-attr/commands.h"
 #include "stampel-attr/entry_lookup.h"
 #include "stampel-attr/index_finish.h"
@@ -22,20 +23,6 @@
 #include "tool/tree_watch.h"
 
 namespace {
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-bool isAtOrUnder(const std::string& path, const std::string& folder)
-{
-    if (path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
-}
 
 class SyncWatch {
 public:
@@ -124,7 +111,7 @@ bool SyncWatch::WatchRoots(int* status)
 const std::string* SyncWatch::RootOf(const std::string& path) const
 {
     for (const std::string& root : fRoots) {
-        if (isAtOrUnder(path, root))
+        if (isAtOrBelow(path, root))
             return &root;
     }
     return nullptr;
@@ -139,7 +126,7 @@ void SyncWatch::SyncChanged(const watch_batch& batch)
         const std::string* root = RootOf(path);
         bool rescanned = false;
         for (const std::string& whole : batch.rescan)
-            rescanned = rescanned || isAtOrUnder(path, whole);
+            rescanned = rescanned || isAtOrBelow(path, whole);
         if (root != nullptr && !rescanned)
             byRoot[root].push_back(path);
     }

@@ -19,6 +19,7 @@
 #include "platform/storage/descriptors.h"
 #include "platform/storage/entry.h"
 #include "platform/storage/tree_walk.h"
+#include "platform/support/path.h"
 #include "tool/inotify_events.h"
 #include "tool/stop_signals.h"
 
@@ -106,13 +107,6 @@ bool isUnder(const std::string& path, const std::string& folder)
 {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
         && path[folder.size()] == '/';
-}
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 // Erases `path` and every path under it from `paths`.

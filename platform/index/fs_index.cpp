@@ -10,6 +10,7 @@
 #include "platform/index/volume.h"
 #include "platform/sqlite/data_home.h"
 #include "platform/storage/attribute_hooks.h"
+#include "platform/support/path.h"
 
 namespace {
 
@@ -257,19 +258,6 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
     return status == B_OK ? process.store.ListIndices(*volume, gone, indices) : status;
 }
 
-namespace {
-
-// A path is below `folder` when it is the folder or continues it after a
-// '/': "/music2" is not below "/music".
-bool isBelow(const std::string& path, const std::string& folder)
-{
-    if (path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
-}
-
-}  // namespace
-
 status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
                               const std::unordered_set<uint64_t>& present)
 {
@@ -284,7 +272,7 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
         return status;
     std::vector<uint64_t> gone;
     for (const indexed_file& file : files) {
-        if (isBelow(file.path, folder) && present.count(file.inode) == 0
+        if (isAtOrBelow(file.path, folder) && present.count(file.inode) == 0
             && lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
             gone.push_back(file.inode);
     }

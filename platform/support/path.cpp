@@ -46,6 +46,21 @@ std::string joinPath(std::string_view folder, std::string_view name)
     return path;
 }
 
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool isAtOrBelow(std::string_view path, std::string_view folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || (!folder.empty() && folder.back() == '/')
+        || path[folder.size()] == '/';
+}
+
 std::string canonicalPath(const std::string& path)
 {
     char* resolved = realpath(path.c_str(), nullptr);

@@ -17,6 +17,14 @@ std::string leafName(std::string_view path);
 // added after a folder that ends in one ("/" gives "/name").
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// `path` without its trailing slashes; "/" stays "/".
+std::string withoutTrailingSlashes(std::string path);
+
+// True when `path` is `folder` or lies below it, continuing it after a '/'
+// ("/music2" is not below "/music"); a folder that ends in '/' holds every
+// path that begins with it.
+bool isAtOrBelow(std::string_view path, std::string_view folder);
+
 // The absolute path of `path` with every link, "." and ".." resolved, or
 // empty when it cannot be resolved (errno tells why).
 std::string canonicalPath(const std::string& path);
