@@ -191,7 +191,8 @@ std::vector<std::string> textFrameValues(const TagLib::ID3v2::Tag& tag, const ch
     return frame == nullptr ? std::vector<std::string>() : utf8Values(frame->fieldList());
 }
 
-// The first comment without a description, else the first comment.
+// The text of the first comment without a description, else of the
+// first comment.
 std::string commentOf(const TagLib::ID3v2::Tag& tag)
 {
     auto frames = tag.frameListMap().find("COMM");
@@ -209,7 +210,7 @@ std::string commentOf(const TagLib::ID3v2::Tag& tag)
             break;
         }
     }
-    return chosen == nullptr ? std::string() : recordText({utf8Of(chosen->text())});
+    return chosen == nullptr ? std::string() : utf8Of(chosen->text());
 }
 
 // An ASF attribute as text: numbers in decimal, bytes and GUIDs as none.
@@ -289,18 +290,31 @@ int32_t trackOf(const std::string& text)
     return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
-tag_values id3v2Values(const TagLib::ID3v2::Tag& tag)
+tag_values id3v2ValuesOf(const id3v2_texts& texts, unsigned int version)
 {
     tag_values values;
-    values.title = recordText(textFrameValues(tag, "TIT2"));
-    values.artist = recordText(textFrameValues(tag, "TPE1"));
-    values.album = recordText(textFrameValues(tag, "TALB"));
-    values.comment = commentOf(tag);
-    values.genre = genreText(textFrameValues(tag, "TCON"));
-    values.year = yearOf(firstOf(textFrameValues(tag, "TDRC")));
-    values.track = trackOf(firstOf(textFrameValues(tag, "TRCK")));
-    noteID3v2Sources(values, tag.header()->majorVersion());
+    values.title = recordText(texts.title);
+    values.artist = recordText(texts.artist);
+    values.album = recordText(texts.album);
+    values.comment = recordText({texts.comment});
+    values.genre = genreText(texts.genre);
+    values.year = yearOf(firstOf(texts.date));
+    values.track = trackOf(firstOf(texts.track));
+    noteID3v2Sources(values, version);
     return values;
+}
+
+tag_values id3v2Values(const TagLib::ID3v2::Tag& tag)
+{
+    id3v2_texts texts;
+    texts.title = textFrameValues(tag, "TIT2");
+    texts.artist = textFrameValues(tag, "TPE1");
+    texts.album = textFrameValues(tag, "TALB");
+    texts.genre = textFrameValues(tag, "TCON");
+    texts.date = textFrameValues(tag, "TDRC");
+    texts.track = textFrameValues(tag, "TRCK");
+    texts.comment = commentOf(tag);
+    return id3v2ValuesOf(texts, tag.header()->majorVersion());
 }
 
 // Only text items count: a binary item of the same key holds no text.

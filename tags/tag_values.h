@@ -65,6 +65,24 @@ int32_t yearOf(const std::string& text);
 // range, else 0.
 int32_t trackOf(const std::string& text);
 
+// The texts of an ID3v2 tag that its values come from, as TagLib gives
+// them (genre references resolved, ID3v2.3 TYER as TDRC): the values of
+// the first TIT2, TPE1, TALB, TCON, TDRC and TRCK frame, and the text of
+// the comment, the first without a description, else the first.
+struct id3v2_texts {
+    std::vector<std::string> title;
+    std::vector<std::string> artist;
+    std::vector<std::string> album;
+    std::vector<std::string> genre;
+    std::vector<std::string> date;
+    std::vector<std::string> track;
+    std::string comment;
+};
+
+// The values of an ID3v2 tag of major version `version` whose frames hold
+// `texts`, each present field with its source.
+tag_values id3v2ValuesOf(const id3v2_texts& texts, unsigned int version);
+
 // What each kind of tag gives, by its own keys: ID3v2 frames (TagLib's
 // ID3v2.4 ids, which it gives the frames of 2.2 and 2.3 too), APEv2 items,
 // the ID3v1 fields, Xiph comments, MP4 atoms, ASF attributes and RIFF INFO

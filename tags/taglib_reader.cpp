@@ -7,6 +7,7 @@
 // not start with one.
 #include "tags/taglib_reader.h"
 
+#include <optional>
 #include <vector>
 
 #include <taglib/apefooter.h>
@@ -17,6 +18,7 @@
 #include <taglib/id3v2tag.h>
 
 #include "tags/id3v1.h"
+#include "tags/plain_id3v2.h"
 #include "tags/tag_limits.h"
 #include "tags/tag_values.h"
 #include "tags/unused_tag_bytes.h"
@@ -51,9 +53,10 @@ long firstFrameOffset(TagStream& stream, const TagLib::ID3v2::Header& header)
 }
 
 // Reads the ID3v2 tag at the start of `stream`, if there is one, into
-// `values`, with `unused` left unread. The tag's bytes are read once and
-// TagLib parses them from memory: it would read them a second time, and
-// look behind the tag for another one, which nothing here takes from.
+// `values`, with `unused` left unread. The tag's bytes are read once; a
+// plain tag is read without TagLib (plain_id3v2.h), any other TagLib
+// parses from memory: it would read them a second time, and look behind
+// the tag for another one, which nothing here takes from.
 // False when one is there that TagLib took nothing from: a header cut
 // short, a size that is not synchsafe, or no frame although the tag does
 // not begin with padding (or the file ends where it begins), or one beyond
@@ -73,6 +76,12 @@ bool readID3v2(TagStream& stream, const std::vector<byte_range>& unused, tag_val
     stream.setUnread({});
     if (header.tagSize() != 0 && exceedsFrameLimits(header, tagBytes.mid(kTagHeaderSize)))
         return false;
+    std::optional<tag_values> plain =
+        plainID3v2Values(reinterpret_cast<const uint8_t*>(tagBytes.data()), tagBytes.size());
+    if (plain) {
+        values = *plain;
+        return true;
+    }
     TagStream tagStream(memorySource(reinterpret_cast<const uint8_t*>(tagBytes.data()), tagBytes.size()));
     StreamFile tagFile(&tagStream);
     TagLib::ID3v2::Tag tag(&tagFile, 0);
