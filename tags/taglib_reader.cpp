@@ -18,6 +18,7 @@
 #include <taglib/id3v2tag.h>
 
 #include "tags/id3v1.h"
+#include "tags/id3v2.h"
 #include "tags/plain_id3v2.h"
 #include "tags/tag_limits.h"
 #include "tags/tag_values.h"
@@ -134,6 +135,26 @@ bool readAPE(StreamFile& file, TagStream& stream, bool id3v1, tag_values& values
     return !tag.itemListMap().isEmpty() || tag.footer()->itemCount() == 0;
 }
 
+// The bytes of the first frames that the stream analysis reads behind
+// the tag.
+constexpr size_t kFirstFrameBytes = 4096;
+
+// Reads a small ID3v2 tag at the start of `file` (whose bytes `source`
+// gives, its header kept) together with the first frames behind it, which
+// the stream analysis reads next: the file keeps them, so that one read
+// serves both. A large tag is read as unusedID3v2Bytes leaves it.
+void readTagWithFirstFrames(const BFile& file, const byte_source& source)
+{
+    uint8_t start[kID3v2HeaderSize];
+    id3v2_header header;
+    if (source.readAt(0, start, sizeof(start)) != static_cast<ssize_t>(sizeof(start))
+        || !parseID3v2Header(start, sizeof(start), header)
+        || decodeTagSize(header) >= kSkipWorthyTagSize)
+        return;
+    std::vector<char> bytes(kID3v2HeaderSize + decodeTagSize(header) + kFirstFrameBytes);
+    file.ReadAt(0, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
@@ -169,5 +190,7 @@ bool retrieveAllTags(const BFile& file, audio_attrs& attrs, const retrieval_opti
     // With -2 the ID3v2 tag is not parsed: its frames need no walk.
     std::vector<byte_range> unused = options.noID3v2 ? std::vector<byte_range>()
                                                      : unusedID3v2Bytes(source);
+    if (unused.empty())
+        readTagWithFirstFrames(file, source);
     return readAllTags(stream, unused, attrs, options, sources);
 }
