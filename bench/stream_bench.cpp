@@ -13,9 +13,11 @@
 // On the small files too, --all-tags -f -r against -f -r.
 //
 //   stream_bench [--small | --all-tags]   (--small: the small files' figures
-//   alone; --all-tags: --all-tags against the classic run alone)
+//   alone; --all-tags: --all-tags against the classic run alone, on the
+//   small files and on the tests' library)
 //   stream_bench --small-tree DIR   (writes the small files' tree into DIR
 //                                    and stops, for a profiler)
+//   stream_bench --library-tree DIR (the same for the tests' library)
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +45,7 @@
 #include "testing/strace_reads.h"
 #include "testing/stream_fixtures.h"
 #include "testing/temp_dir.h"
+#include "testing/test_library.h"
 
 namespace {
 
@@ -718,13 +721,80 @@ void makeSmallTree(const std::string& tree)
            kSmallFiles, songs[0].size(), songs[1].size());
 }
 
-// --all-tags against the classic run on the small files.
+// The regular files below `root`, links not followed.
+std::vector<std::string> regularFilesBelow(const std::string& root)
+{
+    std::vector<std::string> files;
+    std::vector<std::string> folders = {root};
+    while (!folders.empty()) {
+        std::string folder = folders.back();
+        folders.pop_back();
+        DIR* stream = opendir(folder.c_str());
+        if (stream == nullptr)
+            continue;
+        while (const dirent* member = readdir(stream)) {
+            std::string name = member->d_name;
+            struct stat info;
+            if (name == "." || name == ".." || lstat((folder + "/" + name).c_str(), &info) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode))
+                folders.push_back(folder + "/" + name);
+            else if (S_ISREG(info.st_mode))
+                files.push_back(folder + "/" + name);
+        }
+        closedir(stream);
+    }
+    return files;
+}
+
+// The seconds that the two system calls of the record of what --all-tags
+// wrote take on each of `files` (asking for the record, then writing it),
+// as the tool makes them on the open file: the best of kRuns passes.
+double recordSystemCallSeconds(const std::vector<std::string>& files)
+{
+    const char* name = "user.haiku.stampel:written";
+    double best = 1e9;
+    for (int run = 0; run < kRuns; run++) {
+        double total = 0;
+        for (const std::string& path : files) {
+            int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            char record[512];
+            Clock::time_point start = Clock::now();
+            ssize_t size = fgetxattr(fd, name, record, sizeof(record));
+            if (size > 0)
+                fsetxattr(fd, name, record, static_cast<size_t>(size), 0);
+            total += secondsSince(start);
+            close(fd);
+        }
+        best = std::min(best, total);
+    }
+    return best;
+}
+
+// --all-tags against the classic run on the small files and on the tests'
+// library (every tag kind and format, hostile files, fuzz seeds), with what
+// the record of what --all-tags wrote, one attribute more than the classic
+// run writes, costs of it.
 void reportAllTagsOnly()
 {
     TempDir dir("bench-small");
     std::string tree = dir.file("tree");
     makeSmallTree(tree);
-    reportAllTagsCost(tree, kSmallFiles, {{"XDG_DATA_HOME", dir.file("plain-home")}});
+    environment_list noStore = {{"XDG_DATA_HOME", dir.file("plain-home")}};
+    reportAllTagsCost(tree, kSmallFiles, noStore);
+    std::vector<std::string> songs = regularFilesBelow(tree);
+    printf("  of which the record's two system calls %5.1f us/file\n",
+           recordSystemCallSeconds(songs) / static_cast<double>(songs.size()) * 1e6);
+    std::string library = dir.file("library");
+    makeTestLibrary(library, dir.file("scratch"), true);
+    std::vector<std::string> files = regularFilesBelow(library);
+    printf("the tests' library (%zu files: every tag kind and format, hostile files):\n",
+           files.size());
+    reportAllTagsCost(library, static_cast<int>(files.size()), noStore);
+    printf("  of which the record's two system calls %5.1f us/file\n",
+           recordSystemCallSeconds(files) / static_cast<double>(files.size()) * 1e6);
 }
 
 void reportSmallFiles()
@@ -790,6 +860,12 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--small-tree") {
         const std::string songs[] = {smallSong(1024), smallSong(4096)};
         writeSmallTree(argv[2], songs);
+        return 0;
+    }
+    // The tests' library alone, left in place for a profiler.
+    if (argc == 3 && std::string(argv[1]) == "--library-tree") {
+        TempDir scratch("bench-library");
+        makeTestLibrary(argv[2], scratch.file("scratch"), true);
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--all-tags") {
