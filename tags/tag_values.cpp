@@ -335,19 +335,32 @@ tag_values apeValues(const TagLib::APE::Tag& tag)
     });
 }
 
-tag_values id3v1Values(const TagLib::ID3v1::Tag& tag)
+tag_values id3v1ValuesOf(const id3v1_fields& fields)
 {
     tag_values values;
-    values.title = recordText({utf8Of(tag.title())});
-    values.artist = recordText({utf8Of(tag.artist())});
-    values.album = recordText({utf8Of(tag.album())});
-    values.comment = recordText({utf8Of(tag.comment())});
-    values.genre = genreNameOf(tag.genreNumber());
-    // TagLib reads the year field as a signed number and hands it on unsigned.
-    values.year = static_cast<int32_t>(tag.year());
-    values.track = static_cast<int32_t>(tag.track());
+    values.title = recordText({fields.title});
+    values.artist = recordText({fields.artist});
+    values.album = recordText({fields.album});
+    values.comment = recordText({fields.comment});
+    values.genre = genreNameOf(fields.genre);
+    values.year = fields.year;
+    values.track = fields.track;
     noteID3v1Sources(values);
     return values;
+}
+
+tag_values id3v1Values(const TagLib::ID3v1::Tag& tag)
+{
+    id3v1_fields fields;
+    fields.title = utf8Of(tag.title());
+    fields.artist = utf8Of(tag.artist());
+    fields.album = utf8Of(tag.album());
+    fields.comment = utf8Of(tag.comment());
+    fields.genre = tag.genreNumber();
+    // TagLib reads the year field as a signed number and hands it on unsigned.
+    fields.year = static_cast<int32_t>(tag.year());
+    fields.track = static_cast<int32_t>(tag.track());
+    return id3v1ValuesOf(fields);
 }
 
 // TagLib gives the field names in upper case. DESCRIPTION is the comment

@@ -83,6 +83,23 @@ struct id3v2_texts {
 // `texts`, each present field with its source.
 tag_values id3v2ValuesOf(const id3v2_texts& texts, unsigned int version);
 
+// The fields of an ID3v1 trailer as TagLib gives them: the texts, the
+// year as the number its text begins with, the track (0 without one) and
+// the genre number.
+struct id3v1_fields {
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string comment;
+    int32_t year = 0;
+    int32_t track = 0;
+    unsigned int genre = 255;
+};
+
+// The values of an ID3v1 trailer whose fields are `fields`, each present
+// field with its source.
+tag_values id3v1ValuesOf(const id3v1_fields& fields);
+
 // What each kind of tag gives, by its own keys: ID3v2 frames (TagLib's
 // ID3v2.4 ids, which it gives the frames of 2.2 and 2.3 too), APEv2 items,
 // the ID3v1 fields, Xiph comments, MP4 atoms, ASF attributes and RIFF INFO

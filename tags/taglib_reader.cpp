@@ -19,6 +19,7 @@
 
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/plain_id3v1.h"
 #include "tags/plain_id3v2.h"
 #include "tags/tag_limits.h"
 #include "tags/tag_values.h"
@@ -118,6 +119,20 @@ bool isAPEParsableByTagLib(TagStream& stream, long footer)
     return countAPEParts(apeFooter, items) <= kMaxTagParts;
 }
 
+// The values of the ID3v1 trailer that ends `stream`, read without
+// TagLib where plain_id3v1.h can.
+tag_values id3v1TrailerValues(StreamFile& file, TagStream& stream)
+{
+    TagLib::ByteVector trailer = bytesAt(stream, -kTrailerSize, TagLib::IOStream::End, kTrailerSize);
+    std::optional<tag_values> plain = trailer.size() == kTrailerSize
+        ? plainID3v1Values(reinterpret_cast<const uint8_t*>(trailer.data()))
+        : std::nullopt;
+    if (plain)
+        return *plain;
+    TagLib::ID3v1::Tag tag(&file, stream.length() - kTrailerSize);
+    return id3v1Values(tag);
+}
+
 // Reads the APEv2 tag whose footer ends the stream or stands in front of
 // the ID3v1 trailer, if there is one, into `values`. False when one is
 // there whose items TagLib could not read, or is not given for their
@@ -167,10 +182,8 @@ bool readAllTags(TagStream& stream, const std::vector<byte_range>& unusedID3v2,
     bool readable = options.noID3v2 || readID3v2(stream, unusedID3v2, id3v2);
     bool trailer = hasID3v1(stream);
     readable = readAPE(file, stream, trailer, ape) && readable;
-    if (trailer) {
-        TagLib::ID3v1::Tag tag(&file, stream.length() - kTrailerSize);
-        id3v1 = id3v1Values(tag);
-    }
+    if (trailer)
+        id3v1 = id3v1TrailerValues(file, stream);
 
     tag_values values = id3v2;
     takeMissing(values, ape);
