@@ -7,6 +7,7 @@
 // not start with one.
 #include "tags/taglib_reader.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -166,8 +167,8 @@ void readTagWithFirstFrames(const BFile& file, const byte_source& source)
         || !parseID3v2Header(start, sizeof(start), header)
         || decodeTagSize(header) >= kSkipWorthyTagSize)
         return;
-    std::vector<char> bytes(kID3v2HeaderSize + decodeTagSize(header) + kFirstFrameBytes);
-    file.ReadAt(0, bytes.data(), bytes.size());
+    size_t size = kID3v2HeaderSize + decodeTagSize(header) + kFirstFrameBytes;
+    file.ReadAt(0, std::make_unique_for_overwrite<char[]>(size).get(), size);
 }
 
 }  // namespace
