@@ -98,6 +98,8 @@ TEST(PlainID3v2, TextConversionsAreTagLibs)
         {"empty frame hides the next", id3v2Tag(3, rawFrame(3, "TALB", std::string("\0", 1)) + frame(3, "TALB", {"Later"})),
          &tag_values::album, ""},
         {"padding ends the frames", id3v2Tag(3, frame(3, "TALB", {"First"}), 200), &tag_values::album, "First"},
+        {"ID3v2.4 synchsafe size above 127", id3v2Tag(4, frame(4, "TALB", {std::string(200, 'a')}) + frame(4, "TPE1", {"B"}), 64),
+         &tag_values::artist, "B"},
         {"TCON reference", id3v2Tag(3, frame(3, "TCON", {"(17)"})), &tag_values::genre, "Rock"},
         {"TCON reference and its name", id3v2Tag(3, frame(3, "TCON", {"(17)Rock"})), &tag_values::genre, "Rock"},
         {"TCON references and a refinement", id3v2Tag(3, frame(3, "TCON", {"(17)(RX)Eurodisco"})),
