@@ -5,7 +5,9 @@
 // bytes) and its data.
 #include "attributes/written_record.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -75,10 +77,21 @@ bool parseEntry(RecordReader& reader, written_entry* entry)
 
 }  // namespace
 
+// The names with their lengths, so that a look-up compares lengths first:
+// the writer asks once for every attribute it writes, and most names
+// differ in length from most others.
+constexpr auto kTaggedNameViews = [] {
+    std::array<std::string_view, kTaggedAttributeCount> views{};
+    for (size_t i = 0; i < kTaggedAttributeCount; i++)
+        views[i] = kTaggedAttributeNames[i];
+    return views;
+}();
+
 size_t taggedAttributeIndex(const char* name)
 {
+    std::string_view wanted(name);
     for (size_t i = 0; i < kTaggedAttributeCount; i++) {
-        if (strcmp(kTaggedAttributeNames[i], name) == 0)
+        if (wanted == kTaggedNameViews[i])
             return i;
     }
     return kTaggedAttributeCount;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attributes/attribute_writer.h"
+#include "attributes/written_record.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ std::vector<written_value> writtenValues(const audio_attrs& attrs, const write_o
                                          const value_sources& sources)
 {
     std::vector<written_value> values;
+    // At most one of each: no growth, which moved every value before.
+    values.reserve(kTaggedAttributeCount);
     char text[64];
     addText(values, "Audio:Artist", attrs.artist, sources.artist);
     addText(values, "Audio:Title", attrs.title, sources.title);

@@ -67,16 +67,18 @@ struct stream_layout {
     bool neverPadded;       // the encoder pads no frame, against the standard
 };
 
-// Bytes read from a file. They are not cleared first: the analysis runs
-// for every file, and clearing and copying buffers cost more than the
-// reads themselves.
+// Bytes read from a file: a view of what the file keeps of its ends where
+// they lie there, which is most reads of most files, else a copy. A copy
+// is not cleared first: the analysis runs for every file, and clearing
+// and copying buffers cost more than the reads themselves.
 struct file_bytes {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[]> copy;
+    const uint8_t* data = nullptr;
     size_t size = 0;    // fewer than asked at the end, or on a read error
 
     std::span<const uint8_t> from(size_t offset) const
     {
-        return {data.get() + std::min(offset, size), size - std::min(offset, size)};
+        return {data + std::min(offset, size), size - std::min(offset, size)};
     }
 };
 
@@ -84,8 +86,18 @@ struct file_bytes {
 file_bytes readBytes(const BFile& file, off_t at, off_t end, size_t count)
 {
     size_t wanted = static_cast<size_t>(std::clamp<off_t>(end - at, 0, static_cast<off_t>(count)));
-    file_bytes bytes{std::unique_ptr<uint8_t[]>(new uint8_t[wanted]), 0};
-    ssize_t read = wanted > 0 ? file.ReadAt(at, bytes.data.get(), wanted) : 0;
+    file_bytes bytes;
+    if (wanted == 0)
+        return bytes;
+    std::span<const uint8_t> kept = file.KeptAt(at, wanted);
+    if (!kept.empty()) {
+        bytes.data = kept.data();
+        bytes.size = kept.size();
+        return bytes;
+    }
+    bytes.copy.reset(new uint8_t[wanted]);
+    bytes.data = bytes.copy.get();
+    ssize_t read = file.ReadAt(at, bytes.copy.get(), wanted);
     bytes.size = read > 0 ? static_cast<size_t>(read) : 0;
     return bytes;
 }
@@ -105,7 +117,7 @@ off_t audioEnd(const BFile& file)
         if (end < tailStart)
             tailStart = end;   // peeled past what was read
         size_t available = static_cast<size_t>(end - tailStart);
-        size_t needed = trailerSearchLength(tail.data.get(), available);
+        size_t needed = trailerSearchLength(tail.data, available);
         if (available < needed && tailStart > 0) {
             off_t wanted = std::max<off_t>(kTailBytes, static_cast<off_t>(needed));
             tailStart = std::max<off_t>(0, end - wanted);
@@ -114,7 +126,7 @@ off_t audioEnd(const BFile& file)
                 return end;
             continue;
         }
-        uint64_t length = trailerLength(tail.data.get(), available);
+        uint64_t length = trailerLength(tail.data, available);
         if (length == 0 || length > static_cast<uint64_t>(end))
             return end;
         end -= static_cast<off_t>(length);
@@ -296,7 +308,7 @@ bool findRunAfterJunk(const BFile& file, const file_bytes& start, stream_layout*
         return true;
     size_t window = kJunkSearchBytes + (kHeadFrames + 1) * static_cast<size_t>(kLongestFrameBytes);
     *more = readBytes(file, layout->begin, layout->end, window);
-    ptrdiff_t found = findFrameRun(more->data.get(), more->size, kJunkSearchBytes, kHeadFrames,
+    ptrdiff_t found = findFrameRun(more->data, more->size, kJunkSearchBytes, kHeadFrames,
                                    false, nullptr, &layout->head);
     if (found < 0)
         return false;
@@ -332,7 +344,7 @@ bool findAudioAfterHeader(std::span<const uint8_t> bytes, stream_layout* layout)
 bool findHead(const BFile& file, stream_layout* layout)
 {
     file_bytes start = readBytes(file, 0, layout->end, kStartBytes);
-    uint64_t tagLength = id3v2TagLength(start.data.get(), start.size);
+    uint64_t tagLength = id3v2TagLength(start.data, start.size);
     layout->begin = static_cast<off_t>(std::min<uint64_t>(tagLength, INT64_MAX));
     file_bytes more;
     std::span<const uint8_t> bytes;
@@ -382,7 +394,7 @@ bool probesAgree(const BFile& file, const stream_layout& layout, probe_result* r
         file_bytes bytes = readBytes(file, at, layout.end, window);
         bool endsStream = at + static_cast<off_t>(bytes.size) == layout.end;
         frame_run run;
-        ptrdiff_t found = findFrameRun(bytes.data.get(), bytes.size, bytes.size, kProbeFrames,
+        ptrdiff_t found = findFrameRun(bytes.data, bytes.size, bytes.size, kProbeFrames,
                                        endsStream, &stream, &run);
         if (found < 0)
             return false;
@@ -408,7 +420,7 @@ bool framesReachEnd(const BFile& file, const stream_layout& layout)
     file_bytes bytes = readBytes(file, at, layout.end, window);
     frame_run run;
     return at + static_cast<off_t>(bytes.size) == layout.end
-           && findRunToEnd(bytes.data.get(), bytes.size, kProbeFrames, stream, &run) >= 0;
+           && findRunToEnd(bytes.data, bytes.size, kProbeFrames, stream, &run) >= 0;
 }
 
 bool locateStream(const BFile& file, stream_layout* layout)

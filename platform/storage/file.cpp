@@ -124,17 +124,25 @@ const char* BFile::KeptBytes(const kept_bytes& kept) const
     return kept.buffer.get() + kKeptTailBytes - kept.size;
 }
 
+// The end that holds the byte at `position`, or null.
+const BFile::kept_bytes* BFile::KeptRunAt(off_t position) const
+{
+    for (const kept_bytes* kept : {&fHead, &fTail}) {
+        if (position >= kept->start && position < kept->End())
+            return kept;
+    }
+    return nullptr;
+}
+
 // Copies what the ends hold from `position` on; returns the count.
 size_t BFile::CopyKept(off_t position, char* out, size_t size) const
 {
-    for (const kept_bytes* kept : {&fHead, &fTail}) {
-        if (position >= kept->start && position < kept->End()) {
-            size_t count = std::min(size, static_cast<size_t>(kept->End() - position));
-            memcpy(out, KeptBytes(*kept) + (position - kept->start), count);
-            return count;
-        }
-    }
-    return 0;
+    const kept_bytes* kept = KeptRunAt(position);
+    if (kept == nullptr)
+        return 0;
+    size_t count = std::min(size, static_cast<size_t>(kept->End() - position));
+    memcpy(out, KeptBytes(*kept) + (position - kept->start), count);
+    return count;
 }
 
 // Grows the head by the `size` bytes from `position` when they start at
@@ -209,6 +217,28 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size) const
             break;
     }
     return static_cast<ssize_t>(done);
+}
+
+std::span<const uint8_t> BFile::KeptAt(off_t position, size_t size) const
+{
+    if (fFd < 0 || position < 0 || position >= fSize)
+        return {};
+    off_t end = position + std::min<off_t>(static_cast<off_t>(size), fSize - position);
+    // ReadAt's walk over the range, keeping what it would keep, up to the
+    // first bytes it would read without keeping them.
+    off_t at = position;
+    while (at < end) {
+        if (const kept_bytes* kept = KeptRunAt(at))
+            at = kept->End();
+        else if (!KeepHeadAt(at, static_cast<size_t>(end - at))
+                 && !KeepTailAt(at, static_cast<size_t>(end - at)))
+            return {};
+    }
+    const kept_bytes* kept = KeptRunAt(position);
+    if (kept == nullptr || end > kept->End())
+        return {};
+    const char* bytes = KeptBytes(*kept) + (position - kept->start);
+    return {reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(end - position)};
 }
 
 ssize_t BFile::Read(void* buffer, size_t size)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/storage/descriptors.h"
@@ -44,6 +45,12 @@ public:
     // for the bytes next to it. No byte is read that was not asked for,
     // and none of the ends twice.
     ssize_t ReadAt(off_t position, void* buffer, size_t size) const;
+    // The bytes ReadAt(position, ..., size) would give, without a copy, when
+    // one of the kept ends holds them all once ReadAt's keeping has run (the
+    // same reads of the file as ReadAt); empty when they lie elsewhere or
+    // across both ends, which ReadAt then reads. The view is valid while
+    // the file is open: the ends only grow, in place.
+    std::span<const uint8_t> KeptAt(off_t position, size_t size) const;
     // Moves the position as lseek does with `seekMode` (SEEK_SET, SEEK_CUR,
     // SEEK_END); returns the new position or an error, which leaves the
     // position where it was.
@@ -71,6 +78,7 @@ private:
     };
 
     size_t CopyKept(off_t position, char* out, size_t size) const;
+    const kept_bytes* KeptRunAt(off_t position) const;
     const char* KeptBytes(const kept_bytes& kept) const;
     bool KeepHeadAt(off_t position, size_t size) const;
     bool KeepTailAt(off_t position, size_t size) const;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -266,4 +267,68 @@ TEST(File, ReadsEndAtTheSizeTheFileWasCheckedWith)
     char buffer[32];
     EXPECT_EQ(file.ReadAt(0, buffer, sizeof(buffer)), 10);
     EXPECT_EQ(file.ReadAt(10, buffer, sizeof(buffer)), 0);
+}
+
+// A view of the ends gives the bytes ReadAt would, with the same reads of
+// the file when it falls back to ReadAt, and stays true while the ends
+// grow; bytes between the ends, or across both, have no view.
+TEST(File, ViewsOfTheEndsGiveTheirBytesWithReadAtsReads)
+{
+    TempDir dir("file-views");
+    const std::string content = randomBytes(3 * BFile::kKeptHeadBytes, 11);
+    const off_t size = static_cast<off_t>(content.size());
+    writeFile(dir.file("f"), content);
+    const std::string small = randomBytes(40000, 12);
+    writeFile(dir.file("small"), small);
+    struct viewed_read {
+        read_request request;
+        bool viewed;
+    };
+    struct view_case {
+        const char* file;
+        std::vector<viewed_read> reads;
+    };
+    const off_t smallSize = static_cast<off_t>(small.size());
+    const view_case cases[] = {
+        {"f", {{{0, 8192}, true}, {{size - 512, 512}, true}, {{0, 4096}, true},
+               {{4208, 4096}, true}, {{size / 2, 1000}, false}, {{size - 128, 200}, true}}},
+        {"f", {{{100, 50}, false}, {{0, 200}, true}, {{size - 1, 10}, true}, {{size, 5}, false}}},
+        {"small", {{{0, 8192}, true}, {{smallSize - 512, 512}, true},
+                   {{8000, 400}, true}, {{0, 40000}, false}}},
+    };
+    for (const view_case& test : cases) {
+        const std::string& bytes = std::string(test.file) == "f" ? content : small;
+        read_counts byReadAt;
+        read_counts byView;
+        std::vector<std::pair<std::span<const uint8_t>, read_request>> views;
+        for (bool throughViews : {false, true}) {
+            BEntry entry(dir.file(test.file).c_str());
+            BFile file;
+            ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+            read_counts before = readsSoFar();
+            for (const viewed_read& read : test.reads) {
+                std::span<const uint8_t> view;
+                if (throughViews) {
+                    view = file.KeptAt(read.request.position, read.request.size);
+                    EXPECT_EQ(!view.empty(), read.viewed) << read.request.position;
+                }
+                if (!view.empty()) {
+                    views.emplace_back(view, read.request);
+                    continue;
+                }
+                std::string buffer(read.request.size, '?');
+                file.ReadAt(read.request.position, buffer.data(), buffer.size());
+            }
+            read_counts after = readsSoFar();
+            (throughViews ? byView : byReadAt) = {after.calls - before.calls,
+                                                 after.bytes - before.bytes};
+            for (const auto& [view, request] : views) {
+                std::string expected = bytes.substr(static_cast<size_t>(request.position),
+                                                    request.size);
+                EXPECT_EQ(std::string(view.begin(), view.end()), expected) << request.position;
+            }
+        }
+        EXPECT_EQ(byView.calls, byReadAt.calls) << test.file;
+        EXPECT_NEAR(byView.bytes, byReadAt.bytes, 4) << test.file;
+    }
 }
