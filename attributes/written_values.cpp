@@ -14,8 +14,7 @@ namespace {
 void addText(std::vector<written_value>& values, const char* name, const char* text,
              const std::string& source)
 {
-    std::vector<uint8_t> data(text, text + strlen(text) + 1);
-    values.push_back({name, B_STRING_TYPE, std::move(data), source});
+    values.push_back({name, B_STRING_TYPE, std::string(text, strlen(text) + 1), source});
 }
 
 void addText(std::vector<written_value>& values, const char* name,
@@ -29,7 +28,7 @@ void addText(std::vector<written_value>& values, const char* name,
 void addInt32(std::vector<written_value>& values, const char* name, int32_t number,
               const std::string& source)
 {
-    std::vector<uint8_t> data(sizeof(number));
+    std::string data(sizeof(number), '\0');
     memcpy(data.data(), &number, sizeof(number));
     values.push_back({name, B_INT32_TYPE, std::move(data), source});
 }

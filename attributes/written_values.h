@@ -14,11 +14,13 @@
 #include "tags/value_sources.h"
 
 // One attribute as writeAudioAttributes writes it, and the source of its
-// value (empty where no source gave it: a year of 0 for unknown).
+// value (empty where no source gave it: a year of 0 for unknown). The
+// bytes are held as typed_value holds them; most values (numbers, short
+// texts) then need no allocation of their own.
 struct written_value {
     std::string name;
     type_code type = 0;
-    std::vector<uint8_t> data;
+    std::string data;
     std::string source;
 };
 
