@@ -433,7 +433,8 @@ void traceReads(const std::string& path, const std::string& options, const TempD
 // attributes the tool left are written again ("write") or the ten
 // attributes are asked for ("ask"), and the file closed. Run as
 // `stream_bench --floor write|ask PLAN TREE`; it prints the seconds it spent
-// loading the plan, which the caller takes off the time of the process.
+// loading and freeing the plan, which the caller takes off the time of the
+// process.
 //
 // The plan is text, one record a line: "F PATH" (a file, relative to the
 // tree), "R OFFSET SIZE" (a read of it), "A NAME HEX" (an attribute to
@@ -449,7 +450,9 @@ struct floor_file {
     std::vector<std::pair<std::string, std::string>> attributes;
 };
 
-using floor_plan = std::unordered_map<std::string, floor_file>;
+// By inode, so that finding a member's part costs the walk no path: a
+// tagger has none to build.
+using floor_plan = std::unordered_map<ino_t, floor_file>;
 
 constexpr const char* kFloorTypeName = "user.haiku.BEOS:TYPE";
 constexpr const char* kAskedAttributes[] = {
@@ -476,7 +479,7 @@ std::string fromHex(const std::string& hex)
     return bytes;
 }
 
-floor_plan loadFloorPlan(const std::string& path)
+floor_plan loadFloorPlan(const std::string& path, const std::string& tree)
 {
     floor_plan plan;
     std::istringstream lines(readFile(path));
@@ -487,7 +490,9 @@ floor_plan loadFloorPlan(const std::string& path)
         std::string kind;
         fields >> kind;
         if (kind == "F") {
-            file = &plan[line.substr(2)];
+            struct stat info;
+            std::string member = tree + "/" + line.substr(2);
+            file = lstat(member.c_str(), &info) == 0 ? &plan[info.st_ino] : nullptr;
         } else if (kind == "R" && file != nullptr) {
             floor_read read{};
             fields >> read.offset >> read.size;
@@ -535,8 +540,7 @@ void floorFile(int folder, const char* name, const struct stat& checked,
     close(fd);
 }
 
-void floorFolder(int folder, const std::string& relative, const floor_plan& plan, bool write,
-                 std::vector<char>* buffer)
+void floorFolder(int folder, const floor_plan& plan, bool write, std::vector<char>* buffer)
 {
     DIR* stream = fdopendir(folder);
     if (stream == nullptr) {
@@ -549,14 +553,13 @@ void floorFolder(int folder, const std::string& relative, const floor_plan& plan
         struct stat checked;
         if (fstatat(folder, member->d_name, &checked, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        std::string path = relative.empty() ? member->d_name : relative + "/" + member->d_name;
         if (S_ISDIR(checked.st_mode)) {
             int below = openat(folder, member->d_name,
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (below >= 0)
-                floorFolder(below, path, plan, write, buffer);
+                floorFolder(below, plan, write, buffer);
         } else if (S_ISREG(checked.st_mode)) {
-            auto file = plan.find(path);
+            auto file = plan.find(checked.st_ino);
             if (file != plan.end())
                 floorFile(folder, member->d_name, checked, file->second, write, buffer);
         }
@@ -567,13 +570,13 @@ void floorFolder(int folder, const std::string& relative, const floor_plan& plan
 int runFloor(const std::string& mode, const std::string& planPath, const std::string& tree)
 {
     Clock::time_point start = Clock::now();
-    auto plan = std::make_unique<floor_plan>(loadFloorPlan(planPath));
+    auto plan = std::make_unique<floor_plan>(loadFloorPlan(planPath, tree));
     double planSeconds = secondsSince(start);
     int root = open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (root < 0)
         return 1;
     std::vector<char> buffer;
-    floorFolder(root, "", *plan, mode == "write", &buffer);
+    floorFolder(root, *plan, mode == "write", &buffer);
     // The plan is the benchmark's, not a tagger's: freeing its some 40,000
     // blocks is taken off as its loading is.
     start = Clock::now();
@@ -633,7 +636,8 @@ std::string selfPath()
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-// Seconds of one run of the floor in `mode`, without its loading of the plan.
+// Seconds of one run of the floor in `mode`, without its loading and
+// freeing of the plan.
 double floorSeconds(const std::string& mode, const std::string& plan, const std::string& tree)
 {
     Clock::time_point start = Clock::now();
