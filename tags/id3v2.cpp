@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "tags/text.h"
@@ -57,7 +58,10 @@ struct frame_span {
 
 enum class frame_found { frame, end, tooLarge };
 
-uint32_t readBigEndian(const uint8_t* bytes, size_t count)
+// The count is a layout's constant, so that the loop unrolls: the walk
+// reads a size and an id this way for every frame of every file.
+template <size_t count>
+uint32_t readBigEndian(const uint8_t* bytes)
 {
     uint32_t value = 0;
     for (size_t i = 0; i < count; i++)
@@ -67,14 +71,15 @@ uint32_t readBigEndian(const uint8_t* bytes, size_t count)
 
 // Locates the frame at `position` of a tag of `tagSize` bytes at `tag`, of
 // which `readSize` bytes were read.
-frame_found locateFrame(const frame_layout& layout, const uint8_t* tag, size_t tagSize,
-                        size_t readSize, size_t position, frame_span& span)
+template <frame_layout layout>
+frame_found locateFrame(const uint8_t* tag, size_t tagSize, size_t readSize, size_t position,
+                        frame_span& span)
 {
     size_t bodyStart = position + layout.headerLength;
     if (bodyStart > tagSize || bodyStart > readSize)
         return frame_found::end;
     span.header = tag + position;
-    span.bodySize = readBigEndian(span.header + layout.sizeOffset, layout.sizeLength);
+    span.bodySize = readBigEndian<layout.sizeLength>(span.header + layout.sizeOffset);
     // Zero bytes where a frame would be are the padding behind the frames.
     if (span.bodySize == 0)
         return frame_found::end;
@@ -141,6 +146,17 @@ void traceEncoder(const id3v2_frame& frame, audio_attrs&)
         toolOut("\tEncoded by: %s\n", frame.text);
 }
 
+// An id's bytes as one big-endian number, so that a frame finds its
+// handler by comparing numbers rather than strings. Ids of one length give
+// equal numbers exactly when their bytes are equal.
+constexpr uint32_t idKey(const char* id, size_t length)
+{
+    uint32_t key = 0;
+    for (size_t i = 0; i < length; i++)
+        key = (key << 8) | static_cast<uint8_t>(id[i]);
+    return key;
+}
+
 // `source` is the field whose source a stored frame is; null for the
 // frames that store nothing.
 struct frame_handler {
@@ -148,9 +164,11 @@ struct frame_handler {
     const char* id2_3;
     void (*handle)(const id3v2_frame& frame, audio_attrs& attrs);
     std::string value_sources::*source;
+    uint32_t key2_2 = idKey(id2_2, 3);
+    uint32_t key2_3 = idKey(id2_3, 4);
 };
 
-const frame_handler kFrameHandlers[] = {
+constexpr frame_handler kFrameHandlers[] = {
     {"TT2", "TIT2", storeTitle, &value_sources::title},
     {"TP1", "TPE1", storeArtist, &value_sources::artist},
     {"TAL", "TALB", storeAlbum, &value_sources::album},
@@ -189,11 +207,13 @@ void traceOtherFrame(const id3v2_frame& frame)
     }
 }
 
-void handleFrame(const id3v2_frame& frame, audio_attrs& attrs, value_sources* sources)
+// `key` is the frame's id as idKey gives it.
+void handleFrame(const id3v2_frame& frame, uint32_t key, audio_attrs& attrs,
+                 value_sources* sources)
 {
+    bool is2_2 = frame.idLength == 3;
     for (const frame_handler& handler : kFrameHandlers) {
-        const char* id = frame.idLength == 3 ? handler.id2_2 : handler.id2_3;
-        if (memcmp(frame.id, id, frame.idLength) == 0) {
+        if (key == (is2_2 ? handler.key2_2 : handler.key2_3)) {
             handler.handle(frame, attrs);
             noteSource(handler, frame, sources);
             return;
@@ -204,8 +224,9 @@ void handleFrame(const id3v2_frame& frame, audio_attrs& attrs, value_sources* so
 
 // Every body is read as a text frame's: an encoding byte (1 for Unicode),
 // then the text, which ends at its first zero byte or at the body's end.
-void handleFrameSpan(const frame_layout& layout, const frame_span& span, bool verbose,
-                     audio_attrs& attrs, value_sources* sources)
+template <frame_layout layout>
+void handleFrameSpan(const frame_span& span, bool verbose, audio_attrs& attrs,
+                     value_sources* sources)
 {
     const uint8_t* body = span.header + layout.headerLength;
     // Terminated, not cleared: every handler reads the text up to its
@@ -215,11 +236,14 @@ void handleFrameSpan(const frame_layout& layout, const frame_span& span, bool ve
     memcpy(text, body + 1, span.readableSize - 1);
     text[span.readableSize - 1] = '\0';
     id3v2_frame frame = {span.header, layout.idLength, text, body[0] == 1, verbose};
-    handleFrame(frame, attrs, sources);
+    handleFrame(frame, readBigEndian<layout.idLength>(span.header), attrs, sources);
 }
 
-void walkFrames(const frame_layout& layout, const id3v2_header& header, const uint8_t* buffer,
-                size_t length, audio_attrs& attrs, bool verbose, value_sources* sources)
+// The layout is a constant of each walk, so that its sizes and offsets
+// are the compiler's to fold.
+template <frame_layout layout>
+void walkFrames(const id3v2_header& header, const uint8_t* buffer, size_t length,
+                audio_attrs& attrs, bool verbose, value_sources* sources)
 {
     const uint8_t* tag = buffer + kID3v2HeaderSize;
     size_t tagSize = decodeTagSize(header);
@@ -227,12 +251,12 @@ void walkFrames(const frame_layout& layout, const id3v2_header& header, const ui
     frame_span span{};
     for (size_t position = 0; position < tagSize;
          position += layout.headerLength + span.bodySize) {
-        frame_found found = locateFrame(layout, tag, tagSize, readSize, position, span);
+        frame_found found = locateFrame<layout>(tag, tagSize, readSize, position, span);
         if (found == frame_found::tooLarge)
             toolErr("id3v2: very high buffer size, aborting\n");
         if (found != frame_found::frame)
             return;
-        handleFrameSpan(layout, span, verbose, attrs, sources);
+        handleFrameSpan<layout>(span, verbose, attrs, sources);
     }
 }
 
@@ -260,14 +284,14 @@ void retrieveID3v2_2_tags(const id3v2_header& header, const uint8_t* buffer, siz
                           audio_attrs& attrs, const retrieval_options& options,
                           value_sources* sources)
 {
-    walkFrames(kID3v2_2Layout, header, buffer, length, attrs, options.verbose, sources);
+    walkFrames<kID3v2_2Layout>(header, buffer, length, attrs, options.verbose, sources);
 }
 
 void retrieveID3v2_3_tags(const id3v2_header& header, const uint8_t* buffer, size_t length,
                           audio_attrs& attrs, const retrieval_options& options,
                           value_sources* sources)
 {
-    walkFrames(kID3v2_3Layout, header, buffer, length, attrs, options.verbose, sources);
+    walkFrames<kID3v2_3Layout>(header, buffer, length, attrs, options.verbose, sources);
 }
 
 // The numbers inside the references are not looked up: a text of
@@ -312,11 +336,20 @@ bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& a
     return true;
 }
 
+// The file keeps its first bytes, so the tag is read where they lie, with
+// the reads of the file that a copy would make; the position moves on as
+// the read would move it. Only when the kept bytes do not hold the range
+// (a read failed, or the file's kept end overlaps it) is it copied.
 bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options,
                    value_sources* sources)
 {
-    uint8_t buffer[kID3v2BufferSize];
     file.Seek(0, SEEK_SET);
+    std::span<const uint8_t> kept = file.KeptAt(0, kID3v2BufferSize);
+    if (!kept.empty()) {
+        file.Seek(static_cast<off_t>(kept.size()), SEEK_SET);
+        return retrieveID3v2FromBuffer(kept.data(), kept.size(), attrs, options, sources);
+    }
+    uint8_t buffer[kID3v2BufferSize];
     ssize_t count = file.Read(buffer, sizeof(buffer));
     // A failed read delivered nothing, and nothing is a tag.
     return count > 0
