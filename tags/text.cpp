@@ -20,6 +20,20 @@ bool isWhiteSpace(char c)
 
 constexpr int32_t kConvertedCapacity = static_cast<int32_t>(kMaxAttributeTextBytes);
 
+// The length of `text` when it is ASCII only and fits an attribute's text
+// whole, which its conversion then leaves as it is; -1 otherwise.
+int32_t asciiLengthWithin(const char* text, int32_t capacity)
+{
+    for (int32_t length = 0; length <= capacity; length++) {
+        auto byte = static_cast<uint8_t>(text[length]);
+        if (byte == 0)
+            return length;
+        if (byte >= 0x80)
+            return -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void trimString(char* text)
@@ -34,6 +48,13 @@ std::optional<std::string> convertToUTF8(const char* text, bool isUnicode)
     // Unicode texts are not used: dropping them is the rule, not a failure.
     if (isUnicode)
         return std::nullopt;
+    // Most tag texts are short ASCII, which converts to itself: taken
+    // without the conversion's copy, for every text of every file.
+    int32_t asciiLength = asciiLengthWithin(text, kConvertedCapacity);
+    if (asciiLength == 0)
+        return std::nullopt;
+    if (asciiLength > 0)
+        return std::string(text, static_cast<size_t>(asciiLength));
     // One byte more than a text may hold, for the terminator.
     char converted[kConvertedCapacity + 1];
     // The terminator is converted along, so the output carries its own

@@ -103,3 +103,19 @@ TEST(ConvertToUTF8, LongTextsAreCutOnACharacterBoundary)
     EXPECT_EQ(shifted.text.size(), 255u);
     EXPECT_TRUE(isValidUtf8(shifted.text));
 }
+
+// ASCII converts to itself up to the limit, and a Latin-1 byte anywhere
+// in a text converts the whole of it, cut as before.
+TEST(ConvertToUTF8, AsciiTextsAreTheirOwnConversionUpToTheLimit)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(256, 'a'), std::string(255, 'a')},
+        {"\x01\x1F\x7F", "\x01\x1F\x7F"},
+        {std::string(254, 'a') + "\xE9", std::string(254, 'a')},
+        {std::string(253, 'a') + "\xE9", std::string(253, 'a') + "\xC3\xA9"},
+        {std::string(300, 'a') + "\xE9", std::string(255, 'a')},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(converted(text).text, expected) << text.size();
+}
