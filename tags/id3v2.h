@@ -59,7 +59,8 @@ const char* convertIDv3Genre(const char* text);
 bool retrieveID3v2FromBuffer(const uint8_t* bytes, size_t length, audio_attrs& attrs,
                              const retrieval_options& options, value_sources* sources = nullptr);
 
-// Reads the first 8192 bytes of `file` and the tag in them into `attrs`
-// (and `sources`), as retrieveID3v2FromBuffer does.
+// Reads the first 8192 bytes of `file` (where the file keeps them, else
+// into a copy) and the tag in them into `attrs` (and `sources`), as
+// retrieveID3v2FromBuffer does; the position ends behind the bytes read.
 bool retrieveID3v2(BFile& file, audio_attrs& attrs, const retrieval_options& options,
                    value_sources* sources = nullptr);

@@ -317,3 +317,28 @@ TEST(ID3v2File, ReadsFromTheStartWhereverThePositionStands)
     ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
     EXPECT_FALSE(retrieveID3v2(file, attrs, {}));
 }
+
+// The tag is read where the file keeps its first bytes, or copied when the
+// kept end of the file already holds some of them; either way the
+// position moves on as a read of the first 8192 bytes moves it.
+TEST(ID3v2File, ReadsTheKeptBytesOrACopyAndMovesThePositionOn)
+{
+    TempDir dir("id3v2");
+    std::string path = dir.file("song.mp3");
+    std::string tag = tag3(frame3("TIT2", "Song"));
+    const off_t size = 6000;
+    writeFile(path, tag + std::string(static_cast<size_t>(size) - tag.size(), '\xFF'));
+    for (bool tailFirst : {false, true}) {
+        BEntry entry(path.c_str());
+        BFile file;
+        ASSERT_EQ(file.SetTo(&entry, B_READ_ONLY), B_OK);
+        char trailer[128];
+        if (tailFirst) {
+            ASSERT_EQ(file.ReadAt(size - 128, trailer, sizeof(trailer)), 128);
+        }
+        audio_attrs attrs;
+        EXPECT_TRUE(retrieveID3v2(file, attrs, {})) << tailFirst;
+        EXPECT_EQ(attrs.title, "Song") << tailFirst;
+        EXPECT_EQ(file.Position(), size) << tailFirst;
+    }
+}
