@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/index/fs_index.h"
 #include "platform/index/fs_query.h"
+#include "platform/index/volume.h"
 #include "platform/storage/node.h"
 #include "stampel-attr/arguments.h"
 #include "stampel-attr/commands.h"
@@ -83,6 +85,13 @@ int runReindex(const reindex_options& options)
     if (run.names.empty()) {
         fprintf(stderr, "stampel-attr: no attribute is indexed; stampel -i makes the indices\n");
         return kExitMissing;
+    }
+    // What sync stamped on these volumes vouched for their records, which
+    // this run puts back from the files.
+    for (const std::string& path : options.paths) {
+        int32_t device = dev_for_path(path.c_str());
+        if (device >= 0)
+            dropFileStamps(device);
     }
     int result = forEachMember(options.paths, options.recursive, options.jobs,
                                [&](BEntry* entry, const std::string& path) {

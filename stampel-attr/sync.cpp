@@ -6,11 +6,15 @@
 // it. The record of what the tool wrote (attributes/written_record.h)
 // makes that judgement, and lets a file whose content has not changed
 // since be decided from its attributes alone, without a byte of audio.
+// A file found unchanged gets a stamp in the index store (sync_stamp.h),
+// and while its ctime stays as stamped the next sync opens it not at all.
 #include "stampel-attr/sync.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -40,6 +44,7 @@
 #include "stampel-attr/progress_line.h"
 #include "stampel-attr/shown_text.h"
 #include "stampel-attr/sync_judgement.h"
+#include "stampel-attr/sync_stamp.h"
 #include "stampel-attr/sync_watch.h"
 #include "stampel-attr/value_text.h"
 #include "tool/path_walk.h"
@@ -59,7 +64,21 @@ struct file_sync {
     bool kept = false;         // a value set by someone else left alone
     dev_t device = 0;          // of the node met, for what is still there
     ino_t inode = 0;
+    bool fromStamp = false;    // decided by its stamp, the file left unopened
+    bool hadStamp = false;     // its stamp was there, and did not hold
+    std::optional<int64_t> stamp;  // the ctime to stamp it with
 };
+
+// The stamps of the files on one volume, loaded once for a walk, and the
+// volume's id for the stamps the walk keeps.
+struct volume_stamps {
+    int32_t id = -1;
+    std::unordered_map<uint64_t, stamped_file> files;
+};
+
+// By the device the volume's files report (st_dev); read-only while the
+// walk's work runs, on any thread.
+using walk_stamps = std::map<dev_t, volume_stamps>;
 
 file_sync failure(const std::string& path, const char* what, status_t status)
 {
@@ -97,20 +116,19 @@ void showChange(const std::string& path, const std::string& what, const std::str
 }
 
 // The content's stamp: a record made with another one was decided on other
-// content.
+// content. A modification time beyond what 64 bits of nanoseconds hold (a
+// date set far out) matches no record, and the tags decide each time.
 bool stampMatches(const written_record& record, const struct stat& info)
 {
-    int64_t modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000
-        + info.st_mtim.tv_nsec;
-    return record.size == static_cast<uint64_t>(info.st_size)
-        && record.modifiedNanoseconds == modified;
+    std::optional<int64_t> modified = nanoseconds(info.st_mtim);
+    return modified && record.size == static_cast<uint64_t>(info.st_size)
+        && record.modifiedNanoseconds == *modified;
 }
 
 void stamp(written_record* record, const struct stat& info)
 {
     record->size = static_cast<uint64_t>(info.st_size);
-    record->modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000
-        + info.st_mtim.tv_nsec;
+    record->modifiedNanoseconds = nanoseconds(info.st_mtim).value_or(INT64_MIN);
 }
 
 // One file's sync, from its check to its record; runs on a worker with
@@ -118,9 +136,10 @@ void stamp(written_record* record, const struct stat& info)
 class FileSync {
 public:
     // `root` is the path argument the entry was found under.
-    FileSync(BEntry* entry, const std::string& root, const sync_options& options)
+    FileSync(BEntry* entry, const std::string& root, const sync_options& options,
+             const walk_stamps& stamps)
         : fEntry(entry), fPath(entry->Path()), fBelowRoot(pathBelowRoot(fPath, root)),
-          fOptions(options), fNode(entry)
+          fOptions(options), fStamps(stamps)
     {
         entry->GetName(fName);
     }
@@ -129,6 +148,10 @@ public:
 
 private:
     bool Shows() const { return fOptions.verbose || fOptions.dryRun; }
+    const stamped_file* StampOf(const struct stat& info) const;
+    std::optional<file_sync> FromStamp();
+    file_sync Decide();
+    void TakeStamp(const NodeHandle& handle, file_sync* result) const;
     status_t OpenFile();
     bool TakeType(file_sync* result);
     bool ReadCurrent(file_sync* result);
@@ -149,7 +172,8 @@ private:
     std::string fPath;
     const char* fBelowRoot;  // within fPath: the folder layout's part
     const sync_options& fOptions;
-    BNode fNode;
+    const walk_stamps& fStamps;
+    std::optional<BNode> fNode;  // made once the stamp did not decide
     BFile fFile;
     char fName[B_FILE_NAME_LENGTH] = "";
     char fType[B_MIME_TYPE_LENGTH] = "";
@@ -163,6 +187,51 @@ private:
     std::optional<tagged_values> fClassic;
 };
 
+const stamped_file* FileSync::StampOf(const struct stat& info) const
+{
+    auto volume = fStamps.find(info.st_dev);
+    if (volume == fStamps.end())
+        return nullptr;
+    auto file = volume->second.files.find(static_cast<uint64_t>(info.st_ino));
+    return file != volume->second.files.end() ? &file->second : nullptr;
+}
+
+// An unchanged file as its stamp tells it, from the walk's check alone:
+// nothing is opened or read.
+std::optional<file_sync> FileSync::FromStamp()
+{
+    struct stat checked;
+    if (fEntry->GetStat(&checked) != B_OK)
+        return std::nullopt;
+    const stamped_file* stamped = StampOf(checked);
+    if (stamped == nullptr || !stampHolds(*stamped, checked, fEntry->CanonicalPath()))
+        return std::nullopt;
+    file_sync result;
+    result.kept = stamped->stamp.kept;
+    result.fromStamp = true;
+    result.device = checked.st_dev;
+    result.inode = checked.st_ino;
+    return result;
+}
+
+// The stamp of a file that came out unchanged, when nothing has changed
+// it since it was opened; a dry run keeps none.
+void FileSync::TakeStamp(const NodeHandle& handle, file_sync* result) const
+{
+    result->hadStamp = StampOf(fStat) != nullptr;
+    bool unchanged = result->result == file_sync::kind::audio && !result->typed
+        && !result->wroteAbsent && !result->replaced;
+    struct stat now;
+    if (fOptions.dryRun || !unchanged || handle.StatNow(&now) != B_OK)
+        return;
+    struct timespec clock;
+    if (clock_gettime(CLOCK_REALTIME, &clock) != 0)
+        return;
+    std::optional<int64_t> taken = nanoseconds(clock);
+    if (taken)
+        result->stamp = safeStamp(fStat, now, *taken);
+}
+
 status_t FileSync::OpenFile()
 {
     return fFile.InitCheck() == B_OK ? B_OK : openAudioFile(fEntry, &fFile);
@@ -172,7 +241,7 @@ status_t FileSync::OpenFile()
 // -n); false when the file is not audio or could not be typed.
 bool FileSync::TakeType(file_sync* result)
 {
-    BNodeInfo info(&fNode);
+    BNodeInfo info(&*fNode);
     if (info.GetType(fType) != B_OK) {
         status_t status = OpenFile();
         if (status != B_OK) {
@@ -207,12 +276,13 @@ bool FileSync::ReadCurrent(file_sync* result)
 {
     // One listing tells which are there: a file lacks some of them, and
     // an untagged one all, which then cost no call each.
-    fNode.KeepAttrNames();
+    fNode->KeepAttrNames();
     for (size_t i = 0; i < kTaggedAttributeCount; i++) {
         if (!isJudged(i))
             continue;
         typed_value value;
-        status_t status = fNode.ReadAttrValue(kTaggedAttributeNames[i], &value.type, &value.data);
+        status_t status = fNode->ReadAttrValue(kTaggedAttributeNames[i], &value.type,
+                                               &value.data);
         if (status == B_OK)
             fCurrent[i] = value;
         else if (status == statusFromErrno(EBADMSG))
@@ -222,7 +292,7 @@ bool FileSync::ReadCurrent(file_sync* result)
             return false;
         }
     }
-    fRecord = readWrittenRecord(fNode);
+    fRecord = readWrittenRecord(*fNode);
     return true;
 }
 
@@ -299,11 +369,11 @@ void FileSync::Apply(file_sync* result)
         attribute_action action = fActions[i];
         status_t status = B_OK;
         if (action == attribute_action::write && !fOptions.dryRun) {
-            ssize_t written = fNode.WriteAttr(name, fWanted[i]->type, 0, fWanted[i]->data.data(),
-                                              fWanted[i]->data.size());
+            ssize_t written = fNode->WriteAttr(name, fWanted[i]->type, 0,
+                                               fWanted[i]->data.data(), fWanted[i]->data.size());
             status = written < 0 ? static_cast<status_t>(written) : B_OK;
         } else if (action == attribute_action::remove && !fOptions.dryRun) {
-            status = fNode.RemoveAttr(name);
+            status = fNode->RemoveAttr(name);
         }
         if (status != B_OK) {
             if (firstFailure == B_OK)
@@ -345,7 +415,7 @@ bool FileSync::KeepRecord()
     }
     if (fRecord && encodeWrittenRecord(record) == encodeWrittenRecord(*fRecord))
         return true;
-    status_t status = writeWrittenRecord(&fNode, record);
+    status_t status = writeWrittenRecord(&*fNode, record);
     if (status == B_OK)
         return true;
     failure(fPath, "write the record of", status);
@@ -358,21 +428,31 @@ file_sync FileSync::Run()
         return failure(fPath, "open", fEntry->InitCheck());
     if (!fEntry->IsFile())
         return notAudio();
+    if (std::optional<file_sync> known = FromStamp())
+        return *known;
     std::shared_ptr<NodeHandle> handle;
     status_t status = fEntry->GetNodeHandle(&handle);
     if (status != B_OK)
         return failure(fPath, "open", status);
+    fNode.emplace(fEntry);
     fStat = handle->Stat();
+    file_sync result = Decide();
+    TakeStamp(*handle, &result);
+    return Met(result);
+}
+
+file_sync FileSync::Decide()
+{
     file_sync result;
     if (!TakeType(&result) || !ReadCurrent(&result))
-        return Met(result);
+        return result;
     bool fromRecord = DecideFromRecord();
     if (!fromRecord && !DecideFromTags(&result))
-        return Met(result);
+        return result;
     Apply(&result);
     if (!fromRecord && !fOptions.dryRun && !KeepRecord())
         result.result = file_sync::kind::failed;
-    return Met(result);
+    return result;
 }
 
 void count(sync_counts* counts, const file_sync& file)
@@ -516,14 +596,56 @@ std::string commonFolder(const std::vector<std::string>& paths)
     return common.empty() ? "." : common;
 }
 
+// The volume of each of `places` (canonical paths, none when empty) for
+// the stamps a walk keeps, with the stamps there loaded when `load`.
+walk_stamps stampsOf(const std::vector<std::string>& places, bool load)
+{
+    walk_stamps stamps;
+    for (const std::string& place : places) {
+        int32_t device = place.empty() ? -1 : volumeOfPlace(place);
+        const volume_key* volume = device < 0 ? nullptr : volumeForDevice(device);
+        if (volume == nullptr)
+            continue;
+        auto [at, added] = stamps.try_emplace(static_cast<dev_t>(volume->device));
+        if (!added)
+            continue;
+        at->second.id = device;
+        // Without them every file is read as before: they only spare work.
+        if (load && loadFileStamps(device, &at->second.files) != B_OK)
+            at->second.files.clear();
+    }
+    return stamps;
+}
+
+// What the walk keeps of a file's stamp: the new one, or none instead of
+// one that did not hold.
+void keepStamp(const walk_stamps& stamps, const file_sync& file)
+{
+    if (file.fromStamp || (!file.stamp && !file.hadStamp))
+        return;
+    auto volume = stamps.find(file.device);
+    if (volume == stamps.end())
+        return;
+    std::optional<file_stamp> kept;
+    if (file.stamp)
+        kept = file_stamp{*file.stamp, file.kept};
+    keepFileStamp(volume->second.id, static_cast<uint64_t>(file.inode), kept);
+}
+
 // The walk of syncPaths; `layoutRoot`, when not null, is the folder whose
 // layout every file is read below instead of its path argument, and the
 // records gone are looked for once, in the folder common to `paths`: a
 // file there may have been replaced by another (renamed over, or removed
-// and made again), whose old record is at its path.
+// and made again), whose old record is at its path. A pass loads the
+// stamps of its paths' volumes; a batch of changes has its files read
+// (they changed) and stamps what comes out unchanged.
 int syncWalk(const std::vector<std::string>& paths, const std::string* layoutRoot,
              const sync_options& options, sync_counts* counts)
 {
+    std::vector<std::string> places;
+    for (const std::string& path : layoutRoot != nullptr ? std::vector{*layoutRoot} : paths)
+        places.push_back(canonicalPlace(path));
+    const walk_stamps stamps = stampsOf(places, layoutRoot == nullptr);
     bool done = true;
     auto pathFailure = [&](const char* verb) {
         return [&, verb](const std::string& path, status_t status) {
@@ -535,14 +657,15 @@ int syncWalk(const std::vector<std::string>& paths, const std::string* layoutRoo
     seen_nodes seen;
     walkPaths(paths, true, options.jobs, {[&](BEntry* entry, const std::string& root) {
         const std::string& layout = layoutRoot != nullptr ? *layoutRoot : root;
-        file_sync file = FileSync(entry, layout, options).Run();
-        return std::function<void()>([&done, &seen, counts, file] {
+        file_sync file = FileSync(entry, layout, options, stamps).Run();
+        return std::function<void()>([&done, &seen, &stamps, counts, file] {
             count(counts, file);
+            keepStamp(stamps, file);
             if (file.inode != 0)
                 seen[file.device].insert(file.inode);
             done = done && file.result != file_sync::kind::failed;
         });
-    }, pathFailure("find"), pathFailure("read"), eraseProgressLine});
+    }, pathFailure("find"), pathFailure("read"), eraseProgressLine, false});
     if (layoutRoot == nullptr) {
         for (const std::string& path : paths)
             forgetGonePath(path, options, seen);

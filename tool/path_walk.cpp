@@ -84,7 +84,7 @@ private:
                 return walk_action::enter;
             File(member, rootPath);
             return stopRequested() ? walk_action::stop : walk_action::next;
-        }, failed});
+        }, failed, fHandlers.openMembers});
     }
 
     const path_handlers& fHandlers;

@@ -34,6 +34,11 @@ struct path_handlers {
     // With --jobs, runs before the output of a file that printed something
     // (FileJobs). May be empty.
     std::function<void()> beforePrinting;
+    // False: a member of a walked folder reaches `work` checked and not
+    // yet opened (tree_visitor::openMembers), its node opened on the
+    // first GetNodeHandle, for work that may need nothing of the file but
+    // its check.
+    bool openMembers = true;
 };
 
 // Runs `handlers` over `paths` in order: a path that names nothing goes to

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/index/volume.h"
 #include "platform/sqlite/data_home.h"
@@ -28,6 +30,12 @@ struct process_store {
     store_state state = store_state::unknown;
     status_t failure = B_OK;    // why the store could not be opened (for writing)
     bool missedRecord = false;  // a record was due while it could not be
+    // The stamps waiting for the records (keepFileStamp), by volume id.
+    struct waiting_stamps {
+        std::vector<std::pair<uint64_t, file_stamp>> kept;
+        std::vector<uint64_t> dropped;
+    };
+    std::map<int32_t, waiting_stamps> stamps;
 };
 
 process_store& processStore()
@@ -166,6 +174,16 @@ status_t goneFiles(IndexStore* store, const volume_key& volume, std::vector<uint
     return status;
 }
 
+// The stamps waiting, written once the records they vouch for are.
+void writeWaitingStamps(process_store* process)
+{
+    for (const auto& [device, waiting] : process->stamps) {
+        if (const volume_key* volume = volumeForDevice(device))
+            process->store.KeepStamps(*volume, waiting.kept, waiting.dropped);
+    }
+    process->stamps.clear();
+}
+
 }  // namespace
 
 void connectIndexStore()
@@ -176,12 +194,18 @@ void connectIndexStore()
 status_t finishIndexUpdates()
 {
     process_store& process = processStore();
-    if (process.missedRecord)
+    if (process.missedRecord) {
+        process.stamps.clear();
         return process.failure;
+    }
     if (process.state != store_state::open)
         return B_OK;
     process.store.Finish();
-    return process.store.FirstFailure();
+    status_t failure = process.store.FirstFailure();
+    if (failure == B_OK)
+        writeWaitingStamps(&process);
+    process.stamps.clear();
+    return failure;
 }
 
 void writeIndexInBackground()
@@ -267,16 +291,44 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
     const volume_key* volume = at.volume;
     process_store& process = *at.process;
     std::vector<indexed_file> files;
-    status_t status = process.store.ListFiles(*volume, &files);
+    status_t status = process.store.ListFilesBelow(*volume, folder, &files);
     if (status != B_OK)
         return status;
     std::vector<uint64_t> gone;
     for (const indexed_file& file : files) {
-        if (isAtOrBelow(file.path, folder) && present.count(file.inode) == 0
+        if (present.count(file.inode) == 0
             && lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
             gone.push_back(file.inode);
     }
     return gone.empty() ? B_OK : process.store.ForgetFiles(*volume, gone);
+}
+
+status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, stamped_file>* stamps)
+{
+    volume_store at = openVolumeStore(device);
+    if (at.process == nullptr)
+        return at.status;
+    return at.process->store.LoadStamps(*at.volume, stamps);
+}
+
+void keepFileStamp(int32_t device, uint64_t inode, std::optional<file_stamp> stamp)
+{
+    process_store& process = openProcessStore();
+    if (process.state != store_state::open)
+        return;
+    process_store::waiting_stamps& waiting = process.stamps[device];
+    if (stamp)
+        waiting.kept.emplace_back(inode, *stamp);
+    else
+        waiting.dropped.push_back(inode);
+}
+
+status_t dropFileStamps(int32_t device)
+{
+    volume_store at = openVolumeStore(device);
+    if (at.process == nullptr)
+        return at.status;
+    return at.process->store.DropStamps(*at.volume);
 }
 
 // A store that is there opens now, on the thread that owns it: the version

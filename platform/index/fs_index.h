@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -32,6 +34,9 @@ void connectIndexStore();
 // for a full disk, ...). B_OK when nothing failed, or there is no store.
 // The tool calls it when its work is done (also when a signal stopped
 // it) and reports the failure; the attributes themselves were written.
+// The stamps kept meanwhile (keepFileStamp) are written after the records
+// when none failed; a failure to write them is not the run's (the next
+// sync reads those files again).
 status_t finishIndexUpdates();
 
 // For a run whose one thread tells the notes of many workers (the tools'
@@ -75,6 +80,27 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices);
 // read or written.
 status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
                               const std::unordered_set<uint64_t>& present);
+
+// Adds to `stamps` (by inode) the stamps of the files of volume `device`
+// (an id from dev_for_path) that a sync found unchanged, each with the
+// path of the file's record (IndexStore::LoadStamps), read at once. No
+// store: B_OK and none. ENODEV for an id dev_for_path did not give; else
+// why the store could not be read.
+status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, stamped_file>* stamps);
+
+// Keeps `stamp` for file `inode` of volume `device` (an id from
+// dev_for_path), or drops its stamp when there is none, once this
+// process's waiting records are written: finishIndexUpdates writes the
+// stamps after the records, and drops them unwritten when a record of
+// this run failed or was missed, as a stamp then would vouch for an index
+// that may not hold the file's values. Without a store nothing is kept.
+void keepFileStamp(int32_t device, uint64_t inode, std::optional<file_stamp> stamp);
+
+// Drops the stamps of every file of volume `device` (an id from
+// dev_for_path), for a run that puts the volume's records back from the
+// files. No store: B_OK. ENODEV for an id dev_for_path did not give; else
+// why the store could not be written.
+status_t dropFileStamps(int32_t device);
 
 // The attribute values that the nodes of one piece of work wrote or found,
 // and the attributes they found absent, held back on the thread that did

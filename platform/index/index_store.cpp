@@ -72,7 +72,37 @@ CREATE INDEX entries_by_folded ON entries (index_id, folded) WHERE folded IS NOT
 PRAGMA user_version = 3;
 )sql";
 
-constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2, kSchemaVersion3};
+// The stamps of files that sync found unchanged (index_store_sync.cpp):
+// each file's status-change time when it was decided, and whether a value
+// set by hand was kept. A stamp stands only beside its file's record at
+// the path it had then, on a volume whose indices are as they were: the
+// triggers drop it when the record is forgotten or moves to another path,
+// and all of a volume's when it gets an index, whichever writer does it.
+// The files' paths get an index of their own, for the files of one folder.
+constexpr const char* kSchemaVersion4 = R"sql(
+CREATE TABLE stamps (
+    volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,
+    inode INTEGER NOT NULL,
+    changed INTEGER NOT NULL,
+    kept INTEGER NOT NULL,
+    PRIMARY KEY (volume, inode)
+) WITHOUT ROWID;
+CREATE TRIGGER stamps_of_forgotten_files AFTER DELETE ON files BEGIN
+    DELETE FROM stamps WHERE volume = old.volume AND inode = old.inode;
+END;
+CREATE TRIGGER stamps_of_moved_files AFTER UPDATE OF path ON files
+    WHEN old.path IS NOT new.path BEGIN
+    DELETE FROM stamps WHERE volume = old.volume AND inode = old.inode;
+END;
+CREATE TRIGGER stamps_of_new_indices AFTER INSERT ON indices BEGIN
+    DELETE FROM stamps WHERE volume = new.volume;
+END;
+CREATE INDEX files_by_path ON files (volume, path);
+PRAGMA user_version = 4;
+)sql";
+
+constexpr const char* kSchema[] = {kSchemaVersion1, kSchemaVersion2, kSchemaVersion3,
+                                   kSchemaVersion4};
 
 constexpr sql_text_function kFunctions[] = {{"stampel_folded", storedFoldedForm}};
 
@@ -117,6 +147,11 @@ bool sameVolume(const volume_key& a, const volume_key& b)
 }
 
 }  // namespace
+
+size_t indexStoreSchemaVersion()
+{
+    return std::size(kSchema);
+}
 
 std::optional<std::string> storedFoldedForm(std::string_view text)
 {

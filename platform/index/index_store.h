@@ -45,6 +45,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -68,6 +70,24 @@ struct indexed_file {
 // beside it for queries without regard to case or accents; nothing when
 // the text folds to itself.
 std::optional<std::string> storedFoldedForm(std::string_view text);
+
+// The version of the store's schema that this release makes and reads.
+size_t indexStoreSchemaVersion();
+
+// What a sync found of a file it decided and left unchanged (stampel-attr
+// sync): the file's status-change time then, in nanoseconds, and whether
+// it holds a value set by hand. Kept beside the file's record, as long
+// as that stays where it was (see kSchemaVersion4).
+struct file_stamp {
+    int64_t changedNanoseconds;
+    bool kept;
+};
+
+// A stamp as the store holds it, with the path of the file's record.
+struct stamped_file {
+    file_stamp stamp;
+    std::string path;
+};
 
 // One index of a volume, as listVolumeIndices gives it.
 struct index_summary {
@@ -132,6 +152,26 @@ public:
     // B_OK, or why the store could not be read.
     status_t Scan(const volume_key& volume, const query::index_scan& scan,
                   const std::function<bool()>& stop, std::vector<indexed_file>* files);
+    // Sets `files` to the files recorded on `volume` at or below the
+    // canonical path `folder` (isAtOrBelow), read as one range of the
+    // stored paths; waiting records are written first. B_OK, or why the
+    // store could not be read (index_store_sync.cpp, as the three below).
+    status_t ListFilesBelow(const volume_key& volume, const std::string& folder,
+                            std::vector<indexed_file>* files);
+    // Adds to `stamps` (by inode) every stamp of `volume` whose file's
+    // record is there, with its path. B_OK, or why the store could not be
+    // read.
+    status_t LoadStamps(const volume_key& volume,
+                        std::unordered_map<uint64_t, stamped_file>* stamps);
+    // Keeps `stamps` of the files `inodes` of `volume` (each replacing the
+    // one before), and drops those of `dropped`, in one transaction; a
+    // file without a record gets none. B_OK, or why not.
+    status_t KeepStamps(const volume_key& volume,
+                        const std::vector<std::pair<uint64_t, file_stamp>>& stamps,
+                        const std::vector<uint64_t>& dropped);
+    // Drops every stamp of `volume`. B_OK, or why not.
+    status_t DropStamps(const volume_key& volume);
+
     // Removes every record of the files `inodes` of `volume`, which are
     // gone or are other files now, in one transaction. B_OK, or why not.
     status_t ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes);

@@ -160,13 +160,22 @@ status_t NodeHandle::OpenChecked(int folder, const char* name, const struct stat
     return Make(openat(folder, name, kNodeFlags), std::move(canonicalPath), handle);
 }
 
+status_t NodeHandle::CheckMemberOnly(int directoryFd, const std::string& name,
+                                     struct stat* info)
+{
+    if (fstatat(directoryFd, name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0)
+        return statusFromErrno(errno);
+    return B_OK;
+}
+
 status_t NodeHandle::CheckMember(int directoryFd, const std::string& name,
                                  std::string canonicalPath, struct stat* info,
                                  std::shared_ptr<NodeHandle>* handle)
 {
     handle->reset();
-    if (fstatat(directoryFd, name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0)
-        return statusFromErrno(errno);
+    status_t checked = CheckMemberOnly(directoryFd, name, info);
+    if (checked != B_OK)
+        return checked;
     if (S_ISDIR(info->st_mode))
         return B_OK;
     status_t status = OpenChecked(directoryFd, name.c_str(), *info, std::move(canonicalPath),
@@ -207,6 +216,11 @@ status_t NodeHandle::OpenPath(const std::string& path, std::shared_ptr<NodeHandl
 const struct stat& NodeHandle::Stat() const
 {
     return fStat;
+}
+
+status_t NodeHandle::StatNow(struct stat* info) const
+{
+    return fstat(fFd, info) == 0 ? B_OK : statusFromErrno(errno);
 }
 
 const std::string& NodeHandle::CanonicalPath() const

@@ -46,6 +46,10 @@ public:
     static status_t CheckMember(int directoryFd, const std::string& name,
                                 std::string canonicalPath, struct stat* info,
                                 std::shared_ptr<NodeHandle>* handle);
+    // Checks member `name` of the directory open as `directoryFd` into
+    // `info` (fstatat, a link not followed) and opens nothing. B_OK or the
+    // system's reason, B_ENTRY_NOT_FOUND when it is gone.
+    static status_t CheckMemberOnly(int directoryFd, const std::string& name, struct stat* info);
     // Opens `name` of `folder` (a directory's descriptor, or AT_FDCWD for
     // a path), which was checked as `checked`, as the file comment says:
     // a regular file for reading when it is still the node checked, else
@@ -79,6 +83,9 @@ public:
 
     // What fstat said of the node when it was opened.
     const struct stat& Stat() const;
+    // Sets `info` to what fstat says of the node now; B_OK or the system's
+    // reason.
+    status_t StatNow(struct stat* info) const;
     // The absolute path of the node, without links or "..", as the walk
     // that found it knows it; empty when unknown (a node opened by path).
     const std::string& CanonicalPath() const;

@@ -35,17 +35,22 @@ status_t BEntry::SetTo(const char* path)
 }
 
 status_t BEntry::SetToMember(std::shared_ptr<DirectoryHandle> directory,
-                             const std::string& directoryPath, const std::string& name)
+                             const std::string& directoryPath, const std::string& name,
+                             bool openNow)
 {
     Reset();
     fPath = joinPath(directoryPath, name);
     fName = name;
-    // A file's node is opened at once, and what the entry says of it is
-    // what its descriptor says; a directory's only when it is asked for,
-    // the walk opening it as a directory.
-    fStatus = NodeHandle::CheckMember(directory->Fd(), name,
-                                      memberCanonicalPath(directory->CanonicalPath(), name),
-                                      &fStat, &fNode);
+    // A file's node is opened at once, unless told otherwise, and what the
+    // entry says of it is what its descriptor says; a directory's only
+    // when it is asked for, the walk opening it as a directory.
+    if (openNow) {
+        fStatus = NodeHandle::CheckMember(directory->Fd(), name,
+                                          memberCanonicalPath(directory->CanonicalPath(), name),
+                                          &fStat, &fNode);
+    } else {
+        fStatus = NodeHandle::CheckMemberOnly(directory->Fd(), name, &fStat);
+    }
     fNodeStatus = fStatus;
     fDirectory = std::move(directory);
     return fStatus;
@@ -110,15 +115,33 @@ status_t BEntry::GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const
 {
     if (fStatus != B_OK)
         return fStatus;
-    if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr) {
-        fNodeStatus = NodeHandle::OpenCheckedFolder(
-            fDirectory->Fd(), fName, memberCanonicalPath(fDirectory->CanonicalPath(), fName),
-            fStat, &fNode);
+    if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr
+        && !S_ISDIR(fStat.st_mode)) {
+        fNodeStatus = NodeHandle::OpenChecked(fDirectory->Fd(), fName.c_str(), fStat,
+                                              CanonicalPath(), &fNode);
+        if (fNodeStatus == B_OK)
+            fStat = fNode->Stat();
+    } else if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr) {
+        fNodeStatus = NodeHandle::OpenCheckedFolder(fDirectory->Fd(), fName, CanonicalPath(),
+                                                    fStat, &fNode);
     } else if (fNode == nullptr && fNodeStatus == B_OK) {
         fNodeStatus = NodeHandle::OpenPath(fPath, &fNode);
     }
     *handle = fNode;
     return fNodeStatus;
+}
+
+status_t BEntry::GetStat(struct stat* info) const
+{
+    if (fStatus == B_OK)
+        *info = fStat;
+    return fStatus;
+}
+
+std::string BEntry::CanonicalPath() const
+{
+    return fDirectory != nullptr ? memberCanonicalPath(fDirectory->CanonicalPath(), fName)
+                                 : std::string();
 }
 
 status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle)

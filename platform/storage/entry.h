@@ -54,11 +54,23 @@ public:
     // every later one; B_OK, or the entry's or the opening's failure.
     status_t GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const;
 
+    // Sets `info` to what the entry says of its node (see the class
+    // comment): B_OK, or InitCheck's failure.
+    status_t GetStat(struct stat* info) const;
+    // The absolute path of a member's node, without links or "..", as its
+    // directory's walk knows it; empty for an entry made from a path, or
+    // when the walk does not know it.
+    std::string CanonicalPath() const;
+
     // For directories and walks: makes the entry member `name` of
     // `directory`, whose path (for messages) is `directoryPath`; returns
-    // the new InitCheck status (B_ENTRY_NOT_FOUND when it is gone).
+    // the new InitCheck status (B_ENTRY_NOT_FOUND when it is gone). With
+    // `openNow` false a file's node is only checked, and opened (relative
+    // to the directory, compared with the check) on the first
+    // GetNodeHandle, for a walk that may need no more of it than its check.
     status_t SetToMember(std::shared_ptr<DirectoryHandle> directory,
-                         const std::string& directoryPath, const std::string& name);
+                         const std::string& directoryPath, const std::string& name,
+                         bool openNow = true);
 private:
     friend status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle);
 
@@ -68,7 +80,9 @@ private:
     std::string fPath;
     std::string fName;
     std::shared_ptr<DirectoryHandle> fDirectory;  // null for an entry made from a path
-    struct stat fStat {};
+    // A member checked only becomes what its node's descriptor says once
+    // GetNodeHandle opened it, as a member opened at once is from the start.
+    mutable struct stat fStat {};
     status_t fStatus;
     // A member's is opened with it; an entry made from a path opens its
     // on the first GetNodeHandle, which a const entry allows.

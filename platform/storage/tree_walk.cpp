@@ -84,7 +84,7 @@ bool TreeWalk::Run(const BEntry* root)
             continue;
         }
         BEntry member;
-        member.SetToMember(level.directory, level.path, name);
+        member.SetToMember(level.directory, level.path, name, fVisitor.openMembers);
         walk_action action = fVisitor.visit(&member);
         if (action == walk_action::stop)
             return false;

@@ -38,6 +38,10 @@ struct tree_visitor {
     // be opened, or could not be read to its end (after the members read
     // before the failure were visited), with the reason. May be empty.
     std::function<void(const std::string& path, status_t status)> failed;
+    // False: a member that is not a directory is only checked, its node
+    // opened on the first GetNodeHandle (BEntry::SetToMember), for a
+    // visitor that may need nothing of a file but its check.
+    bool openMembers = true;
 };
 
 // How many directories a walk keeps open at most, unless told otherwise.

@@ -1,0 +1,125 @@
+// What stampel-attr sync asks of the store beyond the records: the files
+// recorded in one folder, and the stamps of the files it found unchanged
+// (kSchemaVersion4 in index_store.cpp says when the store drops them).
+#include <cassert>
+#include <cerrno>
+
+#include "platform/index/index_store.h"
+#include "platform/support/path.h"
+
+namespace {
+
+// The store's id of a volume, as a condition's value.
+constexpr const char* kVolumeId = "(SELECT id FROM volumes WHERE device = ?1 AND mount_point = ?2)";
+
+void bindVolume(SqliteStatement* statement, const volume_key& volume)
+{
+    statement->Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint);
+}
+
+// The first path after every path at or below `folder` that starts with
+// it: its last '/' (one is added to a folder that lacks it) one higher.
+std::string pathsBelowEnd(const std::string& folder)
+{
+    std::string end = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    end.back() = '/' + 1;
+    return end;
+}
+
+}  // namespace
+
+// The range from `folder` up to its end holds every path at or below it,
+// and the few that only start as it does ("folder-2"), left out here.
+status_t IndexStore::ListFilesBelow(const volume_key& volume, const std::string& folder,
+                                    std::vector<indexed_file>* files)
+{
+    assert(OnOwnerThread());
+    files->clear();
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    status_t status = Flush();
+    if (status != B_OK)
+        return status;
+    std::string sql = std::string("SELECT inode, path FROM files WHERE volume = ") + kVolumeId
+        + " AND path >= ?3 AND path < ?4";
+    SqliteStatement rows(fDatabase, sql.c_str());
+    bindVolume(&rows, volume);
+    rows.Bind(3, folder).Bind(4, pathsBelowEnd(folder));
+    while (rows.Next()) {
+        std::string_view path = rows.Text(1);
+        if (isAtOrBelow(path, folder))
+            files->push_back({static_cast<uint64_t>(rows.Integer(0)), std::string(path)});
+    }
+    return rows.Status();
+}
+
+status_t IndexStore::LoadStamps(const volume_key& volume,
+                                std::unordered_map<uint64_t, stamped_file>* stamps)
+{
+    assert(OnOwnerThread());
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    status_t status = Flush();
+    if (status != B_OK)
+        return status;
+    std::string sql = std::string("SELECT stamps.inode, stamps.changed, stamps.kept, files.path"
+                                  " FROM stamps JOIN files ON files.volume = stamps.volume"
+                                  " AND files.inode = stamps.inode WHERE stamps.volume = ")
+        + kVolumeId;
+    SqliteStatement rows(fDatabase, sql.c_str());
+    bindVolume(&rows, volume);
+    while (rows.Next()) {
+        stamped_file& file = (*stamps)[static_cast<uint64_t>(rows.Integer(0))];
+        file.stamp = {rows.Integer(1), rows.Integer(2) != 0};
+        file.path = rows.Text(3);
+    }
+    return rows.Status();
+}
+
+status_t IndexStore::KeepStamps(const volume_key& volume,
+                                const std::vector<std::pair<uint64_t, file_stamp>>& stamps,
+                                const std::vector<uint64_t>& dropped)
+{
+    assert(OnOwnerThread());
+    AwaitWriter();
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    if (stamps.empty() && dropped.empty())
+        return B_OK;
+    SqliteTransaction transaction(&fDatabase);
+    if (transaction.Status() != B_OK)
+        return transaction.Status();
+    std::string keepSql = std::string("INSERT INTO stamps (volume, inode, changed, kept)"
+                                      " SELECT volume, inode, ?4, ?5 FROM files"
+                                      " WHERE volume = ") + kVolumeId
+        + " AND inode = ?3 ON CONFLICT (volume, inode)"
+          " DO UPDATE SET changed = excluded.changed, kept = excluded.kept";
+    std::string dropSql = std::string("DELETE FROM stamps WHERE volume = ") + kVolumeId
+        + " AND inode = ?3";
+    SqliteStatement keep(fDatabase, keepSql.c_str());
+    SqliteStatement drop(fDatabase, dropSql.c_str());
+    status_t status = keep.Status() != B_OK ? keep.Status() : drop.Status();
+    for (size_t i = 0; status == B_OK && i < stamps.size(); i++) {
+        bindVolume(&keep, volume);
+        status = keep.Bind(3, static_cast<int64_t>(stamps[i].first))
+            .Bind(4, stamps[i].second.changedNanoseconds)
+            .Bind(5, int64_t{stamps[i].second.kept ? 1 : 0}).Run();
+    }
+    for (size_t i = 0; status == B_OK && i < dropped.size(); i++) {
+        bindVolume(&drop, volume);
+        status = drop.Bind(3, static_cast<int64_t>(dropped[i])).Run();
+    }
+    return status == B_OK ? transaction.Commit() : status;
+}
+
+status_t IndexStore::DropStamps(const volume_key& volume)
+{
+    assert(OnOwnerThread());
+    AwaitWriter();
+    if (!IsOpen())
+        return statusFromErrno(EBADF);
+    std::string sql = std::string("DELETE FROM stamps WHERE volume = ") + kVolumeId;
+    SqliteStatement drop(fDatabase, sql.c_str());
+    bindVolume(&drop, volume);
+    return drop.Run();
+}
