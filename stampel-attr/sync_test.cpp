@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -406,4 +408,96 @@ TEST_F(SyncTest, JobsDoWhatOneJobDoes)
     EXPECT_EQ(indexRowsBelow(fDir.file("eight-data/stampel/index.sqlite"), fDir.file("eight")),
               rows);
     EXPECT_GT(rows.size(), 500u);
+}
+
+namespace {
+
+const std::vector<std::string> kSongs = {"lib/v24.mp3", "lib/hand.mp3", "lib/sub/new.mp3",
+                                         "lib/sub/Bjork - Joga.flac"};
+
+// Which of kSongs anything opened while `run` ran.
+std::vector<std::string> songsOpenedBy(const TempDir& dir, const std::function<void()>& run)
+{
+    std::vector<std::unique_ptr<OpenWatch>> watches;
+    for (const std::string& file : kSongs)
+        watches.push_back(std::make_unique<OpenWatch>(dir.file(file)));
+    run();
+    std::vector<std::string> opened;
+    for (size_t i = 0; i < kSongs.size(); i++) {
+        EXPECT_TRUE(watches[i]->Watching());
+        if (watches[i]->SawOpen())
+            opened.push_back(kSongs[i]);
+    }
+    return opened;
+}
+
+// Past the margin of a stamp (sync_stamp.h) since the files' last change:
+// the next sync that finds them unchanged stamps them.
+void waitPastTheStampMargin()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+}
+
+}  // namespace
+
+// A file that a sync found unchanged gets a stamp once its last change is
+// older than a clock's tick; while its ctime stays, the next sync opens it
+// not at all, and still counts it with its hand-set value.
+TEST_F(SyncTest, AFileFoundUnchangedIsStampedAndTheNextSyncOpensItNot)
+{
+    MakeLibrary();
+    ASSERT_EQ(attr({"sync", "lib"}).status, 0);
+    waitPastTheStampMargin();
+    // A dry run records nothing: the files are read again, and stamped.
+    EXPECT_EQ(attr({"sync", "-n", "lib"}).status, 0);
+    EXPECT_EQ(songsOpenedBy(fDir, [&] { EXPECT_EQ(attr({"sync", "lib"}).err, kUnchangedSummary); }),
+              kSongs);
+    for (const char* jobs : {"1", "4"}) {
+        EXPECT_EQ(songsOpenedBy(fDir, [&] {
+            EXPECT_EQ(attr({"sync", "--jobs", jobs, "lib"}).err, kUnchangedSummary);
+        }), std::vector<std::string>()) << jobs;
+    }
+    ExpectIndexIsTheFiles();
+    EXPECT_EQ(Attribute("lib/hand.mp3", "Audio:Title"), stringValue("Hand Title"));
+}
+
+// Each change a stamp could miss makes the next sync read the file again,
+// and the attributes and the index then say what the file says.
+TEST_F(SyncTest, WhatAStampCannotVouchForMakesTheNextSyncReadTheFile)
+{
+    MakeLibrary();
+    ASSERT_EQ(attr({"sync", "lib"}).status, 0);
+    waitPastTheStampMargin();
+    ASSERT_EQ(attr({"sync", "lib"}).status, 0);
+    struct change {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> read;
+    };
+    const change changes[] = {
+        {"a value set by another program", [&] {
+            rawSetXattr(fDir.file("lib/v24.mp3"), "user.haiku.Audio:Album",
+                        stringValue("Other Album"));
+        }, {"lib/v24.mp3"}},
+        {"tags edited in place", [&] {
+            writeFile(fDir.file("lib/sub/new.mp3"), song(3, "Wen", "Someone"));
+            touchLater(fDir.file("lib/sub/new.mp3"), 10);
+        }, {"lib/sub/new.mp3"}},
+        {"the records put back from the files", [&] {
+            ASSERT_EQ(attr({"reindex", "-r", "lib"}).status, 0);
+        }, kSongs},
+    };
+    for (const change& change : changes) {
+        waitPastTheStampMargin();
+        ASSERT_EQ(attr({"sync", "lib"}).status, 0) << change.what;
+        change.make();
+        std::vector<std::string> read = songsOpenedBy(fDir, [&] {
+            EXPECT_EQ(attr({"sync", "lib"}).status, 0) << change.what;
+        });
+        EXPECT_EQ(read, change.read) << change.what;
+        ExpectIndexIsTheFiles();
+    }
+    EXPECT_EQ(Attribute("lib/v24.mp3", "Audio:Album"), stringValue("Other Album"));
+    EXPECT_EQ(Attribute("lib/sub/new.mp3", "Audio:Title"), stringValue("Wen"));
+    EXPECT_EQ(Attribute("lib/hand.mp3", "Audio:Title"), stringValue("Hand Title"));
 }

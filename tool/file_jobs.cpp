@@ -33,8 +33,18 @@ struct held_file {
     HeldIndexNotes notes;
 };
 
+// The node the work will be on: a member's is the one its check found
+// (a member checked only is opened as that node or not at all), an entry
+// made from a path's the one it opens now.
 std::optional<work_key> keyOf(const BEntry& entry)
 {
+    struct stat checked;
+    if (entry.IsMember()) {
+        if (entry.GetStat(&checked) != B_OK)
+            return std::nullopt;
+        return work_key{static_cast<uint64_t>(checked.st_dev),
+                        static_cast<uint64_t>(checked.st_ino)};
+    }
     std::shared_ptr<NodeHandle> node;
     if (entry.GetNodeHandle(&node) != B_OK)
         return std::nullopt;

@@ -32,6 +32,12 @@ const bool kDataHomeInTestTree = [] {
     return true;
 }();
 
+// PRAGMA user_version's answer for a store of this release.
+std::vector<sqlite_row> currentVersion()
+{
+    return {{std::to_string(indexStoreSchemaVersion())}};
+}
+
 std::string canonical(const std::string& path)
 {
     char buffer[PATH_MAX];
@@ -326,13 +332,16 @@ TEST_F(IndexStoreTest, AStoreOfTheFirstSchemaIsBroughtToTheCurrentOne)
     fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
     writeText("Audio:Title", "Kept");
     ASSERT_EQ(fStore.Flush(), B_OK);
-    for (const char* sql : {"DROP TABLE flushes", "DROP INDEX entries_by_folded",
+    for (const char* sql : {"DROP TRIGGER stamps_of_forgotten_files",
+                            "DROP TRIGGER stamps_of_moved_files", "DROP TRIGGER stamps_of_new_indices",
+                            "DROP TABLE stamps", "DROP INDEX files_by_path",
+                            "DROP TABLE flushes", "DROP INDEX entries_by_folded",
                             "ALTER TABLE entries DROP COLUMN folded", "PRAGMA user_version = 1"})
         ASSERT_EQ(sqliteRows(storePath(), sql), std::vector<sqlite_row>{}) << sql;
 
     IndexStore reopened;
     ASSERT_EQ(reopened.Open(storePath(), false), B_OK);
-    EXPECT_EQ(sqliteRows(storePath(), "PRAGMA user_version"), (std::vector<sqlite_row>{{"3"}}));
+    EXPECT_EQ(sqliteRows(storePath(), "PRAGMA user_version"), currentVersion());
     EXPECT_EQ(sqliteRows(storePath(), "SELECT count FROM flushes"),
               (std::vector<sqlite_row>{{"0"}}));
     EXPECT_EQ(entries().size(), 1u);
@@ -385,7 +394,7 @@ TEST_F(IndexStoreTest, AStoreOfTheSecondSchemaGetsTheFoldedFormsOfItsTexts)
     {
         IndexStore store;
         ASSERT_EQ(store.Open(path, false), B_OK);
-        EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"), (std::vector<sqlite_row>{{"3"}}));
+        EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"), currentVersion());
         EXPECT_EQ(sqliteRows(path, "SELECT index_id, inode, folded FROM entries"
                                    " ORDER BY index_id, inode"),
                   (std::vector<sqlite_row>{{"1", "11", "bjork"}, {"1", "12", "NULL"},
@@ -408,7 +417,7 @@ TEST_F(IndexStoreTest, AStoreOfTheSecondSchemaGetsTheFoldedFormsOfItsTexts)
     SqliteDatabase older;
     const char* const olderSchema[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2"};
     EXPECT_EQ(older.Open(path, olderSchema), statusFromErrno(ENOTSUP));
-    EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"), (std::vector<sqlite_row>{{"3"}}));
+    EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"), currentVersion());
 }
 
 // The folded form follows the text: kept where it differs from it, NULL

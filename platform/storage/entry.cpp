@@ -7,6 +7,16 @@
 
 #include "platform/support/path.h"
 
+namespace {
+
+bool isCheckedNode(const struct stat& opened, const struct stat& checked)
+{
+    return opened.st_dev == checked.st_dev && opened.st_ino == checked.st_ino
+        && (opened.st_mode & S_IFMT) == (checked.st_mode & S_IFMT);
+}
+
+}  // namespace
+
 BEntry::BEntry()
     : fStatus(B_ENTRY_NOT_FOUND)
 {
@@ -117,8 +127,14 @@ status_t BEntry::GetNodeHandle(std::shared_ptr<NodeHandle>* handle) const
         return fStatus;
     if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr
         && !S_ISDIR(fStat.st_mode)) {
+        // Only the node checked: the work given the entry may have been
+        // scheduled by that node (FileJobs), as a folder's is entered by it.
         fNodeStatus = NodeHandle::OpenChecked(fDirectory->Fd(), fName.c_str(), fStat,
                                               CanonicalPath(), &fNode);
+        if (fNodeStatus == B_OK && !isCheckedNode(fNode->Stat(), fStat)) {
+            fNode.reset();
+            fNodeStatus = statusFromErrno(ESTALE);
+        }
         if (fNodeStatus == B_OK)
             fStat = fNode->Stat();
     } else if (fNode == nullptr && fNodeStatus == B_OK && fDirectory != nullptr) {
@@ -136,6 +152,11 @@ status_t BEntry::GetStat(struct stat* info) const
     if (fStatus == B_OK)
         *info = fStat;
     return fStatus;
+}
+
+bool BEntry::IsMember() const
+{
+    return fDirectory != nullptr;
 }
 
 std::string BEntry::CanonicalPath() const

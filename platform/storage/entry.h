@@ -57,6 +57,9 @@ public:
     // Sets `info` to what the entry says of its node (see the class
     // comment): B_OK, or InitCheck's failure.
     status_t GetStat(struct stat* info) const;
+    // True for a member of a directory (SetToMember), whose node is the
+    // one its check found (GetStat) once it is opened.
+    bool IsMember() const;
     // The absolute path of a member's node, without links or "..", as its
     // directory's walk knows it; empty for an entry made from a path, or
     // when the walk does not know it.
@@ -67,7 +70,8 @@ public:
     // the new InitCheck status (B_ENTRY_NOT_FOUND when it is gone). With
     // `openNow` false a file's node is only checked, and opened (relative
     // to the directory, compared with the check) on the first
-    // GetNodeHandle, for a walk that may need no more of it than its check.
+    // GetNodeHandle, for a walk that may need no more of it than its check;
+    // that fails with ESTALE when another node stands there by then.
     status_t SetToMember(std::shared_ptr<DirectoryHandle> directory,
                          const std::string& directoryPath, const std::string& name,
                          bool openNow = true);

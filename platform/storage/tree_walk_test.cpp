@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/support/path.h"
 #include "testing/deep_tree.h"
+#include "testing/open_watch.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -186,4 +188,50 @@ TEST(TreeWalk, ARootThatCannotBeOpenedIsTold)
         EXPECT_EQ(record.failures,
                   (std::vector<std::string>{dir.file(name) + ": " + strerror(error)})) << name;
     }
+}
+
+// A walk for a visitor that may need no more than the check opens nothing
+// it is not asked to, and then only the node it checked: a file renamed
+// over the member meanwhile is not taken for it, and is left unread.
+TEST(TreeWalk, MembersCheckedOnlyAreOpenedOnTheirFirstHandleAndOnlyAsChecked)
+{
+    TempDir dir("walk-checked");
+    makeDirectories(dir.file("root"));
+    for (const char* name : {"left", "opened", "swapped"})
+        writeFile(dir.file(std::string("root/") + name), name);
+    writeFile(dir.file("other"), "other");
+    OpenWatch left(dir.file("root/left"));
+    OpenWatch opened(dir.file("root/opened"));
+    OpenWatch other(dir.file("other"));
+    ASSERT_TRUE(left.Watching() && opened.Watching() && other.Watching());
+
+    BEntry root(dir.file("root").c_str());
+    size_t visited = 0;
+    walkTree(&root, {[&](BEntry* member) {
+        visited++;
+        char name[B_FILE_NAME_LENGTH];
+        member->GetName(name);
+        struct stat checked;
+        EXPECT_EQ(member->GetStat(&checked), B_OK);
+        EXPECT_EQ(member->CanonicalPath(), canonicalPath(dir.file("root")) + "/" + name);
+        if (strcmp(name, "swapped") == 0)
+            rename(dir.file("other").c_str(), dir.file("root/swapped").c_str());
+        std::shared_ptr<NodeHandle> handle;
+        if (strcmp(name, "swapped") == 0) {
+            EXPECT_EQ(member->GetNodeHandle(&handle), statusFromErrno(ESTALE));
+            EXPECT_EQ(handle, nullptr);
+        } else if (strcmp(name, "opened") == 0) {
+            EXPECT_EQ(member->GetNodeHandle(&handle), B_OK);
+            struct stat now;
+            EXPECT_EQ(lstat(member->Path().c_str(), &now), 0);
+            EXPECT_EQ(handle->Stat().st_ino, now.st_ino) << name;
+            EXPECT_EQ(member->GetStat(&checked), B_OK);
+            EXPECT_EQ(checked.st_ino, now.st_ino) << name;
+        }
+        return walk_action::next;
+    }, {}, false});
+    EXPECT_EQ(visited, 3u);
+    EXPECT_FALSE(left.SawOpen());
+    EXPECT_TRUE(opened.SawOpen());
+    EXPECT_FALSE(other.SawRead());
 }

@@ -1,0 +1,200 @@
+// What sync asks of the store: the files of one folder, and the stamps of
+// files found unchanged, which stand only beside their records as they
+// were; and the step that brings a store of the release before to them.
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/index/index_store.h"
+#include "testing/sqlite_rows.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+const volume_key kVolume{7, "/music"};
+
+class StoreSyncTest : public testing::Test {
+protected:
+    StoreSyncTest()
+        : fDir("store-sync")
+    {
+        EXPECT_EQ(fStore.Open(Path(), true), B_OK);
+        EXPECT_EQ(fStore.CreateIndex(kVolume, "Audio:Title", B_STRING_TYPE), B_OK);
+    }
+
+    std::string Path() const { return fDir.file("index.sqlite"); }
+
+    // Records of `files` (inode, path) on kVolume, as the writer leaves them.
+    void Record(const std::vector<indexed_file>& files)
+    {
+        for (const indexed_file& file : files) {
+            EXPECT_EQ(sqliteRows(Path(), "INSERT INTO files VALUES (1, "
+                                             + std::to_string(file.inode) + ", '" + file.path
+                                             + "')"),
+                      std::vector<sqlite_row>{});
+        }
+    }
+
+    // The stamped inodes with their paths, in inode order.
+    std::vector<std::string> Stamped()
+    {
+        std::unordered_map<uint64_t, stamped_file> stamps;
+        EXPECT_EQ(fStore.LoadStamps(kVolume, &stamps), B_OK);
+        std::vector<std::string> shown;
+        for (const auto& [inode, file] : stamps)
+            shown.push_back(std::to_string(inode) + " " + file.path + " "
+                            + std::to_string(file.stamp.changedNanoseconds)
+                            + (file.stamp.kept ? " kept" : ""));
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    }
+
+    TempDir fDir;
+    IndexStore fStore;
+};
+
+}  // namespace
+
+// A stamp vouches that a file's record holds what the file held at its
+// ctime: whatever changes the record, or what the volume indexes, drops it.
+TEST(StoreStamps, AStampIsDroppedWithWhatItVouchedFor)
+{
+    struct change {
+        const char* what;
+        std::function<void(IndexStore*, const std::string& path)> make;
+        bool wholeVolume;  // the other file's stamp goes too
+    };
+    const change changes[] = {
+        {"the record forgotten", [](IndexStore* store, const std::string&) {
+            EXPECT_EQ(store->ForgetFiles(kVolume, {11}), B_OK);
+        }, false},
+        {"the record at another path", [](IndexStore*, const std::string& path) {
+            sqliteRows(path, "UPDATE files SET path = '/music/moved' WHERE inode = 11");
+        }, false},
+        {"a new index on the volume", [](IndexStore* store, const std::string&) {
+            EXPECT_EQ(store->CreateIndex(kVolume, "Audio:Year", B_INT32_TYPE), B_OK);
+        }, true},
+        {"the volume's stamps dropped", [](IndexStore* store, const std::string&) {
+            EXPECT_EQ(store->DropStamps(kVolume), B_OK);
+        }, true},
+    };
+    for (const change& change : changes) {
+        TempDir dir("stamps");
+        IndexStore store;
+        std::string path = dir.file("index.sqlite");
+        ASSERT_EQ(store.Open(path, true), B_OK);
+        ASSERT_EQ(store.CreateIndex(kVolume, "Audio:Title", B_STRING_TYPE), B_OK);
+        sqliteRows(path, "INSERT INTO files VALUES (1, 11, '/music/a'), (1, 12, '/music/b')");
+        ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false}}, {12, {200, true}}}, {}), B_OK);
+        change.make(&store, path);
+        std::unordered_map<uint64_t, stamped_file> stamps;
+        ASSERT_EQ(store.LoadStamps(kVolume, &stamps), B_OK);
+        EXPECT_EQ(stamps.count(11), 0u) << change.what;
+        EXPECT_EQ(stamps.count(12), change.wholeVolume ? 0u : 1u) << change.what;
+    }
+}
+
+TEST_F(StoreSyncTest, StampsAreKeptForRecordedFilesAndReplacedOrDroppedByTheNext)
+{
+    Record({{11, "/music/a"}, {12, "/music/b"}});
+    // An index elsewhere, and the same record written again, leave them.
+    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, {100, false}}, {12, {200, true}}, {13, {300, false}}},
+                                {}),
+              B_OK);
+    ASSERT_EQ(fStore.CreateIndex(volume_key{kVolume.device, "/elsewhere"}, "Audio:Title",
+                                 B_STRING_TYPE),
+              B_OK);
+    sqliteRows(Path(), "INSERT INTO files VALUES (1, 12, '/music/b') ON CONFLICT DO UPDATE"
+                       " SET path = excluded.path");
+    EXPECT_EQ(Stamped(), (std::vector<std::string>{"11 /music/a 100", "12 /music/b 200 kept"}));
+
+    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, {150, true}}}, {12}), B_OK);
+    EXPECT_EQ(Stamped(), std::vector<std::string>{"11 /music/a 150 kept"});
+    std::unordered_map<uint64_t, stamped_file> elsewhere;
+    ASSERT_EQ(fStore.LoadStamps(volume_key{kVolume.device, "/elsewhere"}, &elsewhere), B_OK);
+    EXPECT_TRUE(elsewhere.empty());
+}
+
+TEST_F(StoreSyncTest, TheFilesBelowAFolderAreItsOwnAndNoSiblingsThatStartAsItDoes)
+{
+    Record({{1, "/music"}, {2, "/music/a"}, {3, "/music/sub/b"}, {4, "/music-2/c"},
+            {5, "/music.old"}, {6, "/musicx"}, {7, "/other"}, {8, "/music/\xC3\xA9"}});
+    auto below = [&](const std::string& folder) {
+        std::vector<indexed_file> files;
+        EXPECT_EQ(fStore.ListFilesBelow(kVolume, folder, &files), B_OK);
+        std::vector<uint64_t> inodes;
+        for (const indexed_file& file : files)
+            inodes.push_back(file.inode);
+        std::sort(inodes.begin(), inodes.end());
+        return inodes;
+    };
+    EXPECT_EQ(below("/music"), (std::vector<uint64_t>{1, 2, 3, 8}));
+    EXPECT_EQ(below("/music/"), (std::vector<uint64_t>{2, 3, 8}));
+    EXPECT_EQ(below("/music/sub"), std::vector<uint64_t>{3});
+    EXPECT_EQ(below("/"), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(below("/none"), std::vector<uint64_t>{});
+}
+
+// The store as the release before made it (its schema's third version),
+// migrated in place: its records stay, stamps can be kept beside them, and
+// that release then refuses the store.
+TEST_F(StoreSyncTest, AStoreOfTheThirdSchemaGetsStampsAndTheOlderReleaseRefusesIt)
+{
+    std::string path = fDir.file("third.sqlite");
+    writeFile(path, "");
+    {
+        SqliteDatabase database;
+        ASSERT_EQ(database.OpenAsIs(path), B_OK);
+        const char* const schema[] = {
+            "CREATE TABLE volumes (id INTEGER PRIMARY KEY, device INTEGER NOT NULL,"
+            " mount_point TEXT NOT NULL, UNIQUE (device, mount_point))",
+            "CREATE TABLE indices (id INTEGER PRIMARY KEY, volume INTEGER NOT NULL"
+            " REFERENCES volumes(id) ON DELETE CASCADE, name TEXT NOT NULL,"
+            " type INTEGER NOT NULL, UNIQUE (volume, name))",
+            "CREATE TABLE files (volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE"
+            " CASCADE, inode INTEGER NOT NULL, path TEXT NOT NULL, PRIMARY KEY (volume, inode))"
+            " WITHOUT ROWID",
+            "CREATE TABLE entries (index_id INTEGER NOT NULL REFERENCES indices(id)"
+            " ON DELETE CASCADE, inode INTEGER NOT NULL, value NOT NULL,"
+            " PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
+            "CREATE INDEX entries_by_value ON entries (index_id, value)",
+            "CREATE TABLE flushes (count INTEGER NOT NULL)",
+            "INSERT INTO flushes (count) VALUES (0)",
+            "ALTER TABLE entries ADD COLUMN folded TEXT",
+            "CREATE INDEX entries_by_folded ON entries (index_id, folded)"
+            " WHERE folded IS NOT NULL",
+            "INSERT INTO volumes VALUES (1, 7, '/music')",
+            "INSERT INTO indices VALUES (1, 1, 'Audio:Title', 1129534546)",
+            "INSERT INTO files VALUES (1, 11, '/music/a'), (1, 12, '/music/b')",
+            "INSERT INTO entries VALUES (1, 11, 'A', NULL), (1, 12, 'B', NULL)",
+            "PRAGMA user_version = 3",
+        };
+        for (const char* sql : schema)
+            ASSERT_EQ(SqliteStatement(database, sql).Run(), B_OK) << sql;
+    }
+    {
+        IndexStore store;
+        ASSERT_EQ(store.Open(path, false), B_OK);
+        EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"),
+                  std::vector<sqlite_row>{{std::to_string(indexStoreSchemaVersion())}});
+        ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false}}, {12, {200, false}}}, {}), B_OK);
+        ASSERT_EQ(store.ForgetFiles(kVolume, {12}), B_OK);
+        std::unordered_map<uint64_t, stamped_file> stamps;
+        ASSERT_EQ(store.LoadStamps(kVolume, &stamps), B_OK);
+        ASSERT_EQ(stamps.size(), 1u);
+        EXPECT_EQ(stamps[11].path, "/music/a");
+        std::vector<indexed_file> files;
+        ASSERT_EQ(store.ListFilesBelow(kVolume, "/music", &files), B_OK);
+        EXPECT_EQ(files.size(), 1u);
+    }
+    SqliteDatabase older;
+    const char* const olderSchema[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2",
+                                       "PRAGMA user_version = 3"};
+    EXPECT_EQ(older.Open(path, olderSchema), statusFromErrno(ENOTSUP));
+}
