@@ -2,12 +2,17 @@
 // on a tree of small songs (100 a folder), warm cache, one job:
 //   first sync:   untyped files, no store: sync, against mimeset -r, then
 //                 stampel -i and stampel --all-tags -r (the same indices);
-//   re-sync:      nothing changed since: sync again, against a classic
-//                 stampel -r re-run over the same tree and store;
+//   second sync:  nothing changed since the first, whose writes are older
+//                 than a stamp's margin: each file checked by its
+//                 attributes, and stamped;
+//   re-sync:      nothing changed since: sync again, each file decided by
+//                 its stamp, against a classic stampel -r re-run over the
+//                 same tree and store;
 //   the same with the songs' content out of memory (each file's pages
 //                 dropped from the page cache before each run, as in a
 //                 library larger than memory; its metadata stays cached).
-// The two sides of each case alternate, and the best of each is shown.
+// The two sides of each case alternate, and the best of each is shown;
+// then what strace sees the re-sync open and read of the songs.
 // With --watch: `sync --watch` left running on a synced tree, each of
 // CHANGES edits in place (a new title tag) timed from its close to its
 // title in the attributes, one after the other, the watch's resident size
@@ -97,10 +102,18 @@ public:
                sync, classic, classic / sync);
 
         // The same tree synced once, and tagged classically too: the
-        // classic re-run finds every attribute there.
-        FreshStart();
-        Run(STAMPEL_ATTR_BINARY, {"sync", "tree"});
-        Run(STAMPEL_BINARY, {"-r", "tree"});
+        // classic re-run finds every attribute there. The second sync
+        // stamps what the first left, once it is older than the margin.
+        double second = 1e18;
+        for (int run = 0; run < fRuns; run++) {
+            FreshStart();
+            Run(STAMPEL_ATTR_BINARY, {"sync", "tree"});
+            Run(STAMPEL_BINARY, {"-r", "tree"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            second = std::min(second, Seconds({{STAMPEL_ATTR_BINARY, {"sync", "tree"}}}));
+        }
+        printf("  second sync %7.2f s   (each file checked by its attributes, and stamped)\n",
+               second);
         double resync = 1e18;
         double rerun = 1e18;
         for (int run = 0; run < fRuns; run++) {
@@ -120,6 +133,39 @@ public:
         printf("  the same, the songs' content out of memory:\n"
                "  re-sync    %8.2f s   classic stampel -r re-run              %8.2f s  (%.2fx)\n",
                resync, rerun, rerun / resync);
+        Trace();
+    }
+
+    // The calls of a re-sync on the songs, as strace -y names their
+    // descriptors: opens of files (folders apart) and reads of their bytes.
+    void Trace()
+    {
+        std::string log = fDir.file("trace");
+        ToolResult traced = runTool("/usr/bin/strace",
+                                    {"-f", "-y", "-o", log, "-e",
+                                     "trace=open,openat,read,pread64,readv,preadv,preadv2",
+                                     STAMPEL_ATTR_BINARY, "sync", "tree"},
+                                    fDir.path(), {{"XDG_DATA_HOME", fDir.file("data")}});
+        if (traced.status != 0) {
+            printf("  (no strace: %s)\n", traced.err.c_str());
+            return;
+        }
+        std::ifstream lines(log);
+        std::string line;
+        std::string tree = fDir.file("tree") + "/";
+        size_t opens = 0;
+        size_t reads = 0;
+        while (std::getline(lines, line)) {
+            if (line.find(tree) == std::string::npos)
+                continue;
+            bool open = line.find("open") != std::string::npos;
+            if (open && line.find("O_DIRECTORY") == std::string::npos)
+                opens++;
+            else if (!open && line.find("read") != std::string::npos)
+                reads++;
+        }
+        printf("  strace of the re-sync: %zu opens of files in the tree, %zu reads of their "
+               "bytes (%s)", opens, reads, traced.err.c_str());
     }
 
 private:
@@ -215,15 +261,18 @@ public:
                residentKiB(watch.Pid()));
 
         std::vector<double> latencies;
+        double changesStart = cpuSecondsOf(watch.Pid());
         for (int change = 0; change < fChanges; change++) {
             latencies.push_back(Change(change));
             if (change + 1 == fChanges / 2 || change + 1 == fChanges)
                 printf("  after %d changes: resident %ld KiB\n", change + 1,
                        residentKiB(watch.Pid()));
         }
+        double changesCpu = cpuSecondsOf(watch.Pid()) - changesStart;
         std::sort(latencies.begin(), latencies.end());
         printf("  close to attribute, %d edits one after another: median %.1f ms, "
                "worst %.1f ms\n", fChanges, latencies[latencies.size() / 2], latencies.back());
+        printf("  CPU per change (one a batch): %.2f ms\n", 1000.0 * changesCpu / fChanges);
 
         // The last change's index write ends after its attributes are
         // there: the quiet stretch starts once it surely has.
