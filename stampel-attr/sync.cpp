@@ -67,14 +67,17 @@ struct file_sync {
     bool fromStamp = false;    // decided by its stamp, the file left unopened
     bool hadStamp = false;     // its stamp was there, and did not hold
     std::optional<int64_t> stamp;  // the ctime to stamp it with
+    std::string place;         // its canonical path, for the stamp
 };
 
 // The stamps of the files on one volume, loaded once for a walk, and the
 // volume's id for the stamps the walk keeps.
 struct volume_stamps {
     int32_t id = -1;
-    std::unordered_map<uint64_t, stamped_file> files;
+    std::unordered_map<uint64_t, file_stamp> files;
 };
+
+std::string canonicalPlace(const std::string& path);
 
 // By the device the volume's files report (st_dev); read-only while the
 // walk's work runs, on any thread.
@@ -148,7 +151,8 @@ public:
 
 private:
     bool Shows() const { return fOptions.verbose || fOptions.dryRun; }
-    const stamped_file* StampOf(const struct stat& info) const;
+    const file_stamp* StampOf(const struct stat& info) const;
+    std::string Place() const;
     std::optional<file_sync> FromStamp();
     file_sync Decide();
     void TakeStamp(const NodeHandle& handle, file_sync* result) const;
@@ -187,13 +191,20 @@ private:
     std::optional<tagged_values> fClassic;
 };
 
-const stamped_file* FileSync::StampOf(const struct stat& info) const
+const file_stamp* FileSync::StampOf(const struct stat& info) const
 {
     auto volume = fStamps.find(info.st_dev);
     if (volume == fStamps.end())
         return nullptr;
     auto file = volume->second.files.find(static_cast<uint64_t>(info.st_ino));
     return file != volume->second.files.end() ? &file->second : nullptr;
+}
+
+// Where the file is, as its index record says it: a member's path as its
+// walk knows it, a path argument's resolved.
+std::string FileSync::Place() const
+{
+    return fEntry->IsMember() ? fEntry->CanonicalPath() : canonicalPlace(fPath);
 }
 
 // An unchanged file as its stamp tells it, from the walk's check alone:
@@ -203,11 +214,11 @@ std::optional<file_sync> FileSync::FromStamp()
     struct stat checked;
     if (fEntry->GetStat(&checked) != B_OK)
         return std::nullopt;
-    const stamped_file* stamped = StampOf(checked);
-    if (stamped == nullptr || !stampHolds(*stamped, checked, fEntry->CanonicalPath()))
+    const file_stamp* stamped = StampOf(checked);
+    if (stamped == nullptr || !stampHolds(*stamped, checked, Place()))
         return std::nullopt;
     file_sync result;
-    result.kept = stamped->stamp.kept;
+    result.kept = stamped->kept;
     result.fromStamp = true;
     result.device = checked.st_dev;
     result.inode = checked.st_ino;
@@ -230,6 +241,8 @@ void FileSync::TakeStamp(const NodeHandle& handle, file_sync* result) const
     std::optional<int64_t> taken = nanoseconds(clock);
     if (taken)
         result->stamp = safeStamp(fStat, now, *taken);
+    if (result->stamp)
+        result->place = Place();
 }
 
 status_t FileSync::OpenFile()
@@ -626,10 +639,11 @@ void keepStamp(const walk_stamps& stamps, const file_sync& file)
     auto volume = stamps.find(file.device);
     if (volume == stamps.end())
         return;
-    std::optional<file_stamp> kept;
-    if (file.stamp)
-        kept = file_stamp{*file.stamp, file.kept};
-    keepFileStamp(volume->second.id, static_cast<uint64_t>(file.inode), kept);
+    uint64_t inode = static_cast<uint64_t>(file.inode);
+    if (file.stamp && !file.place.empty())
+        keepFileStamp(volume->second.id, kept_stamp{inode, file.place, *file.stamp, file.kept});
+    else
+        dropFileStamp(volume->second.id, inode);
 }
 
 // The walk of syncPaths; `layoutRoot`, when not null, is the folder whose
@@ -655,6 +669,8 @@ int syncWalk(const std::vector<std::string>& paths, const std::string* layoutRoo
         };
     };
     seen_nodes seen;
+    for (const auto& [device, volume] : stamps)
+        seen[device].reserve(volume.files.size());
     walkPaths(paths, true, options.jobs, {[&](BEntry* entry, const std::string& root) {
         const std::string& layout = layoutRoot != nullptr ? *layoutRoot : root;
         file_sync file = FileSync(entry, layout, options, stamps).Run();

@@ -32,8 +32,9 @@ std::optional<int64_t> safeStamp(const struct stat& opened, const struct stat& a
     return changed;
 }
 
-bool stampHolds(const stamped_file& stamped, const struct stat& checked, const std::string& path)
+bool stampHolds(const file_stamp& stamped, const struct stat& checked, const std::string& path)
 {
-    return S_ISREG(checked.st_mode) && !path.empty() && stamped.path == path
-        && nanoseconds(checked.st_ctim) == stamped.stamp.changedNanoseconds;
+    return S_ISREG(checked.st_mode) && !path.empty()
+        && nanoseconds(checked.st_ctim) == stamped.changedNanoseconds
+        && storedPathHash(path) == stamped.pathHash;
 }

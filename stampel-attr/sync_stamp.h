@@ -38,4 +38,4 @@ std::optional<int64_t> safeStamp(const struct stat& opened, const struct stat& a
 // canonical path `path`, is still the file `stamped` vouches for: a
 // regular file whose ctime is the stamp's and whose record is at `path`
 // (the inode matched where the stamp was looked up).
-bool stampHolds(const stamped_file& stamped, const struct stat& checked, const std::string& path);
+bool stampHolds(const file_stamp& stamped, const struct stat& checked, const std::string& path);

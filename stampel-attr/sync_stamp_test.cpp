@@ -60,7 +60,8 @@ TEST(SyncStamp, IsKeptOnlyWhenTheClockIsPastTheCtimeByMoreThanTheMargin)
 
 TEST(SyncStamp, HoldsForTheRegularFileAtItsRecordsPathWithTheSameCtime)
 {
-    const stamped_file stamped{{1'700'000'000 * kSecond + 250, false}, "/music/a.mp3"};
+    const file_stamp stamped{1'700'000'000 * kSecond + 250, false,
+                             storedPathHash("/music/a.mp3")};
     struct {
         const char* what;
         struct stat checked;

@@ -32,7 +32,7 @@ struct process_store {
     bool missedRecord = false;  // a record was due while it could not be
     // The stamps waiting for the records (keepFileStamp), by volume id.
     struct waiting_stamps {
-        std::vector<std::pair<uint64_t, file_stamp>> kept;
+        std::vector<kept_stamp> kept;
         std::vector<uint64_t> dropped;
     };
     std::map<int32_t, waiting_stamps> stamps;
@@ -291,19 +291,18 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
     const volume_key* volume = at.volume;
     process_store& process = *at.process;
     std::vector<indexed_file> files;
-    status_t status = process.store.ListFilesBelow(*volume, folder, &files);
+    status_t status = process.store.ListFilesBelow(*volume, folder, present, &files);
     if (status != B_OK)
         return status;
     std::vector<uint64_t> gone;
     for (const indexed_file& file : files) {
-        if (present.count(file.inode) == 0
-            && lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
+        if (lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
             gone.push_back(file.inode);
     }
     return gone.empty() ? B_OK : process.store.ForgetFiles(*volume, gone);
 }
 
-status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, stamped_file>* stamps)
+status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, file_stamp>* stamps)
 {
     volume_store at = openVolumeStore(device);
     if (at.process == nullptr)
@@ -311,16 +310,18 @@ status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, stamped_fil
     return at.process->store.LoadStamps(*at.volume, stamps);
 }
 
-void keepFileStamp(int32_t device, uint64_t inode, std::optional<file_stamp> stamp)
+void keepFileStamp(int32_t device, kept_stamp stamp)
 {
     process_store& process = openProcessStore();
-    if (process.state != store_state::open)
-        return;
-    process_store::waiting_stamps& waiting = process.stamps[device];
-    if (stamp)
-        waiting.kept.emplace_back(inode, *stamp);
-    else
-        waiting.dropped.push_back(inode);
+    if (process.state == store_state::open)
+        process.stamps[device].kept.push_back(std::move(stamp));
+}
+
+void dropFileStamp(int32_t device, uint64_t inode)
+{
+    process_store& process = openProcessStore();
+    if (process.state == store_state::open)
+        process.stamps[device].dropped.push_back(inode);
 }
 
 status_t dropFileStamps(int32_t device)

@@ -82,19 +82,20 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
                               const std::unordered_set<uint64_t>& present);
 
 // Adds to `stamps` (by inode) the stamps of the files of volume `device`
-// (an id from dev_for_path) that a sync found unchanged, each with the
-// path of the file's record (IndexStore::LoadStamps), read at once. No
-// store: B_OK and none. ENODEV for an id dev_for_path did not give; else
-// why the store could not be read.
-status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, stamped_file>* stamps);
+// (an id from dev_for_path) that a sync found unchanged
+// (IndexStore::LoadStamps), read at once. No store: B_OK and none. ENODEV
+// for an id dev_for_path did not give; else why the store could not be
+// read.
+status_t loadFileStamps(int32_t device, std::unordered_map<uint64_t, file_stamp>* stamps);
 
-// Keeps `stamp` for file `inode` of volume `device` (an id from
-// dev_for_path), or drops its stamp when there is none, once this
-// process's waiting records are written: finishIndexUpdates writes the
-// stamps after the records, and drops them unwritten when a record of
-// this run failed or was missed, as a stamp then would vouch for an index
-// that may not hold the file's values. Without a store nothing is kept.
-void keepFileStamp(int32_t device, uint64_t inode, std::optional<file_stamp> stamp);
+// Keeps `stamp` on volume `device` (an id from dev_for_path), or drops
+// the stamp of file `inode`, once this process's waiting records are
+// written: finishIndexUpdates writes the stamps after the records, and
+// drops them unwritten when a record of this run failed or was missed, as
+// a stamp then would vouch for an index that may not hold the file's
+// values. Without a store nothing is kept.
+void keepFileStamp(int32_t device, kept_stamp stamp);
+void dropFileStamp(int32_t device, uint64_t inode);
 
 // Drops the stamps of every file of volume `device` (an id from
 // dev_for_path), for a run that puts the volume's records back from the

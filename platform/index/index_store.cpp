@@ -73,9 +73,10 @@ PRAGMA user_version = 3;
 )sql";
 
 // The stamps of files that sync found unchanged (index_store_sync.cpp):
-// each file's status-change time when it was decided, and whether a value
-// set by hand was kept. A stamp stands only beside its file's record at
-// the path it had then, on a volume whose indices are as they were: the
+// each file's status-change time when it was decided, whether a value set
+// by hand was kept, and the hash of its record's path then. A stamp is
+// kept only beside its file's record at that path, and stands only while
+// the record stays there on a volume whose indices are as they were: the
 // triggers drop it when the record is forgotten or moves to another path,
 // and all of a volume's when it gets an index, whichever writer does it.
 // The files' paths get an index of their own, for the files of one folder.
@@ -85,6 +86,7 @@ CREATE TABLE stamps (
     inode INTEGER NOT NULL,
     changed INTEGER NOT NULL,
     kept INTEGER NOT NULL,
+    path_hash INTEGER NOT NULL,
     PRIMARY KEY (volume, inode)
 ) WITHOUT ROWID;
 CREATE TRIGGER stamps_of_forgotten_files AFTER DELETE ON files BEGIN

@@ -46,6 +46,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -75,19 +76,28 @@ std::optional<std::string> storedFoldedForm(std::string_view text);
 size_t indexStoreSchemaVersion();
 
 // What a sync found of a file it decided and left unchanged (stampel-attr
-// sync): the file's status-change time then, in nanoseconds, and whether
-// it holds a value set by hand. Kept beside the file's record, as long
-// as that stays where it was (see kSchemaVersion4).
+// sync): the file's status-change time then, in nanoseconds, whether it
+// holds a value set by hand, and the path of its record as its
+// storedPathHash. Kept beside the file's record, as long as that stays
+// where it was (see kSchemaVersion4).
 struct file_stamp {
+    int64_t changedNanoseconds;
+    bool kept;
+    uint64_t pathHash;
+};
+
+// A stamp to keep for file `inode`, whose record must be at `path`.
+struct kept_stamp {
+    uint64_t inode;
+    std::string path;
     int64_t changedNanoseconds;
     bool kept;
 };
 
-// A stamp as the store holds it, with the path of the file's record.
-struct stamped_file {
-    file_stamp stamp;
-    std::string path;
-};
+// The 64-bit FNV-1a hash of `path`, as a stamp holds the path of its
+// file's record: a stamp is loaded for every file of a volume at once,
+// and the paths themselves would cost that load most of its time.
+uint64_t storedPathHash(std::string_view path);
 
 // One index of a volume, as listVolumeIndices gives it.
 struct index_summary {
@@ -153,21 +163,22 @@ public:
     status_t Scan(const volume_key& volume, const query::index_scan& scan,
                   const std::function<bool()>& stop, std::vector<indexed_file>* files);
     // Sets `files` to the files recorded on `volume` at or below the
-    // canonical path `folder` (isAtOrBelow), read as one range of the
-    // stored paths; waiting records are written first. B_OK, or why the
-    // store could not be read (index_store_sync.cpp, as the three below).
+    // canonical path `folder` (isAtOrBelow), but those of the inodes in
+    // `left`, read as one range of the stored paths; waiting records are
+    // written first. B_OK, or why the store could not be read
+    // (index_store_sync.cpp, as the three below).
     status_t ListFilesBelow(const volume_key& volume, const std::string& folder,
+                            const std::unordered_set<uint64_t>& left,
                             std::vector<indexed_file>* files);
-    // Adds to `stamps` (by inode) every stamp of `volume` whose file's
-    // record is there, with its path. B_OK, or why the store could not be
-    // read.
+    // Adds to `stamps` (by inode) every stamp of `volume`; the store
+    // keeps one only while its file's record is at the stamp's path.
+    // B_OK, or why the store could not be read.
     status_t LoadStamps(const volume_key& volume,
-                        std::unordered_map<uint64_t, stamped_file>* stamps);
-    // Keeps `stamps` of the files `inodes` of `volume` (each replacing the
-    // one before), and drops those of `dropped`, in one transaction; a
-    // file without a record gets none. B_OK, or why not.
-    status_t KeepStamps(const volume_key& volume,
-                        const std::vector<std::pair<uint64_t, file_stamp>>& stamps,
+                        std::unordered_map<uint64_t, file_stamp>* stamps);
+    // Keeps `stamps` on `volume` (each replacing the one before) where the
+    // file's record is at the stamp's path, and drops those of the inodes
+    // `dropped`, in one transaction. B_OK, or why not.
+    status_t KeepStamps(const volume_key& volume, const std::vector<kept_stamp>& stamps,
                         const std::vector<uint64_t>& dropped);
     // Drops every stamp of `volume`. B_OK, or why not.
     status_t DropStamps(const volume_key& volume);

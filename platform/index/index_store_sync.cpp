@@ -28,9 +28,20 @@ std::string pathsBelowEnd(const std::string& folder)
 
 }  // namespace
 
+uint64_t storedPathHash(std::string_view path)
+{
+    uint64_t hash = 0xcbf29ce484222325;
+    for (char byte : path) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 0x100000001b3;
+    }
+    return hash;
+}
+
 // The range from `folder` up to its end holds every path at or below it,
 // and the few that only start as it does ("folder-2"), left out here.
 status_t IndexStore::ListFilesBelow(const volume_key& volume, const std::string& folder,
+                                    const std::unordered_set<uint64_t>& left,
                                     std::vector<indexed_file>* files)
 {
     assert(OnOwnerThread());
@@ -46,15 +57,18 @@ status_t IndexStore::ListFilesBelow(const volume_key& volume, const std::string&
     bindVolume(&rows, volume);
     rows.Bind(3, folder).Bind(4, pathsBelowEnd(folder));
     while (rows.Next()) {
+        uint64_t inode = static_cast<uint64_t>(rows.Integer(0));
+        if (left.count(inode) != 0)
+            continue;
         std::string_view path = rows.Text(1);
         if (isAtOrBelow(path, folder))
-            files->push_back({static_cast<uint64_t>(rows.Integer(0)), std::string(path)});
+            files->push_back({inode, std::string(path)});
     }
     return rows.Status();
 }
 
 status_t IndexStore::LoadStamps(const volume_key& volume,
-                                std::unordered_map<uint64_t, stamped_file>* stamps)
+                                std::unordered_map<uint64_t, file_stamp>* stamps)
 {
     assert(OnOwnerThread());
     if (!IsOpen())
@@ -62,22 +76,18 @@ status_t IndexStore::LoadStamps(const volume_key& volume,
     status_t status = Flush();
     if (status != B_OK)
         return status;
-    std::string sql = std::string("SELECT stamps.inode, stamps.changed, stamps.kept, files.path"
-                                  " FROM stamps JOIN files ON files.volume = stamps.volume"
-                                  " AND files.inode = stamps.inode WHERE stamps.volume = ")
-        + kVolumeId;
+    std::string sql = std::string("SELECT inode, changed, kept, path_hash FROM stamps"
+                                  " WHERE volume = ") + kVolumeId;
     SqliteStatement rows(fDatabase, sql.c_str());
     bindVolume(&rows, volume);
     while (rows.Next()) {
-        stamped_file& file = (*stamps)[static_cast<uint64_t>(rows.Integer(0))];
-        file.stamp = {rows.Integer(1), rows.Integer(2) != 0};
-        file.path = rows.Text(3);
+        (*stamps)[static_cast<uint64_t>(rows.Integer(0))] = file_stamp{
+            rows.Integer(1), rows.Integer(2) != 0, static_cast<uint64_t>(rows.Integer(3))};
     }
     return rows.Status();
 }
 
-status_t IndexStore::KeepStamps(const volume_key& volume,
-                                const std::vector<std::pair<uint64_t, file_stamp>>& stamps,
+status_t IndexStore::KeepStamps(const volume_key& volume, const std::vector<kept_stamp>& stamps,
                                 const std::vector<uint64_t>& dropped)
 {
     assert(OnOwnerThread());
@@ -89,11 +99,11 @@ status_t IndexStore::KeepStamps(const volume_key& volume,
     SqliteTransaction transaction(&fDatabase);
     if (transaction.Status() != B_OK)
         return transaction.Status();
-    std::string keepSql = std::string("INSERT INTO stamps (volume, inode, changed, kept)"
-                                      " SELECT volume, inode, ?4, ?5 FROM files"
+    std::string keepSql = std::string("INSERT INTO stamps (volume, inode, changed, kept, path_hash)"
+                                      " SELECT volume, inode, ?4, ?5, ?7 FROM files"
                                       " WHERE volume = ") + kVolumeId
-        + " AND inode = ?3 ON CONFLICT (volume, inode)"
-          " DO UPDATE SET changed = excluded.changed, kept = excluded.kept";
+        + " AND inode = ?3 AND path = ?6 ON CONFLICT (volume, inode) DO UPDATE"
+          " SET changed = excluded.changed, kept = excluded.kept, path_hash = excluded.path_hash";
     std::string dropSql = std::string("DELETE FROM stamps WHERE volume = ") + kVolumeId
         + " AND inode = ?3";
     SqliteStatement keep(fDatabase, keepSql.c_str());
@@ -101,9 +111,10 @@ status_t IndexStore::KeepStamps(const volume_key& volume,
     status_t status = keep.Status() != B_OK ? keep.Status() : drop.Status();
     for (size_t i = 0; status == B_OK && i < stamps.size(); i++) {
         bindVolume(&keep, volume);
-        status = keep.Bind(3, static_cast<int64_t>(stamps[i].first))
-            .Bind(4, stamps[i].second.changedNanoseconds)
-            .Bind(5, int64_t{stamps[i].second.kept ? 1 : 0}).Run();
+        const kept_stamp& stamp = stamps[i];
+        status = keep.Bind(3, static_cast<int64_t>(stamp.inode))
+            .Bind(4, stamp.changedNanoseconds).Bind(5, int64_t{stamp.kept ? 1 : 0})
+            .Bind(6, stamp.path).Bind(7, static_cast<int64_t>(storedPathHash(stamp.path))).Run();
     }
     for (size_t i = 0; status == B_OK && i < dropped.size(); i++) {
         bindVolume(&drop, volume);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,16 +42,23 @@ protected:
         }
     }
 
-    // The stamped inodes with their paths, in inode order.
-    std::vector<std::string> Stamped()
+    // The stamped inodes with their times, in inode order, each path
+    // among `paths` named by its hash.
+    std::vector<std::string> Stamped(const std::vector<std::string>& paths)
     {
-        std::unordered_map<uint64_t, stamped_file> stamps;
+        std::unordered_map<uint64_t, file_stamp> stamps;
         EXPECT_EQ(fStore.LoadStamps(kVolume, &stamps), B_OK);
         std::vector<std::string> shown;
-        for (const auto& [inode, file] : stamps)
-            shown.push_back(std::to_string(inode) + " " + file.path + " "
-                            + std::to_string(file.stamp.changedNanoseconds)
-                            + (file.stamp.kept ? " kept" : ""));
+        for (const auto& [inode, stamp] : stamps) {
+            std::string path = "(another path)";
+            for (const std::string& candidate : paths) {
+                if (storedPathHash(candidate) == stamp.pathHash)
+                    path = candidate;
+            }
+            shown.push_back(std::to_string(inode) + " " + path + " "
+                            + std::to_string(stamp.changedNanoseconds)
+                            + (stamp.kept ? " kept" : ""));
+        }
         std::sort(shown.begin(), shown.end());
         return shown;
     }
@@ -91,9 +99,11 @@ TEST(StoreStamps, AStampIsDroppedWithWhatItVouchedFor)
         ASSERT_EQ(store.Open(path, true), B_OK);
         ASSERT_EQ(store.CreateIndex(kVolume, "Audio:Title", B_STRING_TYPE), B_OK);
         sqliteRows(path, "INSERT INTO files VALUES (1, 11, '/music/a'), (1, 12, '/music/b')");
-        ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false}}, {12, {200, true}}}, {}), B_OK);
+        ASSERT_EQ(store.KeepStamps(kVolume, {{11, "/music/a", 100, false},
+                                              {12, "/music/b", 200, true}}, {}),
+                  B_OK);
         change.make(&store, path);
-        std::unordered_map<uint64_t, stamped_file> stamps;
+        std::unordered_map<uint64_t, file_stamp> stamps;
         ASSERT_EQ(store.LoadStamps(kVolume, &stamps), B_OK);
         EXPECT_EQ(stamps.count(11), 0u) << change.what;
         EXPECT_EQ(stamps.count(12), change.wholeVolume ? 0u : 1u) << change.what;
@@ -102,21 +112,26 @@ TEST(StoreStamps, AStampIsDroppedWithWhatItVouchedFor)
 
 TEST_F(StoreSyncTest, StampsAreKeptForRecordedFilesAndReplacedOrDroppedByTheNext)
 {
-    Record({{11, "/music/a"}, {12, "/music/b"}});
-    // An index elsewhere, and the same record written again, leave them.
-    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, {100, false}}, {12, {200, true}}, {13, {300, false}}},
-                                {}),
+    Record({{11, "/music/a"}, {12, "/music/b"}, {14, "/music/d"}});
+    // None without the record, or with the record at another path; an
+    // index elsewhere, and the same record written again, leave them.
+    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, "/music/a", 100, false},
+                                          {12, "/music/b", 200, true},
+                                          {13, "/music/c", 300, false},
+                                          {14, "/music/moved", 400, false}}, {}),
               B_OK);
     ASSERT_EQ(fStore.CreateIndex(volume_key{kVolume.device, "/elsewhere"}, "Audio:Title",
                                  B_STRING_TYPE),
               B_OK);
     sqliteRows(Path(), "INSERT INTO files VALUES (1, 12, '/music/b') ON CONFLICT DO UPDATE"
                        " SET path = excluded.path");
-    EXPECT_EQ(Stamped(), (std::vector<std::string>{"11 /music/a 100", "12 /music/b 200 kept"}));
+    const std::vector<std::string> paths = {"/music/a", "/music/b"};
+    EXPECT_EQ(Stamped(paths),
+              (std::vector<std::string>{"11 /music/a 100", "12 /music/b 200 kept"}));
 
-    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, {150, true}}}, {12}), B_OK);
-    EXPECT_EQ(Stamped(), std::vector<std::string>{"11 /music/a 150 kept"});
-    std::unordered_map<uint64_t, stamped_file> elsewhere;
+    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, "/music/a", 150, true}}, {12}), B_OK);
+    EXPECT_EQ(Stamped(paths), std::vector<std::string>{"11 /music/a 150 kept"});
+    std::unordered_map<uint64_t, file_stamp> elsewhere;
     ASSERT_EQ(fStore.LoadStamps(volume_key{kVolume.device, "/elsewhere"}, &elsewhere), B_OK);
     EXPECT_TRUE(elsewhere.empty());
 }
@@ -125,9 +140,9 @@ TEST_F(StoreSyncTest, TheFilesBelowAFolderAreItsOwnAndNoSiblingsThatStartAsItDoe
 {
     Record({{1, "/music"}, {2, "/music/a"}, {3, "/music/sub/b"}, {4, "/music-2/c"},
             {5, "/music.old"}, {6, "/musicx"}, {7, "/other"}, {8, "/music/\xC3\xA9"}});
-    auto below = [&](const std::string& folder) {
+    auto below = [&](const std::string& folder, std::unordered_set<uint64_t> left = {}) {
         std::vector<indexed_file> files;
-        EXPECT_EQ(fStore.ListFilesBelow(kVolume, folder, &files), B_OK);
+        EXPECT_EQ(fStore.ListFilesBelow(kVolume, folder, left, &files), B_OK);
         std::vector<uint64_t> inodes;
         for (const indexed_file& file : files)
             inodes.push_back(file.inode);
@@ -139,6 +154,7 @@ TEST_F(StoreSyncTest, TheFilesBelowAFolderAreItsOwnAndNoSiblingsThatStartAsItDoe
     EXPECT_EQ(below("/music/sub"), std::vector<uint64_t>{3});
     EXPECT_EQ(below("/"), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(below("/none"), std::vector<uint64_t>{});
+    EXPECT_EQ(below("/music", {2, 4, 8}), (std::vector<uint64_t>{1, 3}));
 }
 
 // The store as the release before made it (its schema's third version),
@@ -183,14 +199,16 @@ TEST_F(StoreSyncTest, AStoreOfTheThirdSchemaGetsStampsAndTheOlderReleaseRefusesI
         ASSERT_EQ(store.Open(path, false), B_OK);
         EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"),
                   std::vector<sqlite_row>{{std::to_string(indexStoreSchemaVersion())}});
-        ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false}}, {12, {200, false}}}, {}), B_OK);
+        ASSERT_EQ(store.KeepStamps(kVolume, {{11, "/music/a", 100, false},
+                                              {12, "/music/b", 200, false}}, {}),
+                  B_OK);
         ASSERT_EQ(store.ForgetFiles(kVolume, {12}), B_OK);
-        std::unordered_map<uint64_t, stamped_file> stamps;
+        std::unordered_map<uint64_t, file_stamp> stamps;
         ASSERT_EQ(store.LoadStamps(kVolume, &stamps), B_OK);
         ASSERT_EQ(stamps.size(), 1u);
-        EXPECT_EQ(stamps[11].path, "/music/a");
+        EXPECT_EQ(stamps[11].pathHash, storedPathHash("/music/a"));
         std::vector<indexed_file> files;
-        ASSERT_EQ(store.ListFilesBelow(kVolume, "/music", &files), B_OK);
+        ASSERT_EQ(store.ListFilesBelow(kVolume, "/music", {}, &files), B_OK);
         EXPECT_EQ(files.size(), 1u);
     }
     SqliteDatabase older;
