@@ -65,15 +65,17 @@ struct file_sync {
     dev_t device = 0;          // of the node met, for what is still there
     ino_t inode = 0;
     bool fromStamp = false;    // decided by its stamp, the file left unopened
-    bool hadStamp = false;     // its stamp was there, and did not hold
+    bool hadStamp = false;     // it may have a stamp, which did not hold
     std::optional<int64_t> stamp;  // the ctime to stamp it with
     std::string place;         // its canonical path, for the stamp
 };
 
-// The stamps of the files on one volume, loaded once for a walk, and the
-// volume's id for the stamps the walk keeps.
+// The stamps of the files on one volume, loaded once for a walk (a batch
+// of the watch loads none), and the volume's id for the stamps the walk
+// keeps.
 struct volume_stamps {
     int32_t id = -1;
+    bool loaded = false;
     std::unordered_map<uint64_t, file_stamp> files;
 };
 
@@ -152,6 +154,7 @@ public:
 private:
     bool Shows() const { return fOptions.verbose || fOptions.dryRun; }
     const file_stamp* StampOf(const struct stat& info) const;
+    bool MayHaveStamp(const struct stat& info) const;
     std::string Place() const;
     std::optional<file_sync> FromStamp();
     file_sync Decide();
@@ -200,6 +203,14 @@ const file_stamp* FileSync::StampOf(const struct stat& info) const
     return file != volume->second.files.end() ? &file->second : nullptr;
 }
 
+// True unless the file's volume had its stamps loaded and this file none.
+bool FileSync::MayHaveStamp(const struct stat& info) const
+{
+    auto volume = fStamps.find(info.st_dev);
+    return volume == fStamps.end() || !volume->second.loaded
+        || volume->second.files.count(static_cast<uint64_t>(info.st_ino)) != 0;
+}
+
 // Where the file is, as its index record says it: a member's path as its
 // walk knows it, a path argument's resolved.
 std::string FileSync::Place() const
@@ -229,11 +240,13 @@ std::optional<file_sync> FileSync::FromStamp()
 // it since it was opened; a dry run keeps none.
 void FileSync::TakeStamp(const NodeHandle& handle, file_sync* result) const
 {
-    result->hadStamp = StampOf(fStat) != nullptr;
+    if (fOptions.dryRun)
+        return;
+    result->hadStamp = MayHaveStamp(fStat);
     bool unchanged = result->result == file_sync::kind::audio && !result->typed
         && !result->wroteAbsent && !result->replaced;
     struct stat now;
-    if (fOptions.dryRun || !unchanged || handle.StatNow(&now) != B_OK)
+    if (!unchanged || handle.StatNow(&now) != B_OK)
         return;
     struct timespec clock;
     if (clock_gettime(CLOCK_REALTIME, &clock) != 0)
@@ -624,7 +637,8 @@ walk_stamps stampsOf(const std::vector<std::string>& places, bool load)
             continue;
         at->second.id = device;
         // Without them every file is read as before: they only spare work.
-        if (load && loadFileStamps(device, &at->second.files) != B_OK)
+        at->second.loaded = load && loadFileStamps(device, &at->second.files) == B_OK;
+        if (!at->second.loaded)
             at->second.files.clear();
     }
     return stamps;

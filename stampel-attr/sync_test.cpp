@@ -459,6 +459,14 @@ TEST_F(SyncTest, AFileFoundUnchangedIsStampedAndTheNextSyncOpensItNot)
     }
     ExpectIndexIsTheFiles();
     EXPECT_EQ(Attribute("lib/hand.mp3", "Audio:Title"), stringValue("Hand Title"));
+
+    // A dry run drops no stamp either, not even one that no longer holds.
+    ASSERT_EQ(chmod(fDir.file("lib/v24.mp3").c_str(), 0600), 0);
+    const std::string kStamps = "SELECT inode, changed, kept FROM stamps ORDER BY inode";
+    std::vector<sqlite_row> stamps = sqliteRows(Store(), kStamps);
+    EXPECT_EQ(stamps.size(), kSongs.size());
+    EXPECT_EQ(attr({"sync", "-n", "lib"}).status, 0);
+    EXPECT_EQ(sqliteRows(Store(), kStamps), stamps);
 }
 
 // Each change a stamp could miss makes the next sync read the file again,

@@ -251,3 +251,30 @@ TEST_F(SyncWatchTest, AFileThatFailsIsNamedAndTheWatchGoesOn)
         "sync: 3 files seen, 2 typed, 2 tagged, 0 updated, 0 unchanged, 0 kept as set by hand, "
         "0 not audio, 1 failed\n")) << fWatch->Err();
 }
+
+// The watch syncs a file by the pass's rules: a file it changes loses its
+// stamp, and one it finds unchanged long after its last change (closed
+// after opening it for writing, without a write) is stamped.
+TEST_F(SyncWatchTest, AFileTheWatchFindsUnchangedIsStampedAndOneItChangesIsNot)
+{
+    makeDirectories(fDir.file("lib"));
+    addFile("lib/edited.mp3", song("Old"));
+    addFile("lib/closed.mp3", song("Closed"));
+    ASSERT_EQ(attr({"sync", "lib"}).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    StartWatch();
+    auto stamps = [this] { return sqliteRows(Store(), "SELECT count(*) FROM stamps"); };
+    ASSERT_EQ(stamps(), std::vector<sqlite_row>{{"2"}});
+
+    writeFile(fDir.file("lib/edited.mp3"), song("New"));
+    ExpectBecomes("lib/edited.mp3", "Audio:Title", stringValue("New"));
+    EXPECT_TRUE(eventually([&] { return stamps() == std::vector<sqlite_row>{{"1"}}; }));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    int fd = open(fDir.file("lib/edited.mp3").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(eventually([&] { return stamps() == std::vector<sqlite_row>{{"2"}}; }))
+        << fWatch->Err();
+    ExpectIndexBecomesTheFiles();
+}
