@@ -67,7 +67,7 @@ struct file_sync {
     bool fromStamp = false;    // decided by its stamp, the file left unopened
     bool hadStamp = false;     // it may have a stamp, which did not hold
     std::optional<int64_t> stamp;  // the ctime to stamp it with
-    std::string place;         // its canonical path, for the stamp
+    uint64_t placeHash = 0;    // of its canonical path, for the stamp
 };
 
 // The stamps of the files on one volume, loaded once for a walk (a batch
@@ -254,8 +254,11 @@ void FileSync::TakeStamp(const NodeHandle& handle, file_sync* result) const
     std::optional<int64_t> taken = nanoseconds(clock);
     if (taken)
         result->stamp = safeStamp(fStat, now, *taken);
-    if (result->stamp)
-        result->place = Place();
+    std::string place = result->stamp ? Place() : std::string();
+    if (place.empty())
+        result->stamp.reset();
+    else
+        result->placeHash = storedPathHash(place);
 }
 
 status_t FileSync::OpenFile()
@@ -654,8 +657,9 @@ void keepStamp(const walk_stamps& stamps, const file_sync& file)
     if (volume == stamps.end())
         return;
     uint64_t inode = static_cast<uint64_t>(file.inode);
-    if (file.stamp && !file.place.empty())
-        keepFileStamp(volume->second.id, kept_stamp{inode, file.place, *file.stamp, file.kept});
+    if (file.stamp)
+        keepFileStamp(volume->second.id,
+                      kept_stamp{inode, file_stamp{*file.stamp, file.kept, file.placeHash}});
     else
         dropFileStamp(volume->second.id, inode);
 }

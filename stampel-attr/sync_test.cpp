@@ -450,8 +450,9 @@ TEST_F(SyncTest, AFileFoundUnchangedIsStampedAndTheNextSyncOpensItNot)
     waitPastTheStampMargin();
     // A dry run records nothing: the files are read again, and stamped.
     EXPECT_EQ(attr({"sync", "-n", "lib"}).status, 0);
-    EXPECT_EQ(songsOpenedBy(fDir, [&] { EXPECT_EQ(attr({"sync", "lib"}).err, kUnchangedSummary); }),
-              kSongs);
+    EXPECT_EQ(songsOpenedBy(fDir, [&] {
+        EXPECT_EQ(attr({"sync", "lib"}).err, kUnchangedSummary);
+    }), kSongs);
     for (const char* jobs : {"1", "4"}) {
         EXPECT_EQ(songsOpenedBy(fDir, [&] {
             EXPECT_EQ(attr({"sync", "--jobs", jobs, "lib"}).err, kUnchangedSummary);

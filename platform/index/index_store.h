@@ -86,12 +86,11 @@ struct file_stamp {
     uint64_t pathHash;
 };
 
-// A stamp to keep for file `inode`, whose record must be at `path`.
+// A stamp to keep for file `inode`, whose record must be at the path of
+// `stamp.pathHash`.
 struct kept_stamp {
     uint64_t inode;
-    std::string path;
-    int64_t changedNanoseconds;
-    bool kept;
+    file_stamp stamp;
 };
 
 // The 64-bit FNV-1a hash of `path`, as a stamp holds the path of its

@@ -99,22 +99,34 @@ status_t IndexStore::KeepStamps(const volume_key& volume, const std::vector<kept
     SqliteTransaction transaction(&fDatabase);
     if (transaction.Status() != B_OK)
         return transaction.Status();
+    std::string recordSql = std::string("SELECT path FROM files WHERE volume = ") + kVolumeId
+        + " AND inode = ?3";
     std::string keepSql = std::string("INSERT INTO stamps (volume, inode, changed, kept, path_hash)"
-                                      " SELECT volume, inode, ?4, ?5, ?7 FROM files"
-                                      " WHERE volume = ") + kVolumeId
-        + " AND inode = ?3 AND path = ?6 ON CONFLICT (volume, inode) DO UPDATE"
-          " SET changed = excluded.changed, kept = excluded.kept, path_hash = excluded.path_hash";
+                                      " SELECT id, ?3, ?4, ?5, ?6 FROM volumes"
+                                      " WHERE device = ?1 AND mount_point = ?2"
+                                      " ON CONFLICT (volume, inode) DO UPDATE SET"
+                                      " changed = excluded.changed, kept = excluded.kept,"
+                                      " path_hash = excluded.path_hash");
     std::string dropSql = std::string("DELETE FROM stamps WHERE volume = ") + kVolumeId
         + " AND inode = ?3";
+    SqliteStatement record(fDatabase, recordSql.c_str());
     SqliteStatement keep(fDatabase, keepSql.c_str());
     SqliteStatement drop(fDatabase, dropSql.c_str());
-    status_t status = keep.Status() != B_OK ? keep.Status() : drop.Status();
+    status_t status = record.Status() != B_OK ? record.Status()
+        : keep.Status() != B_OK ? keep.Status() : drop.Status();
     for (size_t i = 0; status == B_OK && i < stamps.size(); i++) {
+        const kept_stamp& kept = stamps[i];
+        bindVolume(&record, volume);
+        record.Bind(3, static_cast<int64_t>(kept.inode));
+        bool atPath = record.Next() && storedPathHash(record.Text(0)) == kept.stamp.pathHash;
+        status = record.Status();
+        record.Reset();
+        if (status != B_OK || !atPath)
+            continue;
         bindVolume(&keep, volume);
-        const kept_stamp& stamp = stamps[i];
-        status = keep.Bind(3, static_cast<int64_t>(stamp.inode))
-            .Bind(4, stamp.changedNanoseconds).Bind(5, int64_t{stamp.kept ? 1 : 0})
-            .Bind(6, stamp.path).Bind(7, static_cast<int64_t>(storedPathHash(stamp.path))).Run();
+        status = keep.Bind(3, static_cast<int64_t>(kept.inode))
+            .Bind(4, kept.stamp.changedNanoseconds).Bind(5, int64_t{kept.stamp.kept ? 1 : 0})
+            .Bind(6, static_cast<int64_t>(kept.stamp.pathHash)).Run();
     }
     for (size_t i = 0; status == B_OK && i < dropped.size(); i++) {
         bindVolume(&drop, volume);

@@ -99,8 +99,8 @@ TEST(StoreStamps, AStampIsDroppedWithWhatItVouchedFor)
         ASSERT_EQ(store.Open(path, true), B_OK);
         ASSERT_EQ(store.CreateIndex(kVolume, "Audio:Title", B_STRING_TYPE), B_OK);
         sqliteRows(path, "INSERT INTO files VALUES (1, 11, '/music/a'), (1, 12, '/music/b')");
-        ASSERT_EQ(store.KeepStamps(kVolume, {{11, "/music/a", 100, false},
-                                              {12, "/music/b", 200, true}}, {}),
+        ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false, storedPathHash("/music/a")}},
+                                              {12, {200, true, storedPathHash("/music/b")}}}, {}),
                   B_OK);
         change.make(&store, path);
         std::unordered_map<uint64_t, file_stamp> stamps;
@@ -115,10 +115,10 @@ TEST_F(StoreSyncTest, StampsAreKeptForRecordedFilesAndReplacedOrDroppedByTheNext
     Record({{11, "/music/a"}, {12, "/music/b"}, {14, "/music/d"}});
     // None without the record, or with the record at another path; an
     // index elsewhere, and the same record written again, leave them.
-    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, "/music/a", 100, false},
-                                          {12, "/music/b", 200, true},
-                                          {13, "/music/c", 300, false},
-                                          {14, "/music/moved", 400, false}}, {}),
+    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, {100, false, storedPathHash("/music/a")}},
+                                          {12, {200, true, storedPathHash("/music/b")}},
+                                          {13, {300, false, storedPathHash("/music/c")}},
+                                          {14, {400, false, storedPathHash("/music/moved")}}}, {}),
               B_OK);
     ASSERT_EQ(fStore.CreateIndex(volume_key{kVolume.device, "/elsewhere"}, "Audio:Title",
                                  B_STRING_TYPE),
@@ -129,7 +129,8 @@ TEST_F(StoreSyncTest, StampsAreKeptForRecordedFilesAndReplacedOrDroppedByTheNext
     EXPECT_EQ(Stamped(paths),
               (std::vector<std::string>{"11 /music/a 100", "12 /music/b 200 kept"}));
 
-    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, "/music/a", 150, true}}, {12}), B_OK);
+    ASSERT_EQ(fStore.KeepStamps(kVolume, {{11, {150, true, storedPathHash("/music/a")}}}, {12}),
+              B_OK);
     EXPECT_EQ(Stamped(paths), std::vector<std::string>{"11 /music/a 150 kept"});
     std::unordered_map<uint64_t, file_stamp> elsewhere;
     ASSERT_EQ(fStore.LoadStamps(volume_key{kVolume.device, "/elsewhere"}, &elsewhere), B_OK);
@@ -199,8 +200,8 @@ TEST_F(StoreSyncTest, AStoreOfTheThirdSchemaGetsStampsAndTheOlderReleaseRefusesI
         ASSERT_EQ(store.Open(path, false), B_OK);
         EXPECT_EQ(sqliteRows(path, "PRAGMA user_version"),
                   std::vector<sqlite_row>{{std::to_string(indexStoreSchemaVersion())}});
-        ASSERT_EQ(store.KeepStamps(kVolume, {{11, "/music/a", 100, false},
-                                              {12, "/music/b", 200, false}}, {}),
+        ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false, storedPathHash("/music/a")}},
+                                              {12, {200, false, storedPathHash("/music/b")}}}, {}),
                   B_OK);
         ASSERT_EQ(store.ForgetFiles(kVolume, {12}), B_OK);
         std::unordered_map<uint64_t, file_stamp> stamps;
