@@ -218,6 +218,8 @@ public:
     // tells the notes of many workers; without a thread to be had, groups
     // are written as before.
     void WriteGroupsInBackground();
+    // Records a group holds when it is written; half as many with the background writer.
+    static constexpr size_t kGroupRecords = 262144;
     // For the end of a run: flushes, then, when the run left a long
     // write-ahead log, copies it into the store and empties it if no other
     // process uses the store at that moment, or copies what it can without

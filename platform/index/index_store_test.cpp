@@ -550,27 +550,30 @@ TEST_F(IndexStoreTest, GroupsWrittenInTheBackgroundEndAsOnTheNotingThread)
     fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
     fStore.CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
     fStore.WriteGroupsInBackground();
-    // Two records a round, none replacing the one before: 40,000 records
-    // fill one background group of 32,768 and leave the rest waiting.
-    auto writeRounds = [&](int rounds) {
-        for (int round = 0; round < rounds; round++) {
+    // Two records a round, none replacing the one before: one background
+    // group of half kGroupRecords fills, and an eighth of one is left
+    // waiting.
+    const int rounds =
+        static_cast<int>(IndexStore::kGroupRecords / 4 + IndexStore::kGroupRecords / 32);
+    auto writeRounds = [&](int count) {
+        for (int round = 0; round < count; round++) {
             writeText("Audio:Title", "Song " + std::to_string(round));
             writeNumber("Audio:Year", round);
         }
     };
-    writeRounds(20000);
+    writeRounds(rounds);
     ASSERT_EQ(fStore.Finish(), B_OK);
     EXPECT_GE(fStore.GroupsEnded(), 2u);
     std::vector<sqlite_row> rows = entries();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][3], "Song 19999");
-    EXPECT_EQ(rows[1][3], "19999");
+    EXPECT_EQ(rows[0][3], "Song " + std::to_string(rounds - 1));
+    EXPECT_EQ(rows[1][3], std::to_string(rounds - 1));
 
     uint64_t before = fStore.GroupsEnded();
     {
         DatabaseWriteLock other(storePath());
         ASSERT_TRUE(other.Held());
-        writeRounds(20000);
+        writeRounds(rounds);
         // The group handed over waits for the lock until the busy timeout.
         while (fStore.GroupsEnded() == before)
             usleep(10000);
