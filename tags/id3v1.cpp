@@ -36,20 +36,6 @@ const char* const genre_table[kGenreCount] = {
 
 namespace {
 
-// Field offsets and widths in the trailer.
-constexpr size_t kTitleOffset = 3;
-constexpr size_t kArtistOffset = 33;
-constexpr size_t kAlbumOffset = 63;
-constexpr size_t kYearOffset = 93;
-constexpr size_t kCommentOffset = 97;
-constexpr size_t kGenreOffset = 127;
-constexpr size_t kTextWidth = 30;
-constexpr size_t kYearWidth = 4;
-
-// In the ID3v1.1 form comment byte 28 is zero and byte 29 the track.
-constexpr size_t kTrackMarkIndex = 28;
-constexpr size_t kTrackIndex = 29;
-
 void copyField(const uint8_t* trailer, size_t offset, size_t width, char* field)
 {
     memcpy(field, trailer + offset, width);
@@ -87,12 +73,12 @@ bool parseID3v1(const uint8_t* trailer, size_t length, id3v1_tag& tag)
         return false;
     tag = id3v1_tag{};
     copyField(trailer, 0, 3, tag.identifier);
-    copyField(trailer, kTitleOffset, kTextWidth, tag.title);
-    copyField(trailer, kArtistOffset, kTextWidth, tag.artist);
-    copyField(trailer, kAlbumOffset, kTextWidth, tag.album);
-    copyField(trailer, kYearOffset, kYearWidth, tag.year);
-    copyField(trailer, kCommentOffset, kTextWidth, tag.comment);
-    tag.genre = trailer[kGenreOffset];
+    copyField(trailer, kID3v1TitleOffset, kID3v1TextWidth, tag.title);
+    copyField(trailer, kID3v1ArtistOffset, kID3v1TextWidth, tag.artist);
+    copyField(trailer, kID3v1AlbumOffset, kID3v1TextWidth, tag.album);
+    copyField(trailer, kID3v1YearOffset, kID3v1YearWidth, tag.year);
+    copyField(trailer, kID3v1CommentOffset, kID3v1TextWidth, tag.comment);
+    tag.genre = trailer[kID3v1GenreOffset];
     return true;
 }
 
@@ -110,9 +96,9 @@ void storeID3v1(id3v1_tag& tag, audio_attrs& attrs, value_sources* sources)
     // Trimming can zero byte 28 only by removing white space that runs to
     // the end, which zeroes byte 29 too: such a comment gives track 0. The
     // track byte is signed: 128 to 255 give -128 to -1.
-    bool hasTrack = tag.comment[kTrackMarkIndex] == '\0';
+    bool hasTrack = tag.comment[kID3v1TrackMarkIndex] == '\0';
     if (hasTrack)
-        attrs.track = static_cast<int8_t>(static_cast<uint8_t>(tag.comment[kTrackIndex]));
+        attrs.track = static_cast<int8_t>(static_cast<uint8_t>(tag.comment[kID3v1TrackIndex]));
     if (sources != nullptr)
         noteSources(hasTrack && attrs.track != 0, *sources);
 }

@@ -11,6 +11,19 @@
 constexpr size_t kID3v1Size = 128;
 constexpr size_t kGenreCount = 111;
 
+// Field offsets and widths in the trailer.
+constexpr size_t kID3v1TitleOffset = 3;
+constexpr size_t kID3v1ArtistOffset = 33;
+constexpr size_t kID3v1AlbumOffset = 63;
+constexpr size_t kID3v1YearOffset = 93;
+constexpr size_t kID3v1CommentOffset = 97;
+constexpr size_t kID3v1GenreOffset = 127;
+constexpr size_t kID3v1TextWidth = 30;
+constexpr size_t kID3v1YearWidth = 4;
+// In the ID3v1.1 form comment byte 28 is zero and byte 29 the track.
+constexpr size_t kID3v1TrackMarkIndex = 28;
+constexpr size_t kID3v1TrackIndex = 29;
+
 // The parsed copy of one trailer: each field with a terminator behind its
 // full width, so a full field still reads as a terminated text.
 struct id3v1_tag {

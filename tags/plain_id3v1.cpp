@@ -11,17 +11,6 @@
 
 namespace {
 
-constexpr size_t kTitleOffset = 3;
-constexpr size_t kArtistOffset = 33;
-constexpr size_t kAlbumOffset = 63;
-constexpr size_t kYearOffset = 93;
-constexpr size_t kCommentOffset = 97;
-constexpr size_t kGenreOffset = 127;
-constexpr size_t kTextSize = 30;
-constexpr size_t kYearSize = 4;
-// An ID3v1.1 comment: 28 bytes, a zero, the track.
-constexpr size_t kTrackedCommentSize = 28;
-
 // The white space that TagLib strips: not the vertical tab.
 bool isStrippedSpace(uint8_t c)
 {
@@ -59,7 +48,7 @@ bool isDigit(uint8_t c)
 // ASCII one here), takes a sign and the digits behind it.
 std::optional<int32_t> yearOf(const uint8_t* bytes)
 {
-    field_span span = fieldSpan(bytes, kYearSize, true);
+    field_span span = fieldSpan(bytes, kID3v1YearWidth, true);
     if (span.begin == span.end)
         return 0;
     const uint8_t* at = span.begin;
@@ -78,22 +67,24 @@ std::optional<int32_t> yearOf(const uint8_t* bytes)
 
 std::optional<tag_values> plainID3v1Values(const uint8_t* trailer)
 {
-    std::optional<int32_t> year = yearOf(trailer + kYearOffset);
+    std::optional<int32_t> year = yearOf(trailer + kID3v1YearOffset);
     if (!year)
         return std::nullopt;
     id3v1_fields fields;
-    fields.title = fieldText(trailer + kTitleOffset, kTextSize);
-    fields.artist = fieldText(trailer + kArtistOffset, kTextSize);
-    fields.album = fieldText(trailer + kAlbumOffset, kTextSize);
+    fields.title = fieldText(trailer + kID3v1TitleOffset, kID3v1TextWidth);
+    fields.artist = fieldText(trailer + kID3v1ArtistOffset, kID3v1TextWidth);
+    fields.album = fieldText(trailer + kID3v1AlbumOffset, kID3v1TextWidth);
     fields.year = *year;
-    // TagLib takes no track 0: a zero there ends a 30-byte comment.
-    const uint8_t* comment = trailer + kCommentOffset;
-    if (comment[kTrackedCommentSize] == 0 && comment[kTrackedCommentSize + 1] != 0) {
-        fields.comment = fieldText(comment, kTrackedCommentSize);
-        fields.track = comment[kTrackedCommentSize + 1];
+    // An ID3v1.1 comment is the bytes before its zero mark, the track
+    // behind it. TagLib takes no track 0: a zero there ends a 30-byte
+    // comment.
+    const uint8_t* comment = trailer + kID3v1CommentOffset;
+    if (comment[kID3v1TrackMarkIndex] == 0 && comment[kID3v1TrackIndex] != 0) {
+        fields.comment = fieldText(comment, kID3v1TrackMarkIndex);
+        fields.track = comment[kID3v1TrackIndex];
     } else {
-        fields.comment = fieldText(comment, kTextSize, false);
+        fields.comment = fieldText(comment, kID3v1TextWidth, false);
     }
-    fields.genre = trailer[kGenreOffset];
+    fields.genre = trailer[kID3v1GenreOffset];
     return id3v1ValuesOf(fields);
 }

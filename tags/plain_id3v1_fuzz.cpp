@@ -11,28 +11,8 @@
 #include <taglib/tbytevectorstream.h>
 
 #include "tags/plain_id3v1.h"
+#include "tags/plain_readers_fixture.h"
 #include "tags/taglib_stream.h"
-
-namespace {
-
-bool sameText(const char* one, const char* other)
-{
-    return (one == nullptr) == (other == nullptr) && (one == nullptr || strcmp(one, other) == 0);
-}
-
-bool sameValues(const tag_values& one, const tag_values& other)
-{
-    for (size_t i = 0; i < kTagFieldCount; i++) {
-        if (!sameText(one.sources[i].tag, other.sources[i].tag)
-            || !sameText(one.sources[i].key, other.sources[i].key))
-            return false;
-    }
-    return one.title == other.title && one.artist == other.artist && one.album == other.album
-        && one.comment == other.comment && one.genre == other.genre && one.year == other.year
-        && one.track == other.track;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TagLib::ByteVector(reinterpret_cast<const char*>(trailer), static_cast<unsigned int>(kID3v1Size)));
     StreamFile file(&stream);
     TagLib::ID3v1::Tag tag(&file, 0);
-    if (!sameValues(*plain, id3v1Values(tag)))
+    if (shownTagValues(*plain) != shownTagValues(id3v1Values(tag)))
         abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
 
+#include "tags/plain_readers_fixture.h"
 #include "tags/taglib_stream.h"
 #include "testing/id3_builders.h"
 
@@ -25,16 +26,6 @@ tag_values tagLibValues(const std::string& trailer)
     StreamFile file(&stream);
     TagLib::ID3v1::Tag tag(&file, 0);
     return id3v1Values(tag);
-}
-
-std::string shown(const tag_values& values)
-{
-    std::string text = values.title + "|" + values.artist + "|" + values.album + "|"
-        + values.comment + "|" + values.genre + "|" + std::to_string(values.year) + "|"
-        + std::to_string(values.track);
-    for (const field_source& source : values.sources)
-        text += std::string("|") + (source.key ? source.key : "-");
-    return text;
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ TEST(PlainID3v1, FieldsAreTagLibs)
         std::string trailer = id3v1Trailer(test.fields);
         std::optional<tag_values> plain = plainValues(trailer);
         ASSERT_TRUE(plain) << test.what;
-        EXPECT_EQ(shown(*plain), shown(tagLibValues(trailer))) << test.what;
+        EXPECT_EQ(shownTagValues(*plain), shownTagValues(tagLibValues(trailer))) << test.what;
         const tag_values& v = *plain;
         EXPECT_EQ(v.title + "|" + v.artist + "|" + v.album + "|" + v.comment + "|" + v.genre + "|"
                       + std::to_string(v.year) + "|" + std::to_string(v.track),

@@ -13,32 +13,10 @@
 #include <taglib/tbytevectorstream.h>
 
 #include "tags/plain_id3v2.h"
+#include "tags/plain_readers_fixture.h"
 #include "tags/tag_limits.h"
 #include "tags/tag_values.h"
 #include "tags/taglib_stream.h"
-
-namespace {
-
-bool sameSource(const field_source& one, const field_source& other)
-{
-    auto same = [](const char* a, const char* b) {
-        return (a == nullptr) == (b == nullptr) && (a == nullptr || strcmp(a, b) == 0);
-    };
-    return same(one.tag, other.tag) && same(one.key, other.key);
-}
-
-bool sameValues(const tag_values& one, const tag_values& other)
-{
-    for (size_t i = 0; i < kTagFieldCount; i++) {
-        if (!sameSource(one.sources[i], other.sources[i]))
-            return false;
-    }
-    return one.title == other.title && one.artist == other.artist && one.album == other.album
-        && one.comment == other.comment && one.genre == other.genre && one.year == other.year
-        && one.track == other.track;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -56,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TagLib::ByteVectorStream stream(tagBytes);
     StreamFile file(&stream);
     TagLib::ID3v2::Tag tag(&file, 0);
-    if (tag.frameList().isEmpty() || !sameValues(*plain, id3v2Values(tag)))
+    if (tag.frameList().isEmpty() || shownTagValues(*plain) != shownTagValues(id3v2Values(tag)))
         abort();
     return 0;
 }

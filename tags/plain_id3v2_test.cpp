@@ -10,6 +10,7 @@
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
 
+#include "tags/plain_readers_fixture.h"
 #include "tags/taglib_stream.h"
 #include "testing/id3_builders.h"
 
@@ -26,17 +27,6 @@ tag_values tagLibValues(const std::string& tag)
     StreamFile file(&stream);
     TagLib::ID3v2::Tag parsed(&file, 0);
     return id3v2Values(parsed);
-}
-
-// The fields and sources of `values` as one text, to compare and show.
-std::string shown(const tag_values& values)
-{
-    std::string text = values.title + "|" + values.artist + "|" + values.album + "|"
-        + values.comment + "|" + values.genre + "|" + std::to_string(values.year) + "|"
-        + std::to_string(values.track);
-    for (const field_source& source : values.sources)
-        text += std::string("|") + (source.tag ? source.tag : "-") + " " + (source.key ? source.key : "-");
-    return text;
 }
 
 std::string frame(uint8_t major, const std::string& id, const std::vector<std::string>& values,
@@ -128,7 +118,7 @@ TEST(PlainID3v2, TextConversionsAreTagLibs)
     for (const PlainCase& test : cases) {
         std::optional<tag_values> plain = plainValues(test.tag);
         ASSERT_TRUE(plain) << test.what;
-        EXPECT_EQ(shown(*plain), shown(tagLibValues(test.tag))) << test.what;
+        EXPECT_EQ(shownTagValues(*plain), shownTagValues(tagLibValues(test.tag))) << test.what;
         EXPECT_EQ((*plain).*test.text, test.expected) << test.what;
     }
 }
@@ -152,7 +142,7 @@ TEST(PlainID3v2, DatesAndTracksAreTagLibs)
     for (const NumberCase& test : cases) {
         std::optional<tag_values> plain = plainValues(test.tag);
         ASSERT_TRUE(plain) << test.what;
-        EXPECT_EQ(shown(*plain), shown(tagLibValues(test.tag))) << test.what;
+        EXPECT_EQ(shownTagValues(*plain), shownTagValues(tagLibValues(test.tag))) << test.what;
         EXPECT_EQ((*plain).*test.number, test.expected) << test.what;
     }
 }
