@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/index/index_store.h"
+#include "platform/index/older_schema_fixture.h"
 #include "testing/sqlite_rows.h"
 #include "testing/temp_dir.h"
 
@@ -168,32 +169,14 @@ TEST_F(StoreSyncTest, AStoreOfTheThirdSchemaGetsStampsAndTheOlderReleaseRefusesI
     {
         SqliteDatabase database;
         ASSERT_EQ(database.OpenAsIs(path), B_OK);
-        const char* const schema[] = {
-            "CREATE TABLE volumes (id INTEGER PRIMARY KEY, device INTEGER NOT NULL,"
-            " mount_point TEXT NOT NULL, UNIQUE (device, mount_point))",
-            "CREATE TABLE indices (id INTEGER PRIMARY KEY, volume INTEGER NOT NULL"
-            " REFERENCES volumes(id) ON DELETE CASCADE, name TEXT NOT NULL,"
-            " type INTEGER NOT NULL, UNIQUE (volume, name))",
-            "CREATE TABLE files (volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE"
-            " CASCADE, inode INTEGER NOT NULL, path TEXT NOT NULL, PRIMARY KEY (volume, inode))"
-            " WITHOUT ROWID",
-            "CREATE TABLE entries (index_id INTEGER NOT NULL REFERENCES indices(id)"
-            " ON DELETE CASCADE, inode INTEGER NOT NULL, value NOT NULL,"
-            " PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
-            "CREATE INDEX entries_by_value ON entries (index_id, value)",
-            "CREATE TABLE flushes (count INTEGER NOT NULL)",
-            "INSERT INTO flushes (count) VALUES (0)",
-            "ALTER TABLE entries ADD COLUMN folded TEXT",
-            "CREATE INDEX entries_by_folded ON entries (index_id, folded)"
-            " WHERE folded IS NOT NULL",
-            "INSERT INTO volumes VALUES (1, 7, '/music')",
-            "INSERT INTO indices VALUES (1, 1, 'Audio:Title', 1129534546)",
-            "INSERT INTO files VALUES (1, 11, '/music/a'), (1, 12, '/music/b')",
-            "INSERT INTO entries VALUES (1, 11, 'A', NULL), (1, 12, 'B', NULL)",
-            "PRAGMA user_version = 3",
-        };
-        for (const char* sql : schema)
-            ASSERT_EQ(SqliteStatement(database, sql).Run(), B_OK) << sql;
+        std::vector<std::string> statements = olderSchemaStatements(3);
+        for (const char* sql : {"INSERT INTO volumes VALUES (1, 7, '/music')",
+                                "INSERT INTO indices VALUES (1, 1, 'Audio:Title', 1129534546)",
+                                "INSERT INTO files VALUES (1, 11, '/music/a'), (1, 12, '/music/b')",
+                                "INSERT INTO entries VALUES (1, 11, 'A', NULL), (1, 12, 'B', NULL)"})
+            statements.push_back(sql);
+        for (const std::string& sql : statements)
+            ASSERT_EQ(SqliteStatement(database, sql.c_str()).Run(), B_OK) << sql;
     }
     {
         IndexStore store;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/index/older_schema_fixture.h"
 #include "platform/query/parser.h"
 #include "platform/storage/node.h"
 #include "testing/raw_xattr.h"
@@ -354,24 +355,8 @@ void makeStoreOfTheSecondSchema(const std::string& path, const volume_key& volum
     writeFile(path, "");
     SqliteDatabase database;
     ASSERT_EQ(database.OpenAsIs(path), B_OK);
-    const char* const schema[] = {
-        "CREATE TABLE volumes (id INTEGER PRIMARY KEY, device INTEGER NOT NULL,"
-        " mount_point TEXT NOT NULL, UNIQUE (device, mount_point))",
-        "CREATE TABLE indices (id INTEGER PRIMARY KEY, volume INTEGER NOT NULL"
-        " REFERENCES volumes(id) ON DELETE CASCADE, name TEXT NOT NULL,"
-        " type INTEGER NOT NULL, UNIQUE (volume, name))",
-        "CREATE TABLE files (volume INTEGER NOT NULL REFERENCES volumes(id) ON DELETE CASCADE,"
-        " inode INTEGER NOT NULL, path TEXT NOT NULL, PRIMARY KEY (volume, inode)) WITHOUT ROWID",
-        "CREATE TABLE entries (index_id INTEGER NOT NULL REFERENCES indices(id)"
-        " ON DELETE CASCADE, inode INTEGER NOT NULL, value NOT NULL,"
-        " PRIMARY KEY (index_id, inode)) WITHOUT ROWID",
-        "CREATE INDEX entries_by_value ON entries (index_id, value)",
-        "CREATE TABLE flushes (count INTEGER NOT NULL)",
-        "INSERT INTO flushes (count) VALUES (0)",
-        "PRAGMA user_version = 2",
-    };
-    for (const char* sql : schema)
-        ASSERT_EQ(SqliteStatement(database, sql).Run(), B_OK) << sql;
+    for (const std::string& sql : olderSchemaStatements(2))
+        ASSERT_EQ(SqliteStatement(database, sql.c_str()).Run(), B_OK) << sql;
     ASSERT_EQ(SqliteStatement(database, "INSERT INTO volumes VALUES (1, ?1, ?2)")
                   .Bind(1, static_cast<int64_t>(volume.device)).Bind(2, volume.mountPoint).Run(),
               B_OK);
