@@ -163,13 +163,13 @@ void indexAttributeAbsent(const node_identity& node, const char* name)
 
 // The files recorded on `volume` that are no longer there, as a query
 // finds them: one lstat each.
-status_t goneFiles(IndexStore* store, const volume_key& volume, std::vector<uint64_t>* gone)
+status_t goneFiles(IndexStore* store, const volume_key& volume, std::vector<indexed_file>* gone)
 {
     std::vector<indexed_file> files;
     status_t status = store->ListFiles(volume, &files);
     for (const indexed_file& file : files) {
         if (lookAtRecordedFile(volume, file.inode, file.path) == recorded_file::gone)
-            gone->push_back(file.inode);
+            gone->push_back(file);
     }
     return status;
 }
@@ -272,14 +272,17 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
         return at.status;
     const volume_key* volume = at.volume;
     process_store& process = *at.process;
-    std::vector<uint64_t> gone;
+    std::vector<indexed_file> gone;
     status_t status = goneFiles(&process.store, *volume, &gone);
     // Forgotten as a query forgets them; a store that may only be read
     // keeps them, and they are left out of the counts instead.
     if (status == B_OK && !gone.empty() && process.state == store_state::open
         && process.store.ForgetFiles(*volume, gone) == B_OK)
         gone.clear();
-    return status == B_OK ? process.store.ListIndices(*volume, gone, indices) : status;
+    std::vector<uint64_t> uncounted;
+    for (const indexed_file& file : gone)
+        uncounted.push_back(file.inode);
+    return status == B_OK ? process.store.ListIndices(*volume, uncounted, indices) : status;
 }
 
 status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
@@ -294,10 +297,10 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
     status_t status = process.store.ListFilesBelow(*volume, folder, present, &files);
     if (status != B_OK)
         return status;
-    std::vector<uint64_t> gone;
+    std::vector<indexed_file> gone;
     for (const indexed_file& file : files) {
         if (lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
-            gone.push_back(file.inode);
+            gone.push_back(file);
     }
     return gone.empty() ? B_OK : process.store.ForgetFiles(*volume, gone);
 }

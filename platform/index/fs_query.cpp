@@ -154,7 +154,7 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
     status = collectCandidates(store, *volume, scans, scope, stop, &candidates);
     if (status != B_OK)
         return status;
-    std::vector<uint64_t> goneFiles;
+    std::vector<indexed_file> goneFiles;
     const std::vector<std::string> names = query::attributeNames(expression);
     for (const auto& [inode, path] : candidates) {
         if (stop()) {
@@ -166,7 +166,7 @@ status_t fs_query(int32_t device, const query::normal_form& expression,
         if (checkCandidate(*volume, inode, path, expression, names, &match, &gone))
             matches->push_back(std::move(match));
         else if (gone)
-            goneFiles.push_back(inode);
+            goneFiles.push_back({inode, path});
     }
     store->ForgetFiles(*volume, goneFiles);
     return status;

@@ -444,7 +444,7 @@ status_t IndexStore::Scan(const volume_key& volume, const query::index_scan& sca
     return rows.Status();
 }
 
-status_t IndexStore::ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes)
+status_t IndexStore::ForgetFiles(const volume_key& volume, const std::vector<indexed_file>& gone)
 {
     assert(OnOwnerThread());
     AwaitWriter();
@@ -455,21 +455,23 @@ status_t IndexStore::ForgetFiles(const volume_key& volume, const std::vector<uin
         if (sameVolume(index.volume, volume))
             volumeId = index.volumeId;
     }
-    if (volumeId < 0 || inodes.empty())
+    if (volumeId < 0 || gone.empty())
         return B_OK;
     SqliteTransaction transaction(&fDatabase);
     if (transaction.Status() != B_OK)
         return transaction.Status();
     SqliteStatement entries(fDatabase,
         "DELETE FROM entries WHERE inode = ?2"
-        " AND index_id IN (SELECT id FROM indices WHERE volume = ?1)");
-    SqliteStatement file(fDatabase, "DELETE FROM files WHERE volume = ?1 AND inode = ?2");
+        " AND index_id IN (SELECT id FROM indices WHERE volume = ?1)"
+        " AND EXISTS (SELECT 1 FROM files WHERE volume = ?1 AND inode = ?2 AND path = ?3)");
+    SqliteStatement file(fDatabase,
+        "DELETE FROM files WHERE volume = ?1 AND inode = ?2 AND path = ?3");
     status_t status = B_OK;
-    for (size_t i = 0; status == B_OK && i < inodes.size(); i++) {
-        int64_t storedInode = static_cast<int64_t>(inodes[i]);
-        status = entries.Bind(1, volumeId).Bind(2, storedInode).Run();
+    for (size_t i = 0; status == B_OK && i < gone.size(); i++) {
+        int64_t storedInode = static_cast<int64_t>(gone[i].inode);
+        status = entries.Bind(1, volumeId).Bind(2, storedInode).Bind(3, gone[i].path).Run();
         if (status == B_OK)
-            status = file.Bind(1, volumeId).Bind(2, storedInode).Run();
+            status = file.Bind(1, volumeId).Bind(2, storedInode).Bind(3, gone[i].path).Run();
     }
     return status == B_OK ? transaction.Commit() : status;
 }

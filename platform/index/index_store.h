@@ -182,9 +182,11 @@ public:
     // Drops every stamp of `volume`. B_OK, or why not.
     status_t DropStamps(const volume_key& volume);
 
-    // Removes every record of the files `inodes` of `volume`, which are
-    // gone or are other files now, in one transaction. B_OK, or why not.
-    status_t ForgetFiles(const volume_key& volume, const std::vector<uint64_t>& inodes);
+    // Removes every record of the files `gone` of `volume`, found gone or
+    // other files now at their paths, in one transaction: each only while
+    // its record is still at the path found so, since another process may
+    // have recorded the file at its new path meanwhile. B_OK, or why not.
+    status_t ForgetFiles(const volume_key& volume, const std::vector<indexed_file>& gone);
 
     // Notes that attribute `name` of `node` holds `type` and `size` bytes
     // of `data`, or holds no typed value (attribute_hooks.h); recorded when

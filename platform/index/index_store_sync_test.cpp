@@ -81,7 +81,7 @@ TEST(StoreStamps, AStampIsDroppedWithWhatItVouchedFor)
     };
     const change changes[] = {
         {"the record forgotten", [](IndexStore* store, const std::string&) {
-            EXPECT_EQ(store->ForgetFiles(kVolume, {11}), B_OK);
+            EXPECT_EQ(store->ForgetFiles(kVolume, {{11, "/music/a"}}), B_OK);
         }, false},
         {"the record at another path", [](IndexStore*, const std::string& path) {
             sqliteRows(path, "UPDATE files SET path = '/music/moved' WHERE inode = 11");
@@ -186,7 +186,7 @@ TEST_F(StoreSyncTest, AStoreOfTheThirdSchemaGetsStampsAndTheOlderReleaseRefusesI
         ASSERT_EQ(store.KeepStamps(kVolume, {{11, {100, false, storedPathHash("/music/a")}},
                                               {12, {200, false, storedPathHash("/music/b")}}}, {}),
                   B_OK);
-        ASSERT_EQ(store.ForgetFiles(kVolume, {12}), B_OK);
+        ASSERT_EQ(store.ForgetFiles(kVolume, {{12, "/music/b"}}), B_OK);
         std::unordered_map<uint64_t, file_stamp> stamps;
         ASSERT_EQ(store.LoadStamps(kVolume, &stamps), B_OK);
         ASSERT_EQ(stamps.size(), 1u);
@@ -199,4 +199,19 @@ TEST_F(StoreSyncTest, AStoreOfTheThirdSchemaGetsStampsAndTheOlderReleaseRefusesI
     const char* const olderSchema[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2",
                                        "PRAGMA user_version = 3"};
     EXPECT_EQ(older.Open(path, olderSchema), statusFromErrno(ENOTSUP));
+}
+
+// A query or a sync that found a file gone at its recorded path forgets it
+// a moment later; a watch may have recorded the file at its new path in
+// between, and that record, with its entries, stays.
+TEST_F(StoreSyncTest, AFileIsForgottenOnlyWhileItsRecordIsAtThePathFoundGone)
+{
+    Record({{11, "/music/a"}, {12, "/music/b"}});
+    sqliteRows(Path(), "INSERT INTO entries VALUES (1, 11, 'A', NULL), (1, 12, 'B', NULL)");
+    sqliteRows(Path(), "UPDATE files SET path = '/music/moved' WHERE inode = 11");
+    ASSERT_EQ(fStore.ForgetFiles(kVolume, {{11, "/music/a"}, {12, "/music/b"}}), B_OK);
+    EXPECT_EQ(sqliteRows(Path(), "SELECT inode, path FROM files"),
+              (std::vector<sqlite_row>{{"11", "/music/moved"}}));
+    EXPECT_EQ(sqliteRows(Path(), "SELECT inode, value FROM entries"),
+              (std::vector<sqlite_row>{{"11", "A"}}));
 }
