@@ -161,17 +161,17 @@ void indexAttributeAbsent(const node_identity& node, const char* name)
         recordAbsence(node, name);
 }
 
-// The files recorded on `volume` that are no longer there, as a query
-// finds them: one lstat each.
-status_t goneFiles(IndexStore* store, const volume_key& volume, std::vector<indexed_file>* gone)
+// Those of `files`, recorded on `volume`, that are no longer there, as a
+// query finds them: one lstat each.
+std::vector<indexed_file> goneAmong(const volume_key& volume,
+                                    const std::vector<indexed_file>& files)
 {
-    std::vector<indexed_file> files;
-    status_t status = store->ListFiles(volume, &files);
+    std::vector<indexed_file> gone;
     for (const indexed_file& file : files) {
         if (lookAtRecordedFile(volume, file.inode, file.path) == recorded_file::gone)
-            gone->push_back(file);
+            gone.push_back(file);
     }
-    return status;
+    return gone;
 }
 
 // The stamps waiting, written once the records they vouch for are.
@@ -272,8 +272,9 @@ status_t listVolumeIndices(int32_t device, std::vector<index_summary>* indices)
         return at.status;
     const volume_key* volume = at.volume;
     process_store& process = *at.process;
-    std::vector<indexed_file> gone;
-    status_t status = goneFiles(&process.store, *volume, &gone);
+    std::vector<indexed_file> files;
+    status_t status = process.store.ListFiles(*volume, &files);
+    std::vector<indexed_file> gone = goneAmong(*volume, files);
     // Forgotten as a query forgets them; a store that may only be read
     // keeps them, and they are left out of the counts instead.
     if (status == B_OK && !gone.empty() && process.state == store_state::open
@@ -297,11 +298,7 @@ status_t forgetGoneFilesBelow(int32_t device, const std::string& folder,
     status_t status = process.store.ListFilesBelow(*volume, folder, present, &files);
     if (status != B_OK)
         return status;
-    std::vector<indexed_file> gone;
-    for (const indexed_file& file : files) {
-        if (lookAtRecordedFile(*volume, file.inode, file.path) == recorded_file::gone)
-            gone.push_back(file);
-    }
+    std::vector<indexed_file> gone = goneAmong(*volume, files);
     return gone.empty() ? B_OK : process.store.ForgetFiles(*volume, gone);
 }
 
