@@ -8,7 +8,6 @@
 #include <string>
 
 #include "attributes/written_values.h"
-#include "tags/value_sources.h"
 #include "tool/tool_output.h"
 
 namespace {
@@ -19,15 +18,13 @@ void noteFailure(write_outcome* outcome, status_t status)
         outcome->firstFailure = status;
 }
 
-// A write that reached the file, for the record of what was written.
-void noteWritten(write_outcome* outcome, const char* name, ssize_t written)
+// A write of tagged attribute `index` that reached the file, for the
+// record of what was written.
+void noteWritten(write_outcome* outcome, size_t index, ssize_t written)
 {
-    if (written < 0) {
+    if (written < 0)
         noteFailure(outcome, static_cast<status_t>(written));
-        return;
-    }
-    size_t index = taggedAttributeIndex(name);
-    if (index < kTaggedAttributeCount)
+    else
         outcome->written[index] = true;
 }
 
@@ -139,12 +136,11 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
 {
     BNode node(entry);
     write_outcome outcome;
-    for (const written_value& value : writtenValues(*attrs, options, value_sources{})) {
-        const char* attribute = value.name.c_str();
+    for (const written_bytes& value : written_list(*attrs, options)) {
+        const char* attribute = kTaggedAttributeNames[value.index];
         if (isWriteAllowed(&node, attribute, options.force, &outcome))
-            noteWritten(&outcome, attribute,
-                        node.WriteAttr(attribute, value.type, 0, value.data.data(),
-                                       value.data.size()));
+            noteWritten(&outcome, value.index,
+                        node.WriteAttr(attribute, value.type, 0, value.data, value.size));
     }
 
     // Each attribute was decided on its own; the user still has to learn
@@ -159,12 +155,8 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
 tagged_values audioAttributeValues(const audio_attrs& attrs, const write_options& options)
 {
     tagged_values values;
-    for (const written_value& value : writtenValues(attrs, options, value_sources{})) {
-        size_t index = taggedAttributeIndex(value.name.c_str());
-        if (index < kTaggedAttributeCount)
-            values[index] = typed_value{
-                value.type, std::string(value.data.begin(), value.data.end())};
-    }
+    for (const written_bytes& value : written_list(attrs, options))
+        values[value.index] = typed_value{value.type, std::string(value.data, value.size)};
     return values;
 }
 

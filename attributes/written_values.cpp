@@ -6,61 +6,81 @@
 #include <cstring>
 
 #include "attributes/attribute_writer.h"
-#include "attributes/written_record.h"
 
 namespace {
 
+// The places of the attributes in kTaggedAttributeNames.
+enum tagged_place : size_t {
+    kArtist, kTitle, kAlbum, kYear, kComment, kGenre, kTrack, kBitrate, kLength, kFramerate,
+};
+
+// The source of each tagged attribute's value, in kTaggedAttributeNames
+// order.
+constexpr std::string value_sources::*kSourceFields[kTaggedAttributeCount] = {
+    &value_sources::artist,  &value_sources::title, &value_sources::album,
+    &value_sources::year,    &value_sources::comment, &value_sources::genre,
+    &value_sources::track,   &value_sources::bitrate, &value_sources::length,
+    &value_sources::framerate,
+};
+
+}  // namespace
+
 // A text attribute holds the text and its terminating NUL.
-void addText(std::vector<written_value>& values, const char* name, const char* text,
-             const std::string& source)
+void written_list::AddText(size_t index, const char* text, size_t length)
 {
-    values.push_back({name, B_STRING_TYPE, std::string(text, strlen(text) + 1), source});
+    fValues[fCount++] = {index, B_STRING_TYPE, text, length + 1};
 }
 
-void addText(std::vector<written_value>& values, const char* name,
-             const std::optional<std::string>& text, const std::string& source)
+void written_list::AddText(size_t index, const std::optional<std::string>& text)
 {
     if (text)
-        addText(values, name, text->c_str(), source);
+        AddText(index, text->c_str(), strlen(text->c_str()));
 }
 
 // Numbers are stored in host order, as the writer writes them.
-void addInt32(std::vector<written_value>& values, const char* name, int32_t number,
-              const std::string& source)
+void written_list::AddInt32(size_t index, const int32_t* number)
 {
-    std::string data(sizeof(number), '\0');
-    memcpy(data.data(), &number, sizeof(number));
-    values.push_back({name, B_INT32_TYPE, std::move(data), source});
+    fValues[fCount++] = {index, B_INT32_TYPE, reinterpret_cast<const char*>(number),
+                         sizeof(*number)};
 }
 
-}  // namespace
+written_list::written_list(const audio_attrs& attrs, const write_options& options)
+    : fYear(attrs.year),
+      fTrack(attrs.track)
+{
+    AddText(kArtist, attrs.artist);
+    AddText(kTitle, attrs.title);
+    AddText(kAlbum, attrs.album);
+    AddInt32(kYear, &fYear);
+    AddText(kComment, attrs.comment);
+    AddText(kGenre, attrs.genre);
+    if (attrs.track != 0)
+        AddInt32(kTrack, &fTrack);
+    if (attrs.bitrate != 0) {
+        formatBitrate(attrs.bitrate, fBitrate, sizeof(fBitrate));
+        AddText(kBitrate, fBitrate, strlen(fBitrate));
+    }
+    if (attrs.length != 0) {
+        formatLength(attrs.length, options.leadingZero, fLength, sizeof(fLength));
+        AddText(kLength, fLength, strlen(fLength));
+    }
+    if (attrs.framerate != 0.0f && options.frameRate) {
+        formatFrameRate(attrs.framerate, fFramerate, sizeof(fFramerate));
+        AddText(kFramerate, fFramerate, strlen(fFramerate));
+    }
+}
 
 std::vector<written_value> writtenValues(const audio_attrs& attrs, const write_options& options,
                                          const value_sources& sources)
 {
     std::vector<written_value> values;
-    // At most one of each: no growth, which moved every value before.
     values.reserve(kTaggedAttributeCount);
-    char text[64];
-    addText(values, "Audio:Artist", attrs.artist, sources.artist);
-    addText(values, "Audio:Title", attrs.title, sources.title);
-    addText(values, "Audio:Album", attrs.album, sources.album);
-    addInt32(values, "Audio:Year", attrs.year, attrs.year != 0 ? sources.year : std::string());
-    addText(values, "Audio:Comment", attrs.comment, sources.comment);
-    addText(values, "Audio:Genre", attrs.genre, sources.genre);
-    if (attrs.track != 0)
-        addInt32(values, "Audio:Track", attrs.track, sources.track);
-    if (attrs.bitrate != 0) {
-        formatBitrate(attrs.bitrate, text, sizeof(text));
-        addText(values, "Audio:Bitrate", text, sources.bitrate);
-    }
-    if (attrs.length != 0) {
-        formatLength(attrs.length, options.leadingZero, text, sizeof(text));
-        addText(values, "Audio:Length", text, sources.length);
-    }
-    if (attrs.framerate != 0.0f && options.frameRate) {
-        formatFrameRate(attrs.framerate, text, sizeof(text));
-        addText(values, "Audio:Framerate", text, sources.framerate);
+    for (const written_bytes& value : written_list(attrs, options)) {
+        // A year of 0 stands for unknown: no source gave it.
+        bool sourced = value.index != kYear || attrs.year != 0;
+        values.push_back({kTaggedAttributeNames[value.index], value.type,
+                          std::string(value.data, value.size),
+                          sourced ? sources.*kSourceFields[value.index] : std::string()});
     }
     return values;
 }
