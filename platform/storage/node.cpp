@@ -14,6 +14,14 @@ namespace {
 constexpr const char* kTypeAttribute = "BEOS:TYPE";
 constexpr const char* kFreedesktopTypeAttribute = "user.mime_type";
 
+// The type's extended attribute, named once: the type test runs on every
+// file of every walk.
+const char* typeXattrName()
+{
+    static const std::string name = encodeAttributeName(kTypeAttribute);
+    return name.c_str();
+}
+
 }  // namespace
 
 namespace {
@@ -265,10 +273,8 @@ status_t BNodeInfo::InitCheck() const
 status_t BNodeInfo::GetType(char* type) const
 {
     type[0] = '\0';
-    xattr_bytes xattrName;
-    encodeAttributeName(kTypeAttribute, &xattrName);
     xattr_bytes value;
-    status_t status = fNode->ReadRawAttribute(xattrName.data(), &value);
+    status_t status = fNode->ReadRawAttribute(typeXattrName(), &value);
     if (status == B_ENTRY_NOT_FOUND)
         return GetFreedesktopType(type);
     if (status != B_OK)
