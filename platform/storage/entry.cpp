@@ -9,6 +9,16 @@
 
 namespace {
 
+// joinPath's path of member `name` of `folder`, into `path`: a walk that
+// sets one entry to member after member reuses its room.
+void assignMemberPath(std::string* path, const std::string& folder, const std::string& name)
+{
+    path->assign(folder);
+    if (path->empty() || path->back() != '/')
+        path->push_back('/');
+    path->append(name);
+}
+
 bool isCheckedNode(const struct stat& opened, const struct stat& checked)
 {
     return opened.st_dev == checked.st_dev && opened.st_ino == checked.st_ino
@@ -49,7 +59,7 @@ status_t BEntry::SetToMember(std::shared_ptr<DirectoryHandle> directory,
                              bool openNow)
 {
     Reset();
-    fPath = joinPath(directoryPath, name);
+    assignMemberPath(&fPath, directoryPath, name);
     fName = name;
     // A file's node is opened at once, unless told otherwise, and what the
     // entry says of it is what its descriptor says; a directory's only

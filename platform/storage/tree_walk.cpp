@@ -71,9 +71,10 @@ bool TreeWalk::Run(const BEntry* root)
         return true;
     }
     Push(std::move(directory), root->Path());
-    // Kept across members, so that a long name reuses the room of the one
-    // before.
+    // Kept across members, so that a long name, and the member's path,
+    // reuse the room of the one before.
     std::string name;
+    BEntry member;
     while (!fLevels.empty()) {
         walk_level& level = fLevels.back();
         status = nextName(&level, &name);
@@ -83,7 +84,6 @@ bool TreeWalk::Run(const BEntry* root)
             Leave();
             continue;
         }
-        BEntry member;
         member.SetToMember(level.directory, level.path, name, fVisitor.openMembers);
         walk_action action = fVisitor.visit(&member);
         if (action == walk_action::stop)
