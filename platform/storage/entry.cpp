@@ -45,6 +45,12 @@ void BEntry::Reset()
     fNodeStatus = B_OK;
 }
 
+void BEntry::Unset()
+{
+    Reset();
+    fStatus = B_ENTRY_NOT_FOUND;
+}
+
 status_t BEntry::SetTo(const char* path)
 {
     Reset();

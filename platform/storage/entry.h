@@ -75,6 +75,10 @@ public:
     status_t SetToMember(std::shared_ptr<DirectoryHandle> directory,
                          const std::string& directoryPath, const std::string& name,
                          bool openNow = true);
+    // Lets go of the node and the directory, as a new entry would have
+    // none, keeping the room of the path and name for the next SetTo or
+    // SetToMember; InitCheck then fails.
+    void Unset();
 private:
     friend status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle);
 

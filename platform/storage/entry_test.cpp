@@ -2,6 +2,7 @@
 // enumeration.
 #include "platform/storage/entry.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,4 +153,50 @@ TEST(Directory, AMemberFolderSwappedForAFifoGivesNoNode)
     EXPECT_EQ(member.GetNodeHandle(&node), statusFromErrno(ESTALE));
     EXPECT_EQ(node, nullptr);
     EXPECT_FALSE(watch.SawOpen());
+}
+
+namespace {
+
+size_t openDescriptors()
+{
+    size_t count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    while (fds != nullptr && readdir(fds) != nullptr)
+        count++;
+    if (fds != nullptr)
+        closedir(fds);
+    return count;
+}
+
+}  // namespace
+
+// A walk sets one entry to member after member: Unset closes what the
+// member held, its folder too once the walk lets go of it, and the next
+// member is whole, its path not mixed with the longer one before.
+TEST(Entry, UnsetLetsGoOfTheMemberAndTheNextOneIsWhole)
+{
+    TempDir dir("entry-unset");
+    makeDirectories(dir.file("tree"));
+    writeFile(dir.file("tree/a-rather-long-name-of-a-song.mp3"), "song");
+    writeFile(dir.file("tree/b.mp3"), "song");
+    size_t before = openDescriptors();
+    BEntry member;
+    {
+        BEntry root(dir.file("tree").c_str());
+        BDirectory directory(&root);
+        ASSERT_EQ(directory.GetNextEntry(&member), B_OK);
+        ASSERT_TRUE(member.IsFile());
+        std::string first = member.Path();
+        member.Unset();
+        EXPECT_NE(member.InitCheck(), B_OK);
+        EXPECT_FALSE(member.IsFile());
+        ASSERT_EQ(directory.GetNextEntry(&member), B_OK);
+        EXPECT_NE(member.Path(), first);
+        EXPECT_EQ(member.Path(), dir.file("tree/" + leafName(member)));
+        std::shared_ptr<NodeHandle> node;
+        EXPECT_EQ(member.GetNodeHandle(&node), B_OK);
+        EXPECT_EQ(node->Stat().st_size, 4);
+    }
+    member.Unset();
+    EXPECT_EQ(openDescriptors(), before);
 }

@@ -90,6 +90,8 @@ bool TreeWalk::Run(const BEntry* root)
             return false;
         if (action == walk_action::enter && member.IsDirectory())
             Enter(member);
+        // Its node and folder close here, before the walk reads on.
+        member.Unset();
     }
     return true;
 }
