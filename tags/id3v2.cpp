@@ -97,11 +97,23 @@ void storeText(std::optional<std::string>* field, const id3v2_frame& frame)
     *field = convertToUTF8(frame.text, frame.isUnicode);
 }
 
-// A number beyond the 32-bit range gives the nearer end of it.
+// A number as strtol reads it; one beyond the 32-bit range gives the
+// nearer end of it. Nearly every year and track starts with a digit: those
+// digits are read here, strtol costing more than the rest of the frame;
+// white space and signs are left to strtol.
 int32_t parseNumber(const char* text)
 {
-    long value = strtol(text, nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+    if (*text < '0' || *text > '9') {
+        long value = strtol(text, nullptr, 10);
+        return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+    }
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        value = value * 10 + (*text - '0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
+    }
+    return static_cast<int32_t>(value);
 }
 
 void storeTitle(const id3v2_frame& frame, audio_attrs& attrs)
