@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "attributes/written_values.h"
 #include "tool/tool_output.h"
@@ -74,6 +76,15 @@ void formatWithUnit(long value, const char* unit, char* buffer, size_t size)
     copyText(text, end, buffer, size);
 }
 
+// The tagged attributes' names, encoded once for the writes of every
+// file.
+const attribute_name& taggedName(size_t index)
+{
+    static const std::vector<attribute_name> names(std::begin(kTaggedAttributeNames),
+                                                   std::end(kTaggedAttributeNames));
+    return names[index];
+}
+
 }  // namespace
 
 void formatBitrate(long kbit, char* buffer, size_t size)
@@ -137,10 +148,10 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
     BNode node(entry);
     write_outcome outcome;
     for (const written_bytes& value : written_list(*attrs, options)) {
-        const char* attribute = kTaggedAttributeNames[value.index];
-        if (isWriteAllowed(&node, attribute, options.force, &outcome))
+        const attribute_name& attribute = taggedName(value.index);
+        if (isWriteAllowed(&node, attribute.name, options.force, &outcome))
             noteWritten(&outcome, value.index,
-                        node.WriteAttr(attribute, value.type, 0, value.data, value.size));
+                        node.WriteAttr(attribute, value.type, value.data, value.size));
     }
 
     // Each attribute was decided on its own; the user still has to learn

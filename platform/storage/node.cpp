@@ -158,6 +158,12 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
     return static_cast<ssize_t>(count);
 }
 
+attribute_name::attribute_name(const char* plainName)
+    : name(plainName),
+      xattrName(encodeAttributeName(plainName))
+{
+}
+
 ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
                          const void* buffer, size_t size)
 {
@@ -167,9 +173,23 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t position,
         return statusFromErrno(EINVAL);
     xattr_bytes xattrName;
     encodeAttributeName(name, &xattrName);
+    return WriteEncoded(name, xattrName.data(), type, buffer, size);
+}
+
+ssize_t BNode::WriteAttr(const attribute_name& name, type_code type, const void* buffer,
+                         size_t size)
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    return WriteEncoded(name.name, name.xattrName.c_str(), type, buffer, size);
+}
+
+ssize_t BNode::WriteEncoded(const char* name, const char* xattrName, type_code type,
+                            const void* buffer, size_t size)
+{
     xattr_bytes value;
     encodeAttributeValue(type, buffer, size, &value);
-    status_t status = writeXattr(fHandle->AttributeNode(true), xattrName.data(), value.data(),
+    status_t status = writeXattr(fHandle->AttributeNode(true), xattrName, value.data(),
                                  value.size());
     if (status != B_OK)
         return status;

@@ -24,6 +24,17 @@ struct attr_info {
     off_t size;
 };
 
+// An attribute's name with the name of the extended attribute that holds
+// it, encoded once: for a caller that writes the same names on every file
+// (the Audio: writer), whose writes then encode none. `name` is not
+// copied: it must outlive this.
+struct attribute_name {
+    explicit attribute_name(const char* plainName);
+
+    const char* name;
+    std::string xattrName;
+};
+
 class BNode {
 public:
     // A node on what `entry` names, whose node handle it opens when the
@@ -55,6 +66,9 @@ public:
     // attribute hooks learn of the new value.
     ssize_t WriteAttr(const char* name, type_code type, off_t position,
                       const void* buffer, size_t size);
+    // The same for attribute `name`, whose encoded name is given.
+    ssize_t WriteAttr(const attribute_name& name, type_code type, const void* buffer,
+                      size_t size);
     // Removes attribute `name` and tells the attribute hooks;
     // B_ENTRY_NOT_FOUND when it has none.
     status_t RemoveAttr(const char* name);
@@ -85,6 +99,8 @@ private:
     status_t ListAttributeNames(std::vector<std::string>* names) const;
     status_t ReadAttributeNames();
     bool IsKnownAbsent(const char* name) const;
+    ssize_t WriteEncoded(const char* name, const char* xattrName, type_code type,
+                         const void* buffer, size_t size);
 
     // The entry's, for the attribute hooks: not copied, since the tools
     // make a node or two of every file they handle.

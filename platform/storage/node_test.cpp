@@ -48,6 +48,27 @@ TEST_F(NodeTest, WriteAttrLaysOutTypeAndDataAsOtherToolsReadThem)
     EXPECT_EQ(rawGetXattr(path(), "user.haiku.a%\\b%%c"), stringValue(""));
 }
 
+// A writer that encodes its names once writes what the plain call writes,
+// escapes included, and its node's kept names learn of the new attribute.
+TEST_F(NodeTest, AWriteWithItsNameEncodedOnceIsThePlainWrite)
+{
+    BEntry entry(path().c_str());
+    BNode node(&entry);
+    ASSERT_EQ(node.KeepAttrNames(), B_OK);
+    const attribute_name title("Audio:Title");
+    const attribute_name escaped("a/b%c");
+
+    EXPECT_EQ(node.WriteAttr(title, B_STRING_TYPE, "Song", 5), 5);
+    EXPECT_EQ(node.WriteAttr(escaped, B_STRING_TYPE, "", 1), 1);
+
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Title"), stringValue("Song"));
+    EXPECT_EQ(rawGetXattr(path(), "user.haiku.a%\\b%%c"), stringValue(""));
+    attr_info info{};
+    EXPECT_EQ(node.GetAttrInfo("Audio:Title", &info), B_OK);
+    EXPECT_EQ(info.size, 5);
+    EXPECT_EQ(node.GetAttrInfo("a/b%c", &info), B_OK);
+}
+
 TEST_F(NodeTest, WriteAttrReplacesTheWholeValue)
 {
     rawSetXattr(path(), "user.haiku.Audio:Title", stringValue("A much longer title"));
