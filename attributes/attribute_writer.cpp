@@ -99,7 +99,7 @@ void formatFrameRate(float framerate, char* buffer, size_t size)
     formatWithUnit(hertz, "Hz", buffer, size);
 }
 
-bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* outcome)
+bool isWriteAllowed(BNode* node, const attribute_name& name, bool force, write_outcome* outcome)
 {
     if (force)
         return true;
@@ -149,7 +149,7 @@ write_outcome writeAudioAttributes(BEntry* entry, const char* name, const audio_
     write_outcome outcome;
     for (const written_bytes& value : written_list(*attrs, options)) {
         const attribute_name& attribute = taggedName(value.index);
-        if (isWriteAllowed(&node, attribute.name, options.force, &outcome))
+        if (isWriteAllowed(&node, attribute, options.force, &outcome))
             noteWritten(&outcome, value.index,
                         node.WriteAttr(attribute, value.type, value.data, value.size));
     }

@@ -48,7 +48,7 @@ status_t recordWrittenValues(BEntry* entry, const tagged_values& values,
 // exactly when the node reports it absent; once one is absent, the node
 // keeps the list of its names (BNode::KeepAttrNames). Query failures go to
 // `outcome`.
-bool isWriteAllowed(BNode* node, const char* name, bool force, write_outcome* outcome);
+bool isWriteAllowed(BNode* node, const attribute_name& name, bool force, write_outcome* outcome);
 
 // Formats `length` microseconds as minutes and rounded seconds, "%2ld:%02ld"
 // or, with `leadingZero` (-0), "%02ld:%02ld", into `buffer` of `size` bytes.

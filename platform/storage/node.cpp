@@ -26,16 +26,23 @@ const char* typeXattrName()
 
 namespace {
 
-// readTypedAttribute into a std::string or into xattr_bytes.
+// readTypedAttribute of the extended attribute `xattrName`, into a
+// std::string or into xattr_bytes.
+template <typename Value>
+status_t readTypedXattr(xattr_node node, const char* xattrName, type_code* type, Value* value)
+{
+    status_t status = readXattr(node, xattrName, value);
+    if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
+        status = statusFromErrno(EBADMSG);
+    return status;
+}
+
 template <typename Value>
 status_t readTypedValue(xattr_node node, const char* name, type_code* type, Value* value)
 {
     xattr_bytes xattrName;
     encodeAttributeName(name, &xattrName);
-    status_t status = readXattr(node, xattrName.data(), value);
-    if (status == B_OK && !decodeAttributeType(value->data(), value->size(), type))
-        status = statusFromErrno(EBADMSG);
-    return status;
+    return readTypedXattr(node, xattrName.data(), type, value);
 }
 
 // Appends the typed attributes' names in `list`, a run of NUL-terminated
@@ -101,13 +108,20 @@ status_t BNode::ReadRawAttribute(const char* xattrName, xattr_bytes* value) cons
 // What a read finds goes to the hooks as a write would: an index whose
 // entry went missing (a killed run, another tool) gets it back from the
 // next run that only looks.
-status_t BNode::ReadTypedAttribute(const char* name, type_code* type, xattr_bytes* value) const
+status_t BNode::ReadTypedAttribute(const char* name, const char* xattrName, type_code* type,
+                                   xattr_bytes* value) const
 {
     if (fStatus != B_OK)
         return fStatus;
-    status_t status = IsKnownAbsent(name)
-        ? B_ENTRY_NOT_FOUND
-        : readTypedValue(fHandle->AttributeNode(true), name, type, value);
+    status_t status = B_ENTRY_NOT_FOUND;
+    if (!IsKnownAbsent(name)) {
+        xattr_bytes encoded;
+        if (xattrName == nullptr) {
+            encodeAttributeName(name, &encoded);
+            xattrName = encoded.data();
+        }
+        status = readTypedXattr(fHandle->AttributeNode(true), xattrName, type, value);
+    }
     node_identity identity{*fPath, fHandle};
     if (status == B_OK) {
         noteAttributeValue(identity, name, *type, value->data() + kAttributeTypeHeaderSize,
@@ -120,9 +134,19 @@ status_t BNode::ReadTypedAttribute(const char* name, type_code* type, xattr_byte
 
 status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
+    return AttrInfo(name, nullptr, info);
+}
+
+status_t BNode::GetAttrInfo(const attribute_name& name, attr_info* info) const
+{
+    return AttrInfo(name.name, name.xattrName.c_str(), info);
+}
+
+status_t BNode::AttrInfo(const char* name, const char* xattrName, attr_info* info) const
+{
     type_code type;
     xattr_bytes value;
-    status_t status = ReadTypedAttribute(name, &type, &value);
+    status_t status = ReadTypedAttribute(name, xattrName, &type, &value);
     if (status != B_OK)
         return status;
     info->type = type;
@@ -133,7 +157,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 status_t BNode::ReadAttrValue(const char* name, type_code* type, std::string* data) const
 {
     xattr_bytes value;
-    status_t status = ReadTypedAttribute(name, type, &value);
+    status_t status = ReadTypedAttribute(name, nullptr, type, &value);
     if (status == B_OK)
         data->assign(value.data() + kAttributeTypeHeaderSize,
                      value.size() - kAttributeTypeHeaderSize);
@@ -145,7 +169,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t position,
 {
     type_code type;
     xattr_bytes value;
-    status_t status = ReadTypedAttribute(name, &type, &value);
+    status_t status = ReadTypedAttribute(name, nullptr, &type, &value);
     if (status != B_OK)
         return status;
     size_t dataSize = value.size() - kAttributeTypeHeaderSize;

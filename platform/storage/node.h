@@ -50,6 +50,8 @@ public:
     // cannot be read or the value holds no type. The attribute hooks
     // learn what was found (attribute_hooks.h).
     status_t GetAttrInfo(const char* name, attr_info* info) const;
+    // The same for attribute `name`, whose encoded name is given.
+    status_t GetAttrInfo(const attribute_name& name, attr_info* info) const;
     // Copies up to `size` data bytes of attribute `name`, from data offset
     // `position`, into `buffer`; returns the count copied or an error.
     // `type` is not compared, as on the system this layer stands for. The
@@ -95,7 +97,10 @@ public:
     status_t ReadRawAttribute(const char* xattrName, xattr_bytes* value) const;
 
 private:
-    status_t ReadTypedAttribute(const char* name, type_code* type, xattr_bytes* value) const;
+    // `xattrName` is the encoded `name`, or null for it to be encoded here.
+    status_t ReadTypedAttribute(const char* name, const char* xattrName, type_code* type,
+                                xattr_bytes* value) const;
+    status_t AttrInfo(const char* name, const char* xattrName, attr_info* info) const;
     status_t ListAttributeNames(std::vector<std::string>* names) const;
     status_t ReadAttributeNames();
     bool IsKnownAbsent(const char* name) const;

@@ -48,25 +48,30 @@ TEST_F(NodeTest, WriteAttrLaysOutTypeAndDataAsOtherToolsReadThem)
     EXPECT_EQ(rawGetXattr(path(), "user.haiku.a%\\b%%c"), stringValue(""));
 }
 
-// A writer that encodes its names once writes what the plain call writes,
-// escapes included, and its node's kept names learn of the new attribute.
-TEST_F(NodeTest, AWriteWithItsNameEncodedOnceIsThePlainWrite)
+// A writer that encodes its names once asks and writes as the plain calls
+// do, escapes included, and its node's kept names learn of what it wrote.
+TEST_F(NodeTest, CallsWithTheNameEncodedOnceAreThePlainCalls)
 {
+    rawSetXattr(path(), "user.haiku.a%\\b%%c", stringValue("there"));
     BEntry entry(path().c_str());
     BNode node(&entry);
-    ASSERT_EQ(node.KeepAttrNames(), B_OK);
     const attribute_name title("Audio:Title");
     const attribute_name escaped("a/b%c");
+    attr_info info{};
+    EXPECT_EQ(node.GetAttrInfo(title, &info), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(node.GetAttrInfo(escaped, &info), B_OK);
+    EXPECT_EQ(info.size, 6);
+    ASSERT_EQ(node.KeepAttrNames(), B_OK);
 
     EXPECT_EQ(node.WriteAttr(title, B_STRING_TYPE, "Song", 5), 5);
     EXPECT_EQ(node.WriteAttr(escaped, B_STRING_TYPE, "", 1), 1);
 
     EXPECT_EQ(rawGetXattr(path(), "user.haiku.Audio:Title"), stringValue("Song"));
     EXPECT_EQ(rawGetXattr(path(), "user.haiku.a%\\b%%c"), stringValue(""));
-    attr_info info{};
-    EXPECT_EQ(node.GetAttrInfo("Audio:Title", &info), B_OK);
+    EXPECT_EQ(node.GetAttrInfo(title, &info), B_OK);
     EXPECT_EQ(info.size, 5);
     EXPECT_EQ(node.GetAttrInfo("a/b%c", &info), B_OK);
+    EXPECT_EQ(info.size, 1);
 }
 
 TEST_F(NodeTest, WriteAttrReplacesTheWholeValue)
