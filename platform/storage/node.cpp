@@ -271,9 +271,9 @@ status_t BNode::KeepAttrNames()
     return B_OK;
 }
 
-bool BNode::IsKnownAbsent(const char* name) const
+bool BNode::IsKeptName(const char* name) const
 {
-    return fNamesKept && !std::binary_search(fKeptNames.begin(), fKeptNames.end(), name);
+    return std::binary_search(fKeptNames.begin(), fKeptNames.end(), name);
 }
 
 status_t BNode::GetNextAttrName(char* buffer)

@@ -103,7 +103,10 @@ private:
     status_t AttrInfo(const char* name, const char* xattrName, attr_info* info) const;
     status_t ListAttributeNames(std::vector<std::string>* names) const;
     status_t ReadAttributeNames();
-    bool IsKnownAbsent(const char* name) const;
+    // True when the kept names (KeepAttrNames) lack `name`; inline, as the
+    // writer asks before every write and nearly always keeps none.
+    bool IsKnownAbsent(const char* name) const { return fNamesKept && !IsKeptName(name); }
+    bool IsKeptName(const char* name) const;
     ssize_t WriteEncoded(const char* name, const char* xattrName, type_code type,
                          const void* buffer, size_t size);
 

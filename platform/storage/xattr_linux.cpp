@@ -150,6 +150,9 @@ status_t readXattrOfPath(const std::string& path, const char* name, std::string*
 
 status_t writeXattr(xattr_node node, const char* name, const void* value, size_t size)
 {
+    // The writer's every call: on the open file, with no /proc path to make.
+    if (!node.pathOnly)
+        return fsetxattr(node.fd, name, value, size, 0) == 0 ? B_OK : statusFromErrno(errno);
     XattrTarget on(node);
     return on.set(name, value, size) == 0 ? B_OK : on.failure();
 }
