@@ -3,11 +3,6 @@
 
 #include <cerrno>
 
-BMediaTrack::BMediaTrack(const mpeg_stream_facts& facts)
-    : fFacts(facts)
-{
-}
-
 status_t BMediaTrack::EncodedFormat(media_format* format) const
 {
     *format = media_format{};
@@ -24,7 +19,7 @@ bigtime_t BMediaTrack::Duration() const
 
 BMediaFile::BMediaFile(BFile* source)
 {
-    fStatus = measureMpegStream(*source, &fFacts) ? B_OK : statusFromErrno(ENOTSUP);
+    fStatus = measureMpegStream(*source, &fTrack.fFacts) ? B_OK : statusFromErrno(ENOTSUP);
 }
 
 BMediaFile::~BMediaFile() = default;
@@ -43,17 +38,14 @@ BMediaTrack* BMediaFile::TrackAt(int32_t index)
 {
     if (index < 0 || index >= CountTracks())
         return nullptr;
-    fLentTracks.push_back(std::unique_ptr<BMediaTrack>(new BMediaTrack(fFacts)));
-    return fLentTracks.back().get();
+    fLendings++;
+    return &fTrack;
 }
 
 status_t BMediaFile::ReleaseTrack(BMediaTrack* track)
 {
-    for (auto it = fLentTracks.begin(); it != fLentTracks.end(); ++it) {
-        if (it->get() == track) {
-            fLentTracks.erase(it);
-            return B_OK;
-        }
-    }
-    return statusFromErrno(EINVAL);
+    if (track != &fTrack || fLendings == 0)
+        return statusFromErrno(EINVAL);
+    fLendings--;
+    return B_OK;
 }

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "platform/mpeg/mpeg_stream.h"
 #include "platform/storage/file.h"
@@ -45,9 +43,9 @@ public:
 
 private:
     friend class BMediaFile;
-    explicit BMediaTrack(const mpeg_stream_facts& facts);
+    BMediaTrack() = default;
 
-    mpeg_stream_facts fFacts;
+    mpeg_stream_facts fFacts{};
 };
 
 class BMediaFile {
@@ -64,13 +62,15 @@ public:
     // 1 when InitCheck gives B_OK, else 0.
     int32_t CountTracks() const;
     // A track lent until ReleaseTrack, or null for an index that is not
-    // below CountTracks.
+    // below CountTracks. The track lives in the media file: every lending
+    // gives the same one, which goes with the media file.
     BMediaTrack* TrackAt(int32_t index);
-    // Gives back and destroys a lent track; an error for any other pointer.
+    // Gives back one lending of the track; an error for any other pointer
+    // and for a track given back as often as it was lent.
     status_t ReleaseTrack(BMediaTrack* track);
 
 private:
-    mpeg_stream_facts fFacts{};
+    BMediaTrack fTrack;  // held in place: the analysis runs for every file
     status_t fStatus;
-    std::vector<std::unique_ptr<BMediaTrack>> fLentTracks;
+    int32_t fLendings = 0;
 };

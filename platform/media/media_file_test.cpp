@@ -52,7 +52,15 @@ TEST_F(MediaFileTest, AudioFileHasOneEncodedAudioTrack)
     EXPECT_NE(mediaFile.ReleaseTrack(track), B_OK);
     EXPECT_NE(mediaFile.ReleaseTrack(nullptr), B_OK);
 
-    // A track that is not given back goes with the media file.
+    // Each lending is given back once; one that is not goes with the
+    // media file.
+    BMediaTrack* first = mediaFile.TrackAt(0);
+    BMediaTrack* second = mediaFile.TrackAt(0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Duration(), first->Duration());
+    EXPECT_EQ(mediaFile.ReleaseTrack(first), B_OK);
+    EXPECT_EQ(mediaFile.ReleaseTrack(second), B_OK);
+    EXPECT_NE(mediaFile.ReleaseTrack(second), B_OK);
     EXPECT_NE(mediaFile.TrackAt(0), nullptr);
 }
 

@@ -7,30 +7,41 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+constexpr int kBitrates[2][3][15] = {
+    {   // MPEG 1: Layer I, II, III
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    },
+    {   // MPEG 2 and 2.5: Layer I, II, III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    },
+};
+
+constexpr int kSampleRates[3][3] = {
+    {44100, 48000, 32000},
+    {22050, 24000, 16000},
+    {11025, 12000, 8000},
+};
+
+constexpr int tableBitrate(mpeg_version version, int layer, int index)
+{
+    return kBitrates[version == mpeg_version::Mpeg1 ? 0 : 1][layer - 1][index];
+}
+
+}  // namespace
+
 int bitrateKbps(mpeg_version version, int layer, int index)
 {
-    static const int kBitrates[2][3][15] = {
-        {   // MPEG 1: Layer I, II, III
-            {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-            {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-            {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-        },
-        {   // MPEG 2 and 2.5: Layer I, II, III
-            {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-            {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-            {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-        },
-    };
-    return kBitrates[version == mpeg_version::Mpeg1 ? 0 : 1][layer - 1][index];
+    return tableBitrate(version, layer, index);
 }
 
 int sampleRateHz(mpeg_version version, int index)
 {
-    static const int kSampleRates[3][3] = {
-        {44100, 48000, 32000},
-        {22050, 24000, 16000},
-        {11025, 12000, 8000},
-    };
     return kSampleRates[static_cast<int>(version)][index];
 }
 
@@ -38,11 +49,7 @@ namespace {
 
 // Header bit fields, named after the standard.
 bool hasSync(const uint8_t* h) { return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; }
-int versionBits(const uint8_t* h) { return (h[1] >> 3) & 3; }
-int layerBits(const uint8_t* h) { return (h[1] >> 1) & 3; }
 bool hasCrc(const uint8_t* h) { return (h[1] & 1) == 0; }
-int bitrateIndex(const uint8_t* h) { return h[2] >> 4; }
-int sampleRateIndex(const uint8_t* h) { return (h[2] >> 2) & 3; }
 bool isPadded(const uint8_t* h) { return (h[2] & 2) != 0; }
 int channelModeBits(const uint8_t* h) { return h[3] >> 6; }
 
@@ -52,7 +59,7 @@ uint32_t bigEndian32(const uint8_t* p)
            | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-int samplesPerFrame(mpeg_version version, int layer)
+constexpr int samplesPerFrame(mpeg_version version, int layer)
 {
     if (layer == 1)
         return 384;
@@ -61,34 +68,95 @@ int samplesPerFrame(mpeg_version version, int layer)
 
 // Bytes per frame follow from samples per frame: samples / 8 bits of
 // bit rate per sample period, in slots of 4 bytes for Layer I.
-int frameLength(mpeg_version version, int layer, int bitrate, int sampleRate, bool padded)
+constexpr int frameLength(mpeg_version version, int layer, int bitrate, int sampleRate,
+                          bool padded)
 {
     int slotBytes = layer == 1 ? 4 : 1;
     int slots = samplesPerFrame(version, layer) / 8 * bitrate * 1000 / sampleRate / slotBytes;
     return (slots + (padded ? 1 : 0)) * slotBytes;
 }
 
-// The fields of a valid header, written into `frame` as they are read.
-// Its length is left to the caller: a free-format header has none of its
-// own.
+// What the version, layer, bit-rate, sample-rate and padding fields of a
+// header say, for each of their 2048 values: every frame of every file is
+// decoded, and a lookup costs a fraction of the arithmetic.
+struct header_format {
+    bool valid;          // no field holds a reserved value
+    mpeg_version version;
+    uint8_t layer;
+    uint16_t bitrate;    // kbit/s; 0 of free format
+    uint16_t sampleRate;
+    uint16_t samples;
+    uint16_t length;     // 0 of free format, whose length is the stream's own
+};
+
+constexpr int kFormatCount = 2048;
+
+// The fields' bits side by side: version and layer of the second byte,
+// bit rate, sample rate and padding of the third.
+size_t formatIndex(const uint8_t* h)
+{
+    return static_cast<size_t>((h[1] >> 1) & 0x0F) << 7 | static_cast<size_t>(h[2] >> 1);
+}
+
+constexpr header_format formatOf(int index)
+{
+    constexpr mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
+                                           mpeg_version::Mpeg2, mpeg_version::Mpeg1};
+    int versionBits = (index >> 9) & 3;
+    int layerBits = (index >> 7) & 3;
+    int bitrateIndex = (index >> 3) & 15;
+    int sampleRateIndex = (index >> 1) & 3;
+    bool padded = (index & 1) != 0;
+    header_format format{};
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 15 || sampleRateIndex == 3)
+        return format;
+    format.valid = true;
+    format.version = kVersions[versionBits];
+    format.layer = static_cast<uint8_t>(4 - layerBits);
+    int bitrate = tableBitrate(format.version, format.layer, bitrateIndex);
+    int sampleRate = kSampleRates[static_cast<int>(format.version)][sampleRateIndex];
+    format.bitrate = static_cast<uint16_t>(bitrate);
+    format.sampleRate = static_cast<uint16_t>(sampleRate);
+    format.samples = static_cast<uint16_t>(samplesPerFrame(format.version, format.layer));
+    if (bitrate != 0)
+        format.length = static_cast<uint16_t>(
+            frameLength(format.version, format.layer, bitrate, sampleRate, padded));
+    return format;
+}
+
+struct format_table {
+    header_format formats[kFormatCount];
+};
+
+constexpr format_table makeFormatTable()
+{
+    format_table table{};
+    for (int index = 0; index < kFormatCount; index++)
+        table.formats[index] = formatOf(index);
+    return table;
+}
+
+constexpr format_table kFormatTable = makeFormatTable();
+
+// The fields of a valid header, written into `frame` as they are read,
+// its length too but of free format, which leaves it 0 to the caller.
 bool parseFields(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
-    static const mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
-                                              mpeg_version::Mpeg2, mpeg_version::Mpeg1};
-    if (size < 4 || !hasSync(data) || versionBits(data) == 1 || layerBits(data) == 0
-        || bitrateIndex(data) == 15 || sampleRateIndex(data) == 3)
+    if (size < 4 || !hasSync(data))
         return false;
-    frame->version = kVersions[versionBits(data)];
-    frame->layer = 4 - layerBits(data);
-    frame->freeFormat = bitrateIndex(data) == 0;
-    frame->bitrate =
-        frame->freeFormat ? 0 : bitrateKbps(frame->version, frame->layer, bitrateIndex(data));
-    frame->sampleRate = sampleRateHz(frame->version, sampleRateIndex(data));
+    const header_format& format = kFormatTable.formats[formatIndex(data)];
+    if (!format.valid)
+        return false;
+    frame->version = format.version;
+    frame->layer = format.layer;
+    frame->freeFormat = format.bitrate == 0;
+    frame->bitrate = format.bitrate;
+    frame->sampleRate = format.sampleRate;
     frame->channelMode = channelModeBits(data);
     frame->crc = hasCrc(data);
     frame->padded = isPadded(data);
-    frame->samples = samplesPerFrame(frame->version, frame->layer);
-    frame->length = 0;
+    frame->samples = format.samples;
+    frame->length = format.length;
     return true;
 }
 
@@ -181,11 +249,7 @@ bool parseFrameHeader(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
     if (!parseFields(data, size, frame))
         return false;
-    if (frame->freeFormat)
-        return measureFreeFormatFrame(data, size, frame);
-    frame->length = frameLength(frame->version, frame->layer, frame->bitrate, frame->sampleRate,
-                                frame->padded);
-    return true;
+    return !frame->freeFormat || measureFreeFormatFrame(data, size, frame);
 }
 
 bool parseStreamFrame(const uint8_t* data, size_t size, const mpeg_frame& stream,
@@ -196,9 +260,6 @@ bool parseStreamFrame(const uint8_t* data, size_t size, const mpeg_frame& stream
     if (frame->freeFormat) {
         frame->bitrate = stream.bitrate;
         frame->length = unpaddedLength(stream) + (frame->padded ? slotLength(stream) : 0);
-    } else {
-        frame->length = frameLength(frame->version, frame->layer, frame->bitrate,
-                                    frame->sampleRate, frame->padded);
     }
     return true;
 }
