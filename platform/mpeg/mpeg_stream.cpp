@@ -60,6 +60,8 @@ struct stream_layout {
     off_t end;              // the end of the file less its trailers
     frame_run head;         // the first audio frames
     bool wholeStream;       // they are all the audio frames there are
+    bool tailKnown;         // `tail` holds the head's frames after its first
+    frame_run tail;         // when the head is a run of kHeadFrames frames
     bool hasInfo;
     info_frame info;        // the header frame, when hasInfo
     int infoLength;         // its bytes
@@ -243,6 +245,29 @@ bool startsCountedStream(std::span<const uint8_t> bytes, bool toEnd, frame_run* 
                          nullptr, run);
 }
 
+// True when `bytes` start a run of kHeadFrames gap-free frames
+// (isFrameRun), checked as a first frame and a run of its stream behind
+// it: when the first is a header frame, that run is the audio's first
+// frames, already checked. Sets the layout's head and tail.
+bool startsFrameRun(std::span<const uint8_t> bytes, stream_layout* layout)
+{
+    mpeg_frame first;
+    frame_run tail;
+    if (!parseFrameHeader(bytes.data(), bytes.size(), &first)
+        || static_cast<size_t>(first.length) >= bytes.size())
+        return false;
+    std::span<const uint8_t> rest = bytes.subspan(static_cast<size_t>(first.length));
+    if (!isFrameRun(rest.data(), rest.size(), kHeadFrames - 1, false, &first, &tail))
+        return false;
+    layout->head.first = first;
+    layout->head.frames = tail.frames + 1;
+    layout->head.constantBitrate = tail.constantBitrate && tail.first.bitrate == first.bitrate;
+    layout->head.anyPadded = first.padded || tail.anyPadded;
+    layout->tail = tail;
+    layout->tailKnown = true;
+    return true;
+}
+
 // True when a stream starts at the start of `bytes`, which hold the rest of
 // the stream when `toEnd`: five gap-free frames, frames that fill the rest
 // exactly (two at least), or a header frame and the few frames that it
@@ -256,7 +281,7 @@ bool startsStream(std::span<const uint8_t> bytes, bool toEnd, stream_layout* lay
         layout->wholeStream = true;
         return true;
     }
-    if (isFrameRun(bytes.data(), bytes.size(), kHeadFrames, false, nullptr, &layout->head))
+    if (startsFrameRun(bytes, layout))
         return true;
     if (startsCountedStream(bytes, toEnd, &run)) {
         layout->head = run;
@@ -325,6 +350,13 @@ bool findAudioAfterHeader(std::span<const uint8_t> bytes, stream_layout* layout)
 {
     std::span<const uint8_t> audio = bytes.subspan(static_cast<size_t>(layout->infoLength));
     mpeg_frame header = layout->head.first;
+    // The frames behind the header frame were checked as frames of its
+    // stream, which they are as a run of their own too, but of free
+    // format: their own headers then measure them.
+    if (!layout->wholeStream && layout->tailKnown && !header.freeFormat) {
+        layout->head = layout->tail;
+        return true;
+    }
     if (!layout->wholeStream)
         return isFrameRun(audio.data(), audio.size(), kHeadFrames - 1, false, nullptr,
                           &layout->head);
