@@ -50,7 +50,6 @@ namespace {
 // Header bit fields, named after the standard.
 bool hasSync(const uint8_t* h) { return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; }
 bool hasCrc(const uint8_t* h) { return (h[1] & 1) == 0; }
-bool isPadded(const uint8_t* h) { return (h[2] & 2) != 0; }
 int channelModeBits(const uint8_t* h) { return h[3] >> 6; }
 
 uint32_t bigEndian32(const uint8_t* p)
@@ -76,19 +75,11 @@ constexpr int frameLength(mpeg_version version, int layer, int bitrate, int samp
     return (slots + (padded ? 1 : 0)) * slotBytes;
 }
 
-// What the version, layer, bit-rate, sample-rate and padding fields of a
-// header say, for each of their 2048 values: every frame of every file is
-// decoded, and a lookup costs a fraction of the arithmetic.
-struct header_format {
-    bool valid;          // no field holds a reserved value
-    mpeg_version version;
-    uint8_t layer;
-    uint16_t bitrate;    // kbit/s; 0 of free format
-    uint16_t sampleRate;
-    uint16_t samples;
-    uint16_t length;     // 0 of free format, whose length is the stream's own
-};
-
+// The frame that the version, layer, bit-rate, sample-rate and padding
+// fields of a header describe, for each of their 2048 values, its CRC flag
+// and channel mode left to the header: every frame of every file is
+// decoded, and a copy costs a fraction of the arithmetic. Of free format
+// the length is 0, to be measured; of reserved values the samples are 0.
 constexpr int kFormatCount = 2048;
 
 // The fields' bits side by side: version and layer of the second byte,
@@ -98,7 +89,7 @@ size_t formatIndex(const uint8_t* h)
     return static_cast<size_t>((h[1] >> 1) & 0x0F) << 7 | static_cast<size_t>(h[2] >> 1);
 }
 
-constexpr header_format formatOf(int index)
+constexpr mpeg_frame formatOf(int index)
 {
     constexpr mpeg_version kVersions[4] = {mpeg_version::Mpeg25, mpeg_version::Mpeg1,
                                            mpeg_version::Mpeg2, mpeg_version::Mpeg1};
@@ -106,57 +97,48 @@ constexpr header_format formatOf(int index)
     int layerBits = (index >> 7) & 3;
     int bitrateIndex = (index >> 3) & 15;
     int sampleRateIndex = (index >> 1) & 3;
-    bool padded = (index & 1) != 0;
-    header_format format{};
+    mpeg_frame frame{};
     if (versionBits == 1 || layerBits == 0 || bitrateIndex == 15 || sampleRateIndex == 3)
-        return format;
-    format.valid = true;
-    format.version = kVersions[versionBits];
-    format.layer = static_cast<uint8_t>(4 - layerBits);
-    int bitrate = tableBitrate(format.version, format.layer, bitrateIndex);
-    int sampleRate = kSampleRates[static_cast<int>(format.version)][sampleRateIndex];
-    format.bitrate = static_cast<uint16_t>(bitrate);
-    format.sampleRate = static_cast<uint16_t>(sampleRate);
-    format.samples = static_cast<uint16_t>(samplesPerFrame(format.version, format.layer));
-    if (bitrate != 0)
-        format.length = static_cast<uint16_t>(
-            frameLength(format.version, format.layer, bitrate, sampleRate, padded));
-    return format;
+        return frame;
+    frame.version = kVersions[versionBits];
+    frame.layer = 4 - layerBits;
+    frame.bitrate = tableBitrate(frame.version, frame.layer, bitrateIndex);
+    frame.sampleRate = kSampleRates[static_cast<int>(frame.version)][sampleRateIndex];
+    frame.padded = (index & 1) != 0;
+    frame.freeFormat = frame.bitrate == 0;
+    frame.samples = samplesPerFrame(frame.version, frame.layer);
+    if (!frame.freeFormat)
+        frame.length = frameLength(frame.version, frame.layer, frame.bitrate, frame.sampleRate,
+                                   frame.padded);
+    return frame;
 }
 
 struct format_table {
-    header_format formats[kFormatCount];
+    mpeg_frame frames[kFormatCount];
 };
 
 constexpr format_table makeFormatTable()
 {
     format_table table{};
     for (int index = 0; index < kFormatCount; index++)
-        table.formats[index] = formatOf(index);
+        table.frames[index] = formatOf(index);
     return table;
 }
 
 constexpr format_table kFormatTable = makeFormatTable();
 
-// The fields of a valid header, written into `frame` as they are read,
-// its length too but of free format, which leaves it 0 to the caller.
+// The fields of a valid header, written into `frame`, its length too but
+// of free format, which leaves it 0 to the caller.
 bool parseFields(const uint8_t* data, size_t size, mpeg_frame* frame)
 {
     if (size < 4 || !hasSync(data))
         return false;
-    const header_format& format = kFormatTable.formats[formatIndex(data)];
-    if (!format.valid)
+    const mpeg_frame& format = kFormatTable.frames[formatIndex(data)];
+    if (format.samples == 0)
         return false;
-    frame->version = format.version;
-    frame->layer = format.layer;
-    frame->freeFormat = format.bitrate == 0;
-    frame->bitrate = format.bitrate;
-    frame->sampleRate = format.sampleRate;
+    *frame = format;
     frame->channelMode = channelModeBits(data);
     frame->crc = hasCrc(data);
-    frame->padded = isPadded(data);
-    frame->samples = format.samples;
-    frame->length = format.length;
     return true;
 }
 
