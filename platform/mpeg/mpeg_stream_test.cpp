@@ -241,6 +241,21 @@ TEST_F(MpegStreamTest, InfoHeaderOfAConstantStreamGivesTheNominalRate)
     EXPECT_EQ(facts->duration, microseconds(298 * 1152 - 576, 44100));
 }
 
+TEST_F(MpegStreamTest, HeaderFrameAtItsOwnRateLeavesTheStreamsRate)
+{
+    // Encoders may write the header frame at a rate of its own: the rate
+    // is that of the audio behind it, which is constant.
+    FrameSpec audioSpec = kCd;
+    audioSpec.bitrateKbps = 192;
+    const int count = 600;
+    std::string audio = mpegFrames(audioSpec, count);
+    std::string header = xingFrame(kCd, lameInfo(count, audio.size() + 417, 600));
+    auto facts = measure(header + audio);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->bitRate, 192000.0);
+    EXPECT_EQ(facts->duration, microseconds(count * 1152 - 1176, 44100));
+}
+
 TEST_F(MpegStreamTest, VbriHeaderGivesTheLength)
 {
     FrameSpec frameSpec{MpegVersion::Mpeg1, 3, 160, 48000, false};
