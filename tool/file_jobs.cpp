@@ -35,21 +35,22 @@ struct held_file {
 
 // The node the work will be on: a member's is the one its check found
 // (a member checked only is opened as that node or not at all), an entry
-// made from a path's the one it opens now.
-std::optional<work_key> keyOf(const BEntry& entry)
+// made from a path's the one it opens now. A member that the walk left
+// unchecked is checked first.
+std::optional<work_key> keyOf(BEntry* entry)
 {
     struct stat checked;
-    if (entry.IsMember()) {
-        if (entry.GetStat(&checked) != B_OK)
+    if (entry->IsMember()) {
+        if (entry->Check() != B_OK || entry->GetStat(&checked) != B_OK)
             return std::nullopt;
-        return work_key{static_cast<uint64_t>(checked.st_dev),
-                        static_cast<uint64_t>(checked.st_ino)};
+    } else {
+        std::shared_ptr<NodeHandle> node;
+        if (entry->GetNodeHandle(&node) != B_OK)
+            return std::nullopt;
+        checked = node->Stat();
     }
-    std::shared_ptr<NodeHandle> node;
-    if (entry.GetNodeHandle(&node) != B_OK)
-        return std::nullopt;
-    return work_key{static_cast<uint64_t>(node->Stat().st_dev),
-                    static_cast<uint64_t>(node->Stat().st_ino)};
+    return work_key{static_cast<uint64_t>(checked.st_dev), static_cast<uint64_t>(checked.st_ino),
+                    S_ISDIR(checked.st_mode) || checked.st_nlink > 1};
 }
 
 }  // namespace
@@ -88,7 +89,6 @@ FileJobs::FileJobs(unsigned jobs, std::function<void()> beforePrinting)
 // the delivery frees the rest.
 void FileJobs::Add(BEntry entry, file_work work)
 {
-    std::optional<work_key> key = keyOf(entry);
     held_file* held = new held_file{std::move(entry), std::move(work), {}, {}, {}};
     fWork.Add(
         [held] {
@@ -109,12 +109,12 @@ void FileJobs::Add(BEntry entry, file_work work)
             if (done->delivered)
                 done->delivered();
         },
-        key);
+        [held] { return keyOf(&held->entry); });
 }
 
 void FileJobs::AddMessage(std::function<void()> print)
 {
-    fWork.Add({}, std::move(print), std::nullopt);
+    fWork.Add({}, std::move(print), {});
 }
 
 void FileJobs::Finish()

@@ -30,10 +30,11 @@ public:
     FileJobs& operator=(const FileJobs&) = delete;
 
     // Adds the work on `entry` (moved in: a walk's member lives only
-    // during its visit): `work` runs on a worker with the entry, and never
-    // at the same time as earlier work on the same node (device and inode
-    // of the entry's node, which this opens when the entry has not yet),
-    // so that two names of one file are handled in turn; what it returns
+    // during its visit, and one left unchecked is checked on the worker):
+    // `work` runs on a worker with the entry, and never at the same time
+    // as earlier work on the same node (device and inode of the entry's
+    // node, which the worker opens when the entry has not yet), so that
+    // two names of one file are handled in turn; what it returns
     // runs on this thread after the work's output was printed and its
     // notes told. May deliver earlier files, and waits while too many are
     // in flight.

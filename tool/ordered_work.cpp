@@ -43,11 +43,6 @@ bool spinUntil(bool spin, const Ready& ready)
     }
 }
 
-bool sameKey(const std::optional<work_key>& a, const std::optional<work_key>& b)
-{
-    return a && b && a->device == b->device && a->inode == b->inode;
-}
-
 }  // namespace
 
 // With more threads than cores, a thread that spins keeps the one it
@@ -104,8 +99,16 @@ void OrderedWork::RunWorker()
     }
 }
 
+uint32_t OrderedWork::Progress(uint64_t item, uint32_t phase)
+{
+    return static_cast<uint32_t>(item) * kPhases + phase;
+}
+
 // What the work holds goes on the worker, before the slot is handed back:
-// its descriptors are closed here, not on the adding thread.
+// its descriptors are closed here, not on the adding thread. The key is
+// found here too, since finding it may cost a system call: the earlier
+// items of the window that have one with the same key are awaited
+// instead of being looked at by the adding thread.
 bool OrderedWork::RunNext()
 {
     uint64_t item = fTaken.load();
@@ -114,32 +117,82 @@ bool OrderedWork::RunNext()
             return false;
     } while (!fTaken.compare_exchange_weak(item, item + 1));
     slot& taken = At(item);
+    std::optional<work_key> key;
+    if (taken.key) {
+        key = taken.key();
+        taken.key = nullptr;
+    }
+    taken.hasKey.store(key.has_value());
+    if (key) {
+        taken.device.store(key->device);
+        taken.inode.store(key->inode);
+    }
+    taken.progress.store(Progress(item, kKeyed));
+    taken.progress.notify_all();
+    if (key && key->shared)
+        AwaitEarlierOfKey(item, *key);
     if (taken.work) {
         taken.work();
         taken.work = nullptr;
     }
-    taken.done.store(1);
-    taken.done.notify_one();
+    taken.progress.store(Progress(item, kDone));
+    taken.progress.notify_all();
     return true;
 }
 
-std::optional<uint64_t> OrderedWork::ItemAtWork(const std::optional<work_key>& key) const
+// Every earlier item not yet delivered is in the window, and was taken
+// before this one: its key comes without waiting for any other item, and
+// its work waits only for items earlier still.
+void OrderedWork::AwaitEarlierOfKey(uint64_t item, const work_key& key)
 {
-    if (!key)
-        return std::nullopt;
-    for (uint64_t item = fDelivered; item < fAdded.load(); item++) {
-        const slot& added = fSlots[item % fWindow];
-        if (sameKey(added.key, key) && added.done.load() == 0)
-            return item;
+    uint64_t first = item >= fWindow ? item - fWindow + 1 : 0;
+    for (uint64_t earlier = first; earlier < item; earlier++)
+        AwaitUnlessOtherKey(earlier, key);
+}
+
+// The slot holds the earlier item or, once that was delivered, a later
+// one; its key fields are read again only while it still holds the
+// earlier item, not yet done.
+void OrderedWork::AwaitUnlessOtherKey(uint64_t earlier, const work_key& key)
+{
+    slot& other = At(earlier);
+    uint32_t keyed = Progress(earlier, kKeyed);
+    for (;;) {
+        uint32_t progress = other.progress.load();
+        if (progress - Progress(earlier, kAdded) >= kDone)
+            return;
+        if (progress == keyed) {
+            bool same = other.hasKey.load() && other.device.load() == key.device
+                && other.inode.load() == key.inode;
+            if (other.progress.load() != keyed)
+                continue;
+            if (!same)
+                return;
+        }
+        AwaitChange(other, progress);
     }
-    return std::nullopt;
+}
+
+void OrderedWork::AwaitChange(slot& awaited, uint32_t progress) const
+{
+    if (!spinUntil(fSpin, [&] { return awaited.progress.load() != progress; }))
+        awaited.progress.wait(progress);
+}
+
+bool OrderedWork::IsDone(uint64_t item)
+{
+    return At(item).progress.load() == Progress(item, kDone);
 }
 
 void OrderedWork::AwaitDone(uint64_t item)
 {
     slot& awaited = At(item);
-    if (!spinUntil(fSpin, [&] { return awaited.done.load() != 0; }))
-        awaited.done.wait(0);
+    for (;;) {
+        uint32_t progress = awaited.progress.load();
+        if (progress == Progress(item, kDone))
+            return;
+        AwaitChange(awaited, progress);
+    }
 }
 
 // The slot is free for the next item before the delivery runs; what the
@@ -149,7 +202,6 @@ void OrderedWork::DeliverFirst()
     slot& first = At(fDelivered);
     std::function<void()> deliver = std::move(first.deliver);
     first.deliver = nullptr;
-    first.key.reset();
     fDelivered++;
     if (deliver)
         deliver();
@@ -157,12 +209,12 @@ void OrderedWork::DeliverFirst()
 
 void OrderedWork::DeliverDone()
 {
-    while (fDelivered < fAdded.load() && At(fDelivered).done.load() != 0)
+    while (fDelivered < fAdded.load() && IsDone(fDelivered))
         DeliverFirst();
 }
 
 void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
-                      std::optional<work_key> key)
+                      work_key_finder key)
 {
     if (fThreads.empty() && !StartWorker()) {
         if (work)
@@ -172,24 +224,16 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
         return;
     }
     DeliverDone();
-    for (;;) {
-        if (fAdded.load() - fDelivered >= fWindow) {
-            AwaitDone(fDelivered);
-            DeliverFirst();
-            continue;
-        }
-        std::optional<uint64_t> earlier = ItemAtWork(key);
-        if (!earlier)
-            break;
-        AwaitDone(*earlier);
-        DeliverDone();
+    while (fAdded.load() - fDelivered >= fWindow) {
+        AwaitDone(fDelivered);
+        DeliverFirst();
     }
     uint64_t item = fAdded.load();
     slot& next = At(item);
+    next.key = std::move(key);
     next.work = std::move(work);
     next.deliver = std::move(deliver);
-    next.key = key;
-    next.done.store(0);
+    next.progress.store(Progress(item, kAdded));
     fAdded.store(item + 1);
     fTicket.fetch_add(1);
     fTicket.notify_one();

@@ -16,10 +16,18 @@
 
 // What an item works on, when two items must not work at once: a file's
 // device and inode, so that two names of one file are handled in turn.
+// `shared`: the node may have other names (more than one link), and only
+// such an item waits for the earlier items of its key; every item's key
+// is compared with.
 struct work_key {
     uint64_t device;
     uint64_t inode;
+    bool shared;
 };
+
+// Finds an item's key on the worker that takes it, before its work: none
+// when the item may work alongside any other.
+using work_key_finder = std::function<std::optional<work_key>()>;
 
 class OrderedWork {
 public:
@@ -34,14 +42,13 @@ public:
     OrderedWork(const OrderedWork&) = delete;
     OrderedWork& operator=(const OrderedWork&) = delete;
 
-    // Adds an item: `work` (may be empty) runs on a worker once every
-    // earlier item with the same `key` has done its work; `deliver` (may
-    // be empty) then runs on this thread after every earlier item's
-    // delivery, during this or a later Add, or Finish. Delivers the items
-    // whose turn it is, and waits for more of them while the window is
-    // full or an earlier item of `key` is still at work.
-    void Add(std::function<void()> work, std::function<void()> deliver,
-             std::optional<work_key> key);
+    // Adds an item: on a worker `key` (may be empty: no key) runs first,
+    // and `work` (may be empty) once every earlier item with the same key
+    // has done its work, when the key is `shared`; `deliver` (may be
+    // empty) then runs on this thread after every earlier item's delivery,
+    // during this or a later Add, or Finish. Delivers the items whose turn
+    // it is, and waits for more of them while the window is full.
+    void Add(std::function<void()> work, std::function<void()> deliver, work_key_finder key);
     // Delivers every item added, waiting for the work still running.
     void Finish();
 
@@ -53,14 +60,30 @@ private:
     // the others read in a loop.
     static constexpr size_t kCacheLine = 64;
 
+    // How far an item is, in the low bits of slot::progress.
+    static constexpr uint32_t kAdded = 0;
+    static constexpr uint32_t kKeyed = 1;
+    static constexpr uint32_t kDone = 2;
+    static constexpr uint32_t kPhases = 4;
+    // Item `item` in phase `phase`, as slot::progress holds it: the item's
+    // number wraps, which no waiter can see, as a slot passes on no
+    // further than its next item while an item of the window waits.
+    static uint32_t Progress(uint64_t item, uint32_t phase);
+
     // An item's place in the ring of the window: the adding thread fills
-    // it, a worker runs its work and sets `done`, the adding thread
-    // delivers it and fills it again.
+    // it, a worker finds its key, runs its work and marks it done, the
+    // adding thread delivers it and fills it again. `progress` is the
+    // item's number times kPhases plus its phase, so that whoever waits
+    // on it sees any change, also the slot's next item; the key's fields
+    // are valid from kKeyed on.
     struct alignas(kCacheLine) slot {
+        work_key_finder key;
         std::function<void()> work;
         std::function<void()> deliver;
-        std::optional<work_key> key;
-        std::atomic<uint32_t> done{0};
+        std::atomic<uint32_t> progress{0};
+        std::atomic<bool> hasKey{false};
+        std::atomic<uint64_t> device{0};
+        std::atomic<uint64_t> inode{0};
     };
 
     slot& At(uint64_t item);
@@ -71,8 +94,13 @@ private:
     // Claims the next item not taken yet and runs its work; false when
     // every item added was taken.
     bool RunNext();
-    // The earliest item of `key` whose work is not done; none when none.
-    std::optional<uint64_t> ItemAtWork(const std::optional<work_key>& key) const;
+    // Waits until no earlier item than `item` of `key` is at work or
+    // waits to be.
+    void AwaitEarlierOfKey(uint64_t item, const work_key& key);
+    // Waits until item `earlier` is done or has another key than `key`.
+    void AwaitUnlessOtherKey(uint64_t earlier, const work_key& key);
+    void AwaitChange(slot& awaited, uint32_t progress) const;
+    bool IsDone(uint64_t item);
     void AwaitDone(uint64_t item);
     // Delivers the first item, whose work is done.
     void DeliverFirst();

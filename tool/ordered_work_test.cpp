@@ -44,7 +44,7 @@ TEST(OrderedWork, DeliveriesComeInTheOrderAddedOnTheAddingThread)
                 }, [&, item] {
                     EXPECT_EQ(std::this_thread::get_id(), adder);
                     delivered.push_back(item);
-                }, std::nullopt);
+                }, {});
             }
             work.Finish();
             EXPECT_EQ(delivered.size(), 400u);
@@ -68,7 +68,7 @@ TEST(OrderedWork, ItemsWithoutWorkKeepTheirPlace)
             std::function<void()> job;
             if (item % 3 != 0)
                 job = [item] { workFor(item); };
-            work.Add(job, [&, item] { delivered.push_back(item); }, std::nullopt);
+            work.Add(job, [&, item] { delivered.push_back(item); }, {});
         }
     }
     ASSERT_EQ(delivered.size(), 100u);
@@ -96,7 +96,7 @@ TEST(OrderedWork, ItemsOfOneKeyWorkOneAfterTheOther)
                 workFor(item);
                 std::lock_guard<std::mutex> lock(mutex);
                 atWork.erase(inode);
-            }, {}, work_key{7, inode});
+            }, {}, [inode] { return std::optional<work_key>(work_key{7, inode, true}); });
         }
     }
     EXPECT_FALSE(overlapped);
@@ -117,7 +117,7 @@ TEST(OrderedWork, NoMoreThanTheWindowIsInFlight)
         int seen = most.load();
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
-        work.Add([item] { workFor(item); }, [&] { inFlight--; }, std::nullopt);
+        work.Add([item] { workFor(item); }, [&] { inFlight--; }, {});
     }
     work.Finish();
     EXPECT_EQ(inFlight, 0);
@@ -138,7 +138,7 @@ TEST(OrderedWork, WorkersTakeNoSignals)
             if (sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1
                 && sigismember(&mask, SIGPIPE) == 1 && sigismember(&mask, SIGSEGV) == 0)
                 blocked++;
-        }, {}, std::nullopt);
+        }, {}, {});
     }
     work.Finish();
     EXPECT_EQ(blocked, 16);

@@ -84,7 +84,7 @@ private:
                 return walk_action::enter;
             File(member, rootPath);
             return stopRequested() ? walk_action::stop : walk_action::next;
-        }, failed, fHandlers.openMembers});
+        }, failed, fHandlers.openMembers, fJobs.has_value()});
     }
 
     const path_handlers& fHandlers;

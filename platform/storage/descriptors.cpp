@@ -330,7 +330,7 @@ const std::string& DirectoryHandle::CanonicalPath() const
     return fCanonicalPath;
 }
 
-status_t DirectoryHandle::ReadName(std::string* name)
+status_t DirectoryHandle::ReadName(std::string* name, unsigned char* kind)
 {
     if (fStream == nullptr) {
         fStream = fdopendir(fFd);
@@ -344,6 +344,8 @@ status_t DirectoryHandle::ReadName(std::string* name)
             return errno != 0 ? statusFromErrno(errno) : B_ENTRY_NOT_FOUND;
         if (strcmp(member->d_name, ".") != 0 && strcmp(member->d_name, "..") != 0) {
             name->assign(member->d_name);
+            if (kind != nullptr)
+                *kind = member->d_type;
             return B_OK;
         }
     }

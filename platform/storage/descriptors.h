@@ -147,9 +147,11 @@ public:
     const std::string& CanonicalPath() const;
 
     // Sets `name` to the next member, "." and ".." left out, in the order
-    // the directory gives them: B_OK, B_ENTRY_NOT_FOUND after the last,
-    // or why the directory cannot be read.
-    status_t ReadName(std::string* name);
+    // the directory gives them, and `kind`, when given, to the kind of node
+    // the directory says it is (a DT_ value of dirent.h; DT_UNKNOWN when
+    // it does not say): B_OK, B_ENTRY_NOT_FOUND after the last, or why the
+    // directory cannot be read.
+    status_t ReadName(std::string* name, unsigned char* kind = nullptr);
     // Starts the members again from the first.
     void Rewind();
 

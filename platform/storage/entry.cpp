@@ -40,6 +40,7 @@ BEntry::BEntry(const char* path)
 
 void BEntry::Reset()
 {
+    fUnchecked = false;
     fDirectory.reset();
     fNode.reset();
     fNodeStatus = B_OK;
@@ -67,18 +68,45 @@ status_t BEntry::SetToMember(std::shared_ptr<DirectoryHandle> directory,
     Reset();
     assignMemberPath(&fPath, directoryPath, name);
     fName = name;
-    // A file's node is opened at once, unless told otherwise, and what the
-    // entry says of it is what its descriptor says; a directory's only
-    // when it is asked for, the walk opening it as a directory.
+    fDirectory = std::move(directory);
+    return CheckMember(openNow);
+}
+
+void BEntry::SetToUncheckedMember(std::shared_ptr<DirectoryHandle> directory,
+                                  const std::string& directoryPath, const std::string& name,
+                                  bool openNow)
+{
+    Reset();
+    assignMemberPath(&fPath, directoryPath, name);
+    fName = name;
+    fDirectory = std::move(directory);
+    fStatus = B_ENTRY_NOT_FOUND;
+    fNodeStatus = fStatus;
+    fUnchecked = true;
+    fOpenWhenChecked = openNow;
+}
+
+status_t BEntry::Check()
+{
+    if (!fUnchecked)
+        return fStatus;
+    fUnchecked = false;
+    return CheckMember(fOpenWhenChecked);
+}
+
+// A file's node is opened at once, unless told otherwise, and what the
+// entry says of it is what its descriptor says; a directory's only when
+// it is asked for, the walk opening it as a directory.
+status_t BEntry::CheckMember(bool openNow)
+{
     if (openNow) {
-        fStatus = NodeHandle::CheckMember(directory->Fd(), name,
-                                          memberCanonicalPath(directory->CanonicalPath(), name),
+        fStatus = NodeHandle::CheckMember(fDirectory->Fd(), fName,
+                                          memberCanonicalPath(fDirectory->CanonicalPath(), fName),
                                           &fStat, &fNode);
     } else {
-        fStatus = NodeHandle::CheckMemberOnly(directory->Fd(), name, &fStat);
+        fStatus = NodeHandle::CheckMemberOnly(fDirectory->Fd(), fName, &fStat);
     }
     fNodeStatus = fStatus;
-    fDirectory = std::move(directory);
     return fStatus;
 }
 

@@ -79,11 +79,23 @@ public:
     // none, keeping the room of the path and name for the next SetTo or
     // SetToMember; InitCheck then fails.
     void Unset();
+    // For a walk that has its files checked on other threads: makes the
+    // entry member `name` of `directory` as SetToMember does, but asks
+    // nothing of the system yet; the entry says nothing of its node (it is
+    // no directory, and InitCheck fails) until Check makes the check.
+    void SetToUncheckedMember(std::shared_ptr<DirectoryHandle> directory,
+                              const std::string& directoryPath, const std::string& name,
+                              bool openNow = true);
+    // Makes the check that SetToUncheckedMember left, as SetToMember makes
+    // it, on the calling thread; returns the new InitCheck status. Any
+    // other entry is as it was, and its InitCheck status is returned.
+    status_t Check();
 private:
     friend status_t openDirectory(const BEntry& entry, std::shared_ptr<DirectoryHandle>* handle);
 
     void Reset();
     void TakeLeafName();
+    status_t CheckMember(bool openNow);
 
     std::string fPath;
     std::string fName;
@@ -96,6 +108,9 @@ private:
     // on the first GetNodeHandle, which a const entry allows.
     mutable std::shared_ptr<NodeHandle> fNode;
     mutable status_t fNodeStatus = B_OK;
+    // A member made by SetToUncheckedMember, until Check.
+    bool fUnchecked = false;
+    bool fOpenWhenChecked = true;
 };
 
 // An open directory whose members are enumerated as entries, without "."

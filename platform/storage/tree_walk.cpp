@@ -4,6 +4,8 @@
 // process's limit.
 #include "platform/storage/tree_walk.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -23,6 +25,7 @@ struct walk_level {
     // and, when listing them failed, why (told after the last of them).
     bool listed = false;
     std::vector<std::string> names;
+    std::vector<unsigned char> kinds;  // as the directory gave them (DT_)
     size_t nextName = 0;
     status_t listFailure = B_OK;
 };
@@ -51,11 +54,12 @@ private:
     std::vector<walk_level> fLevels;
 };
 
-status_t nextName(walk_level* level, std::string* name)
+status_t nextName(walk_level* level, std::string* name, unsigned char* kind)
 {
     if (!level->listed)
-        return level->directory->ReadName(name);
+        return level->directory->ReadName(name, kind);
     if (level->nextName < level->names.size()) {
+        *kind = level->kinds[level->nextName];
         *name = std::move(level->names[level->nextName++]);
         return B_OK;
     }
@@ -75,16 +79,20 @@ bool TreeWalk::Run(const BEntry* root)
     // reuse the room of the one before.
     std::string name;
     BEntry member;
+    unsigned char kind;
     while (!fLevels.empty()) {
         walk_level& level = fLevels.back();
-        status = nextName(&level, &name);
+        status = nextName(&level, &name, &kind);
         if (status != B_OK) {
             if (status != B_ENTRY_NOT_FOUND)
                 Fail(level.path, status);
             Leave();
             continue;
         }
-        member.SetToMember(level.directory, level.path, name, fVisitor.openMembers);
+        if (fVisitor.checkFilesLater && kind != DT_DIR && kind != DT_UNKNOWN)
+            member.SetToUncheckedMember(level.directory, level.path, name, fVisitor.openMembers);
+        else
+            member.SetToMember(level.directory, level.path, name, fVisitor.openMembers);
         walk_action action = fVisitor.visit(&member);
         if (action == walk_action::stop)
             return false;
@@ -137,9 +145,12 @@ void TreeWalk::CloseShallowest()
             continue;
         if (!level.listed) {
             std::string name;
+            unsigned char kind;
             status_t status;
-            while ((status = level.directory->ReadName(&name)) == B_OK)
+            while ((status = level.directory->ReadName(&name, &kind)) == B_OK) {
                 level.names.push_back(name);
+                level.kinds.push_back(kind);
+            }
             if (status != B_ENTRY_NOT_FOUND)
                 level.listFailure = status;
             level.listed = true;

@@ -42,6 +42,13 @@ struct tree_visitor {
     // opened on the first GetNodeHandle (BEntry::SetToMember), for a
     // visitor that may need nothing of a file but its check.
     bool openMembers = true;
+    // True: a member that its directory lists as another kind of node than
+    // a directory reaches `visit` unchecked (BEntry::SetToUncheckedMember),
+    // for a visitor that has it checked on another thread; one listed as a
+    // directory, or without its kind, is checked at once, as the walk must
+    // know whether it may enter it. A name listed as a file that is a
+    // directory by the time it is checked is not entered.
+    bool checkFilesLater = false;
 };
 
 // How many directories a walk keeps open at most, unless told otherwise.
