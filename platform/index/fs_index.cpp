@@ -333,43 +333,44 @@ status_t dropFileStamps(int32_t device)
 }
 
 // A store that is there opens now, on the thread that owns it: the version
-// its checks start from then comes before every value the work reads.
+// its checks start from then comes before every value the work reads. Its
+// state does not change after (but in the setup calls that make indices,
+// which come before any work).
 HeldIndexNotes::HeldIndexNotes()
 {
     process_store& process = openProcessStore();
     fKept = process.state != store_state::absent;
-    if (process.state == store_state::open)
+    if (process.state == store_state::open) {
+        fStore = &process.store;
         fSnapshots = process.store.Snapshots();
+    }
 }
 
 void HeldIndexNotes::KeepValue(const node_identity& node, const char* name, type_code type,
                                const void* data, size_t size)
 {
-    if (fKept) {
-        fNotes.push_back(note{node.path, node.handle, name, type,
-                              std::string(static_cast<const char*>(data), size), false});
-    }
+    fNoted = fNoted || fKept;
+    if (fStore != nullptr)
+        fStore->PrepareValue(&fPrepared, node, name, type, data, size);
 }
 
 void HeldIndexNotes::KeepAbsence(const node_identity& node, const char* name)
 {
-    if (fKept)
-        fNotes.push_back(note{node.path, node.handle, name, 0, std::string(), true});
+    fNoted = fNoted || fKept;
+    if (fStore != nullptr)
+        fStore->PrepareAbsence(&fPrepared, node, name);
 }
 
-void HeldIndexNotes::Tell() const
+// A note of a store that could not be opened for writing is a missed
+// record, as it is when told at once.
+void HeldIndexNotes::Tell()
 {
-    for (const note& held : fNotes) {
-        IndexStore* store = storeForRecord();
-        if (store == nullptr)
-            continue;
-        node_identity node{held.path, held.handle};
-        if (held.absent)
-            store->NoteAbsence(node, held.name.c_str(), fSnapshots);
-        else
-            store->NoteValue(node, held.name.c_str(), held.type, held.data.data(),
-                             held.data.size(), fSnapshots);
-    }
+    if (!fNoted)
+        return;
+    fNoted = false;
+    IndexStore* store = storeForRecord();
+    if (store != nullptr && store == fStore)
+        store->AddPrepared(&fPrepared, fSnapshots);
 }
 
 IndexNoteCapture::IndexNoteCapture(HeldIndexNotes* held)

@@ -107,7 +107,9 @@ status_t dropFileStamps(int32_t device);
 // and the attributes they found absent, held back on the thread that did
 // it (a worker of a run with --jobs, tool/file_jobs.h) to be told to this
 // process's store by the thread that owns the store, in the order that a
-// run on one thread tells them.
+// run on one thread tells them. They are made into the store's records on
+// the working thread (IndexStore::PrepareValue), so that telling them is
+// little more than a move.
 class HeldIndexNotes {
 public:
     // Made on the thread that owns the store, before the work: opens the
@@ -125,21 +127,16 @@ public:
     // of the notes in their order, as values read after the store's
     // count of versions read was what it was when this was made
     // (IndexStore::Snapshots): one read before the version that the
-    // group it goes into starts from has its file checked then.
-    void Tell() const;
+    // group it goes into starts from has its file checked then. Once.
+    void Tell();
 
 private:
-    struct note {
-        std::string path;
-        std::shared_ptr<NodeHandle> handle;
-        std::string name;
-        type_code type;
-        std::string data;
-        bool absent;
-    };
-
-    std::vector<note> fNotes;
+    // The store open when this was made; null when there was none or it
+    // could not be written, which a note then finds again when told.
+    IndexStore* fStore = nullptr;
+    IndexStore::prepared_notes fPrepared;
     bool fKept = false;
+    bool fNoted = false;
     uint64_t fSnapshots = 0;  // IndexStore::Snapshots when the work began
 };
 

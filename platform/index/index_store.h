@@ -205,6 +205,20 @@ public:
     void NoteValue(const node_identity& node, const char* name, type_code type,
                    const void* data, size_t size, uint64_t readAfter);
     void NoteAbsence(const node_identity& node, const char* name, uint64_t readAfter);
+    // The notes of one piece of work made into records on the thread that
+    // did it, for this thread to take in at once (AddPrepared): finding
+    // each file and its volume's index and converting each value is then
+    // that thread's work.
+    class prepared_notes;
+    // On any thread, while no index is made and the store is not opened
+    // again meanwhile: makes the note into a record of `notes` as NoteValue
+    // and NoteAbsence make it into a waiting one.
+    void PrepareValue(prepared_notes* notes, const node_identity& node, const char* name,
+                      type_code type, const void* data, size_t size) const;
+    void PrepareAbsence(prepared_notes* notes, const node_identity& node, const char* name) const;
+    // Takes the records of `notes` (left empty) into the waiting ones, as
+    // their notes told one by one with `readAfter` would be.
+    void AddPrepared(prepared_notes* notes, uint64_t readAfter);
     // Checks and writes the waiting records in one transaction, after the
     // group in writing in the background; B_OK, or why they were dropped.
     status_t Flush();
@@ -292,17 +306,35 @@ private:
     const cached_index* FindIndex(const volume_key& volume, std::string_view name) const;
     bool IsIndexedAnywhere(const char* name) const;
     const cached_index* IndexWithId(int64_t id) const;
+    // The folder last resolved for a node made from a path, and its
+    // canonical path.
+    struct resolved_folder {
+        std::string path;
+        std::string canonical;
+    };
+    // The node last identified, kept while `known`, and the folder last
+    // resolved: the owner's, and each prepared_notes' own.
+    struct identity_cache {
+        file_identity* last;
+        bool* known;
+        resolved_folder* folder;
+    };
     // The notes (index_store_notes.cpp).
     const cached_index* IndexFor(const node_identity& node, const char* name,
-                                 const file_identity** file);
-    const file_identity* Identify(const node_identity& node);
-    std::string CanonicalPath(const std::string& path);
+                                 const identity_cache& cache) const;
+    static const file_identity* Identify(const node_identity& node, const identity_cache& cache);
+    static std::string CanonicalPath(const std::string& path, resolved_folder* folder);
     static indexed_value ValueFor(type_code indexType, type_code type, const void* data,
                                   size_t size);
     uint64_t ReadHereNow() const;
     uint64_t ReadAfterFor(uint64_t readAfter);
+    static void Append(std::vector<pending_file>* files, std::vector<pending_record>* records,
+                       const cached_index& index, const file_identity& file,
+                       const std::shared_ptr<NodeHandle>& node, indexed_value value,
+                       uint64_t readAfter);
     void Add(const cached_index& index, const file_identity& file,
              const std::shared_ptr<NodeHandle>& node, indexed_value value, uint64_t readAfter);
+    void HandOnFullGroup(std::chrono::steady_clock::time_point now);
     // The groups and their writer (index_store_writer.cpp).
     pending_group TakeGroup();
     status_t CommitGroup(pending_group* group);
@@ -372,6 +404,20 @@ private:
     bool fCheckNextNote = false;
     file_identity fLastFile;
     bool fLastFileKnown = false;
-    std::string fLastFolder;
-    std::string fLastCanonicalFolder;
+    resolved_folder fLastFolder;
+};
+
+// The records of one piece of work's notes, with the identity of the node
+// they were last of, in the order noted.
+class IndexStore::prepared_notes {
+public:
+    bool empty() const { return fRecords.empty(); }
+
+private:
+    friend class IndexStore;
+    std::vector<pending_file> fFiles;
+    std::vector<pending_record> fRecords;
+    file_identity fLast;
+    bool fLastKnown = false;
+    resolved_folder fFolder;
 };

@@ -44,20 +44,86 @@ void IndexStore::NoteValue(const node_identity& node, const char* name, type_cod
 {
     assert(OnOwnerThread());
     uint64_t since = ReadAfterFor(readAfter);
-    const file_identity* file;
-    const cached_index* index = IndexFor(node, name, &file);
+    const cached_index* index = IndexFor(node, name, {&fLastFile, &fLastFileKnown, &fLastFolder});
     if (index != nullptr)
-        Add(*index, *file, node.handle, ValueFor(index->type, type, data, size), since);
+        Add(*index, fLastFile, node.handle, ValueFor(index->type, type, data, size), since);
 }
 
 void IndexStore::NoteAbsence(const node_identity& node, const char* name, uint64_t readAfter)
 {
     assert(OnOwnerThread());
     uint64_t since = ReadAfterFor(readAfter);
-    const file_identity* file;
-    const cached_index* index = IndexFor(node, name, &file);
+    const cached_index* index = IndexFor(node, name, {&fLastFile, &fLastFileKnown, &fLastFolder});
     if (index != nullptr)
-        Add(*index, *file, node.handle, {}, since);
+        Add(*index, fLastFile, node.handle, {}, since);
+}
+
+// The indices are read here, on the working thread, as the background
+// writer reads them: they change only in calls that the run on the
+// owner's thread makes before any work, never while it runs. Each record
+// counts as read at the note's readAfter, which AddPrepared gives.
+void IndexStore::PrepareValue(prepared_notes* notes, const node_identity& node,
+                              const char* name, type_code type, const void* data,
+                              size_t size) const
+{
+    const cached_index* index =
+        IndexFor(node, name, {&notes->fLast, &notes->fLastKnown, &notes->fFolder});
+    if (index != nullptr) {
+        Append(&notes->fFiles, &notes->fRecords, *index, notes->fLast, node.handle,
+               ValueFor(index->type, type, data, size), 0);
+    }
+}
+
+void IndexStore::PrepareAbsence(prepared_notes* notes, const node_identity& node,
+                                const char* name) const
+{
+    const cached_index* index =
+        IndexFor(node, name, {&notes->fLast, &notes->fLastKnown, &notes->fFolder});
+    if (index != nullptr)
+        Append(&notes->fFiles, &notes->fRecords, *index, notes->fLast, node.handle, {}, 0);
+}
+
+// As Append would have put them one by one: the first file and record
+// may continue the last waiting ones. Only the first note may be the one
+// that opened the store (ReadAfterFor), and it is of the first file.
+void IndexStore::AddPrepared(prepared_notes* notes, uint64_t readAfter)
+{
+    assert(OnOwnerThread());
+    if (notes->fRecords.empty())
+        return;
+    uint64_t since = ReadAfterFor(readAfter);
+    auto now = std::chrono::steady_clock::now();
+    if (fPendingRecords.empty())
+        fOldestPending = now;
+    pending_file& first = notes->fFiles.front();
+    size_t base = fPendingFiles.size();
+    bool continued = !fPendingFiles.empty() && fPendingFiles.back().volumeId == first.volumeId
+        && fPendingFiles.back().inode == first.inode && fPendingFiles.back().path == first.path;
+    if (continued) {
+        base--;
+        fPendingFiles.back().readAfter = std::min(fPendingFiles.back().readAfter, since);
+    } else {
+        first.readAfter = since;
+        fPendingFiles.push_back(std::move(first));
+    }
+    for (size_t file = 1; file < notes->fFiles.size(); file++) {
+        notes->fFiles[file].readAfter = readAfter;
+        fPendingFiles.push_back(std::move(notes->fFiles[file]));
+    }
+    // Record 0 is of file 0, which the last waiting record may be of.
+    std::vector<pending_record>& records = notes->fRecords;
+    size_t next = 0;
+    if (continued && !fPendingRecords.empty() && fPendingRecords.back().file == base
+        && fPendingRecords.back().indexId == records.front().indexId)
+        fPendingRecords.back().value = std::move(records[next++].value);
+    for (; next < records.size(); next++) {
+        records[next].file += base;
+        fPendingRecords.push_back(std::move(records[next]));
+    }
+    notes->fFiles.clear();
+    notes->fRecords.clear();
+    notes->fLastKnown = false;
+    HandOnFullGroup(now);
 }
 
 // Without the background writer, only this thread reads versions, and
@@ -77,37 +143,38 @@ uint64_t IndexStore::ReadAfterFor(uint64_t readAfter)
 }
 
 const IndexStore::cached_index* IndexStore::IndexFor(const node_identity& node, const char* name,
-                                                     const file_identity** file)
+                                                     const identity_cache& cache) const
 {
     if (!IsIndexedAnywhere(name))
         return nullptr;
-    *file = Identify(node);
-    if (*file == nullptr)
+    const file_identity* file = Identify(node, cache);
+    if (file == nullptr)
         return nullptr;
-    return FindIndex((*file)->volume, name);
+    return FindIndex(file->volume, name);
 }
 
 // A node is written attribute after attribute: the last one is kept so
 // that its folder and volume are looked up once, not once per attribute.
 // The device and inode are those of the node's checked descriptor; a walk
 // gave its canonical path, which a node made from a path lacks.
-const IndexStore::file_identity* IndexStore::Identify(const node_identity& node)
+const IndexStore::file_identity* IndexStore::Identify(const node_identity& node,
+                                                      const identity_cache& cache)
 {
     uint64_t device = node.handle->Stat().st_dev;
     uint64_t inode = node.handle->Stat().st_ino;
-    if (fLastFileKnown && fLastFile.inode == inode && fLastFile.device == device
-        && fLastFile.nodePath == node.path)
-        return &fLastFile;
-    fLastFileKnown = false;
+    file_identity& last = *cache.last;
+    if (*cache.known && last.inode == inode && last.device == device && last.nodePath == node.path)
+        return &last;
+    *cache.known = false;
     std::string canonical = node.handle->CanonicalPath();
     if (canonical.empty())
-        canonical = CanonicalPath(node.path);
+        canonical = CanonicalPath(node.path, cache.folder);
     volume_key volume;
     if (canonical.empty() || findVolume(canonical, device, &volume) != B_OK)
         return nullptr;
-    fLastFile = file_identity{node.path, device, inode, std::move(canonical), std::move(volume)};
-    fLastFileKnown = true;
-    return &fLastFile;
+    last = file_identity{node.path, device, inode, std::move(canonical), std::move(volume)};
+    *cache.known = true;
+    return &last;
 }
 
 // For a node made from a path, which no walk gave a canonical path:
@@ -115,19 +182,19 @@ const IndexStore::file_identity* IndexStore::Identify(const node_identity& node)
 // kept for the next file, which a list of files often takes from the
 // same folder; the leaf is the node itself, never followed. The cache
 // assumes that the process does not change its working folder.
-std::string IndexStore::CanonicalPath(const std::string& path)
+std::string IndexStore::CanonicalPath(const std::string& path, resolved_folder* folder)
 {
     std::string leaf = leafName(path);
     if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/")
         return canonicalPath(path);
-    std::string folder = parentFolder(path);
-    if (folder != fLastFolder || fLastCanonicalFolder.empty()) {
-        fLastFolder = folder;
-        fLastCanonicalFolder = canonicalPath(folder);
-        if (fLastCanonicalFolder.empty())
+    std::string parent = parentFolder(path);
+    if (parent != folder->path || folder->canonical.empty()) {
+        folder->path = parent;
+        folder->canonical = canonicalPath(parent);
+        if (folder->canonical.empty())
             return {};
     }
-    return joinPath(fLastCanonicalFolder, leaf);
+    return joinPath(folder->canonical, leaf);
 }
 
 // A value of another type than the index's is not in the index, and the
@@ -147,6 +214,25 @@ IndexStore::indexed_value IndexStore::ValueFor(type_code indexType, type_code ty
 // The records of one file follow each other: its path is kept once, and a
 // record of the same attribute as the one before replaces it (a check
 // before a write, a size asked for before the value is read).
+void IndexStore::Append(std::vector<pending_file>* files, std::vector<pending_record>* records,
+                        const cached_index& index, const file_identity& file,
+                        const std::shared_ptr<NodeHandle>& node, indexed_value value,
+                        uint64_t readAfter)
+{
+    if (files->empty() || files->back().volumeId != index.volumeId
+        || files->back().inode != file.inode || files->back().path != file.canonicalPath) {
+        files->push_back(pending_file{index.volumeId, file.device, file.inode,
+                                      file.canonicalPath, node, readAfter});
+    }
+    files->back().readAfter = std::min(files->back().readAfter, readAfter);
+    size_t fileIndex = files->size() - 1;
+    if (!records->empty() && records->back().file == fileIndex
+        && records->back().indexId == index.id)
+        records->back().value = std::move(value);
+    else
+        records->push_back(pending_record{index.id, fileIndex, std::move(value)});
+}
+
 void IndexStore::Add(const cached_index& index, const file_identity& file,
                      const std::shared_ptr<NodeHandle>& node, indexed_value value,
                      uint64_t readAfter)
@@ -154,19 +240,13 @@ void IndexStore::Add(const cached_index& index, const file_identity& file,
     auto now = std::chrono::steady_clock::now();
     if (fPendingRecords.empty())
         fOldestPending = now;
-    if (fPendingFiles.empty() || fPendingFiles.back().volumeId != index.volumeId
-        || fPendingFiles.back().inode != file.inode
-        || fPendingFiles.back().path != file.canonicalPath) {
-        fPendingFiles.push_back(pending_file{index.volumeId, file.device, file.inode,
-                                             file.canonicalPath, node, readAfter});
-    }
-    fPendingFiles.back().readAfter = std::min(fPendingFiles.back().readAfter, readAfter);
-    size_t fileIndex = fPendingFiles.size() - 1;
-    if (!fPendingRecords.empty() && fPendingRecords.back().file == fileIndex
-        && fPendingRecords.back().indexId == index.id)
-        fPendingRecords.back().value = std::move(value);
-    else
-        fPendingRecords.push_back(pending_record{index.id, fileIndex, std::move(value)});
+    Append(&fPendingFiles, &fPendingRecords, index, file, node, std::move(value), readAfter);
+    HandOnFullGroup(now);
+}
+
+// A full or old group goes to the writer, or is written now without one.
+void IndexStore::HandOnFullGroup(std::chrono::steady_clock::time_point now)
+{
     bool background = fWriter.joinable();
     size_t groupSize = background ? kGroupRecords / 2 : kGroupRecords;
     auto groupAge = background ? kGroupAge / 2 : kGroupAge;
