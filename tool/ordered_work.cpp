@@ -169,13 +169,13 @@ void OrderedWork::AwaitUnlessOtherKey(uint64_t earlier, const work_key& key)
             if (!same)
                 return;
         }
-        AwaitChange(other, progress);
+        AwaitChange(other, progress, true);
     }
 }
 
-void OrderedWork::AwaitChange(slot& awaited, uint32_t progress) const
+void OrderedWork::AwaitChange(slot& awaited, uint32_t progress, bool spin) const
 {
-    if (!spinUntil(fSpin, [&] { return awaited.progress.load() != progress; }))
+    if (!spinUntil(spin && fSpin, [&] { return awaited.progress.load() != progress; }))
         awaited.progress.wait(progress);
 }
 
@@ -184,15 +184,24 @@ bool OrderedWork::IsDone(uint64_t item)
     return At(item).progress.load() == Progress(item, kDone);
 }
 
-void OrderedWork::AwaitDone(uint64_t item)
+void OrderedWork::AwaitDone(uint64_t item, bool spin)
 {
     slot& awaited = At(item);
     for (;;) {
         uint32_t progress = awaited.progress.load();
         if (progress == Progress(item, kDone))
             return;
-        AwaitChange(awaited, progress);
+        AwaitChange(awaited, progress, spin);
     }
+}
+
+// A full window means that the workers are behind: this thread sleeps
+// until a part of the window is done instead of spinning for each item,
+// and the workers have the rest of the window to go on with meanwhile.
+void OrderedWork::AwaitRoom()
+{
+    AwaitDone(fDelivered + std::max<size_t>(fWindow / kRoomParts, 1) - 1, false);
+    AwaitDone(fDelivered, true);
 }
 
 // The slot is free for the next item before the delivery runs; what the
@@ -225,8 +234,8 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
     }
     DeliverDone();
     while (fAdded.load() - fDelivered >= fWindow) {
-        AwaitDone(fDelivered);
-        DeliverFirst();
+        AwaitRoom();
+        DeliverDone();
     }
     uint64_t item = fAdded.load();
     slot& next = At(item);
@@ -247,7 +256,7 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
 void OrderedWork::Finish()
 {
     while (fDelivered < fAdded.load()) {
-        AwaitDone(fDelivered);
+        AwaitDone(fDelivered, true);
         DeliverFirst();
     }
 }

@@ -99,9 +99,15 @@ private:
     void AwaitEarlierOfKey(uint64_t item, const work_key& key);
     // Waits until item `earlier` is done or has another key than `key`.
     void AwaitUnlessOtherKey(uint64_t earlier, const work_key& key);
-    void AwaitChange(slot& awaited, uint32_t progress) const;
+    // Waits until `awaited` holds another progress than `progress`; with
+    // `spin`, spinning a little first.
+    void AwaitChange(slot& awaited, uint32_t progress, bool spin) const;
     bool IsDone(uint64_t item);
-    void AwaitDone(uint64_t item);
+    void AwaitDone(uint64_t item, bool spin);
+    // Waits, in a full window, until the first item and the first
+    // 1 / kRoomParts of the window are done.
+    void AwaitRoom();
+    static constexpr size_t kRoomParts = 4;
     // Delivers the first item, whose work is done.
     void DeliverFirst();
     void DeliverDone();
