@@ -76,7 +76,8 @@ TEST(OrderedWork, ItemsWithoutWorkKeepTheirPlace)
         EXPECT_EQ(delivered[static_cast<size_t>(item)], item);
 }
 
-// Two names of one file: never worked on at once, and in the order added.
+// Two names of one file: never worked on at once, and in the order added,
+// whatever order their keys are found in.
 TEST(OrderedWork, ItemsOfOneKeyWorkOneAfterTheOther)
 {
     std::mutex mutex;
@@ -96,7 +97,11 @@ TEST(OrderedWork, ItemsOfOneKeyWorkOneAfterTheOther)
                 workFor(item);
                 std::lock_guard<std::mutex> lock(mutex);
                 atWork.erase(inode);
-            }, {}, [inode] { return std::optional<work_key>(work_key{7, inode, true}); });
+            }, {}, [item, inode] {
+                // Keys are found on the workers, some later than others.
+                workFor(item * 3);
+                return std::optional<work_key>(work_key{7, inode, true});
+            });
         }
     }
     EXPECT_FALSE(overlapped);

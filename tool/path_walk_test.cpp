@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,4 +230,47 @@ TEST(PathBelowRoot, AMembersPathLosesItsArgumentAndAnArgumentStaysWhole)
     };
     for (const auto& test : cases)
         EXPECT_STREQ(pathBelowRoot(test.path, test.root), test.below) << test.path;
+}
+
+// Two names of one file, which the workers check, are never worked on at
+// once, and in the order the walk met them; other files go on beside them.
+TEST(PathWalk, WithJobsTheNamesOfOneFileAreWorkedOnInTurn)
+{
+    TempDir dir("path-walk-links");
+    makeDirectories(dir.file("tree"));
+    writeFile(dir.file("tree/file"), "");
+    for (int i = 0; i < 60; i++) {
+        std::string name = dir.file("tree/name" + std::to_string(i));
+        if (i % 2 == 0)
+            ASSERT_EQ(link(dir.file("tree/file").c_str(), name.c_str()), 0);
+        else
+            writeFile(name, "");
+    }
+    std::vector<std::string> metOrder;
+    std::vector<std::string> workOrder;
+    std::mutex mutex;
+    std::atomic<int> atWork{0};
+    std::atomic<bool> overlapped{false};
+    auto isLink = [](const BEntry& entry) {
+        struct stat info;
+        return entry.GetStat(&info) == B_OK && info.st_nlink > 1;
+    };
+    path_handlers handlers{[&](BEntry* entry, const std::string&) {
+        if (!isLink(*entry))
+            return std::function<void()>();
+        if (atWork++ != 0)
+            overlapped = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            workOrder.push_back(entry->Path());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        atWork--;
+        std::string path = entry->Path();
+        return std::function<void()>([&metOrder, path] { metOrder.push_back(path); });
+    }, [](const std::string&, status_t) {}, nullptr, nullptr};
+    walkPaths({dir.file("tree")}, true, 8, handlers);
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(metOrder.size(), 31u);
+    EXPECT_EQ(workOrder, metOrder);
 }

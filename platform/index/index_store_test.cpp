@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -591,4 +593,91 @@ TEST_F(IndexStoreTest, AValueNotedBesideTheBackgroundWriterIsChecked)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][3], "Changed");
     EXPECT_EQ(rows[1][3], "Band 2");
+}
+
+// Notes made into records on a working thread and taken in block by block
+// leave the entries that the same notes told one by one leave: a later
+// value of an attribute within a block and across two, a block that goes
+// on with the file noted last, and one of several files.
+TEST_F(IndexStoreTest, NotesPreparedOnAWorkerLeaveTheEntriesOfNotesToldOneByOne)
+{
+    std::string preparedPath = fDir.file("prepared/index.sqlite");
+    IndexStore prepared;
+    ASSERT_EQ(prepared.Open(preparedPath, true), B_OK);
+    for (IndexStore* store : {&fStore, &prepared}) {
+        store->CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+        store->CreateIndex(fVolume, "Audio:Year", B_INT32_TYPE);
+        writeText("Audio:Title", "Opening", store);
+        ASSERT_EQ(store->Flush(), B_OK);
+    }
+    std::vector<std::string> paths = {fDir.file("real/a.mp3"), fDir.file("real/b.mp3"),
+                                      fSongPath};
+    writeFile(paths[0], "");
+    writeFile(paths[1], "");
+    struct held_note {
+        size_t file;
+        const char* name;
+        std::optional<std::string> text;  // none: absent; a year for Audio:Year
+    };
+    const std::vector<std::vector<held_note>> blocks = {
+        {{0, "Audio:Title", "A1"}, {0, "Audio:Year", "2001"}, {0, "Audio:Title", "A2"}},
+        {{0, "Audio:Title", "A3"}, {1, "Audio:Title", std::nullopt}, {1, "Audio:Year", "2002"}},
+        {{1, "Audio:Year", "2003"}},
+        {{2, "Audio:Title", "Song"}, {0, "Audio:Year", std::nullopt}, {1, "Audio:Title", "B"}},
+    };
+    auto note = [&](const held_note& held, const std::function<void(const node_identity&,
+                    const char*, type_code, const std::string*)>& tell) {
+        BEntry entry(paths[held.file].c_str());
+        std::shared_ptr<NodeHandle> handle;
+        entry.GetNodeHandle(&handle);
+        node_identity node{paths[held.file], handle};
+        if (!held.text) {
+            tell(node, held.name, 0, nullptr);
+        } else if (strcmp(held.name, "Audio:Year") == 0) {
+            int32_t year = atoi(held.text->c_str());
+            std::string data(reinterpret_cast<const char*>(&year), sizeof(year));
+            tell(node, held.name, B_INT32_TYPE, &data);
+        } else {
+            std::string data = *held.text + std::string(1, '\0');
+            tell(node, held.name, B_STRING_TYPE, &data);
+        }
+    };
+    for (const std::vector<held_note>& block : blocks) {
+        for (const held_note& held : block) {
+            note(held, [&](const node_identity& node, const char* name, type_code type,
+                           const std::string* data) {
+                if (data == nullptr)
+                    fStore.NoteAbsence(node, name, fStore.Snapshots());
+                else
+                    fStore.NoteValue(node, name, type, data->data(), data->size(),
+                                     fStore.Snapshots());
+            });
+        }
+        IndexStore::prepared_notes notes;
+        std::thread worker([&] {
+            for (const held_note& held : block) {
+                note(held, [&](const node_identity& node, const char* name, type_code type,
+                               const std::string* data) {
+                    if (data == nullptr)
+                        prepared.PrepareAbsence(&notes, node, name);
+                    else
+                        prepared.PrepareValue(&notes, node, name, type, data->data(),
+                                              data->size());
+                });
+            }
+        });
+        worker.join();
+        prepared.AddPrepared(&notes, prepared.Snapshots());
+        EXPECT_TRUE(notes.empty());
+    }
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    ASSERT_EQ(prepared.Flush(), B_OK);
+    std::string query =
+        "SELECT indices.name, entries.inode, files.path, entries.value"
+        " FROM entries JOIN indices ON indices.id = entries.index_id"
+        " JOIN files ON files.volume = indices.volume AND files.inode = entries.inode"
+        " ORDER BY files.path, indices.name";
+    std::vector<sqlite_row> told = sqliteRows(storePath(), query);
+    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(sqliteRows(preparedPath, query), told);
 }

@@ -235,3 +235,63 @@ TEST(TreeWalk, MembersCheckedOnlyAreOpenedOnTheirFirstHandleAndOnlyAsChecked)
     EXPECT_TRUE(opened.SawOpen());
     EXPECT_FALSE(other.SawRead());
 }
+
+// A walk that has its files checked elsewhere asks nothing of them itself:
+// each file reaches the visitor unchecked, and its later check is the one
+// the walk would have made then (a file removed meanwhile is missing, a
+// link stays a link, a file renamed over the name is the node checked). A
+// folder is checked at once and entered.
+TEST(TreeWalk, FilesLeftForALaterCheckAreCheckedAsTheWalkWouldCheckThem)
+{
+    TempDir dir("walk-later");
+    makeDirectories(dir.file("root/folder"));
+    for (const char* name : {"kept", "removed", "swapped", "folder/inner"})
+        writeFile(dir.file(std::string("root/") + name), name);
+    writeFile(dir.file("other"), "other");
+    symlink("kept", dir.file("root/link").c_str());
+    OpenWatch kept(dir.file("root/kept"));
+    ASSERT_TRUE(kept.Watching());
+    struct stat other;
+    ASSERT_EQ(lstat(dir.file("other").c_str(), &other), 0);
+
+    BEntry root(dir.file("root").c_str());
+    std::vector<BEntry> files;
+    std::vector<std::string> entered;
+    walkTree(&root, {[&](BEntry* member) {
+        if (member->IsDirectory()) {
+            entered.push_back(member->Path());
+            return walk_action::enter;
+        }
+        EXPECT_NE(member->InitCheck(), B_OK) << member->Path();
+        files.push_back(std::move(*member));
+        return walk_action::next;
+    }, {}, true, true});
+    EXPECT_EQ(entered, std::vector<std::string>{dir.file("root/folder")});
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_FALSE(kept.SawOpen());
+
+    unlink(dir.file("root/removed").c_str());
+    rename(dir.file("other").c_str(), dir.file("root/swapped").c_str());
+    for (BEntry& file : files) {
+        char name[B_FILE_NAME_LENGTH];
+        file.GetName(name);
+        std::string leaf = name;
+        status_t status = file.Check();
+        EXPECT_EQ(status, file.InitCheck());
+        EXPECT_EQ(file.Check(), status) << leaf;
+        if (leaf == "removed") {
+            EXPECT_EQ(status, B_ENTRY_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(status, B_OK) << leaf;
+        EXPECT_EQ(file.IsSymLink(), leaf == "link") << leaf;
+        EXPECT_EQ(file.CanonicalPath(), canonicalPath(parentFolder(file.Path())) + "/" + leaf)
+            << leaf;
+        std::shared_ptr<NodeHandle> handle;
+        ASSERT_EQ(file.GetNodeHandle(&handle), B_OK) << leaf;
+        if (leaf == "swapped") {
+            EXPECT_EQ(handle->Stat().st_ino, other.st_ino);
+        }
+    }
+    EXPECT_TRUE(kept.SawOpen());
+}
