@@ -169,13 +169,13 @@ void OrderedWork::AwaitUnlessOtherKey(uint64_t earlier, const work_key& key)
             if (!same)
                 return;
         }
-        AwaitChange(other, progress, true);
+        AwaitChange(other, progress);
     }
 }
 
-void OrderedWork::AwaitChange(slot& awaited, uint32_t progress, bool spin) const
+void OrderedWork::AwaitChange(slot& awaited, uint32_t progress) const
 {
-    if (!spinUntil(spin && fSpin, [&] { return awaited.progress.load() != progress; }))
+    if (!spinUntil(fSpin, [&] { return awaited.progress.load() != progress; }))
         awaited.progress.wait(progress);
 }
 
@@ -184,24 +184,15 @@ bool OrderedWork::IsDone(uint64_t item)
     return At(item).progress.load() == Progress(item, kDone);
 }
 
-void OrderedWork::AwaitDone(uint64_t item, bool spin)
+void OrderedWork::AwaitDone(uint64_t item)
 {
     slot& awaited = At(item);
     for (;;) {
         uint32_t progress = awaited.progress.load();
         if (progress == Progress(item, kDone))
             return;
-        AwaitChange(awaited, progress, spin);
+        AwaitChange(awaited, progress);
     }
-}
-
-// A full window means that the workers are behind: this thread sleeps
-// until a part of the window is done instead of spinning for each item,
-// and the workers have the rest of the window to go on with meanwhile.
-void OrderedWork::AwaitRoom()
-{
-    AwaitDone(fDelivered + std::max<size_t>(fWindow / kRoomParts, 1) - 1, false);
-    AwaitDone(fDelivered, true);
 }
 
 // The slot is free for the next item before the delivery runs; what the
@@ -226,6 +217,10 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
                       work_key_finder key)
 {
     if (fThreads.empty() && !StartWorker()) {
+        // The key is not needed, but finding it is part of the item's
+        // work: a member's check, say.
+        if (key)
+            key();
         if (work)
             work();
         if (deliver)
@@ -234,8 +229,8 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
     }
     DeliverDone();
     while (fAdded.load() - fDelivered >= fWindow) {
-        AwaitRoom();
-        DeliverDone();
+        AwaitDone(fDelivered);
+        DeliverFirst();
     }
     uint64_t item = fAdded.load();
     slot& next = At(item);
@@ -256,7 +251,7 @@ void OrderedWork::Add(std::function<void()> work, std::function<void()> deliver,
 void OrderedWork::Finish()
 {
     while (fDelivered < fAdded.load()) {
-        AwaitDone(fDelivered, true);
+        AwaitDone(fDelivered);
         DeliverFirst();
     }
 }

@@ -32,10 +32,11 @@ using work_key_finder = std::function<std::optional<work_key>()>;
 class OrderedWork {
 public:
     // Up to `workers` threads, and no more than `window`, started as the
-    // work needs them (fewer when the system gives no more; with none, each item's work runs on the
-    // adding thread at once); at most `window` items (at least 1) are
-    // added and not yet delivered. The workers take no signals: those sent
-    // to the process reach the adding thread and the others it has.
+    // work needs them (fewer when the system gives no more; with none,
+    // each item's key and work run on the adding thread at once); at most
+    // `window` items (at least 1) are added and not yet delivered. The
+    // workers take no signals: those sent to the process reach the adding
+    // thread and the others it has.
     OrderedWork(unsigned workers, size_t window);
     // Delivers what is left, then ends the threads.
     ~OrderedWork();
@@ -99,15 +100,11 @@ private:
     void AwaitEarlierOfKey(uint64_t item, const work_key& key);
     // Waits until item `earlier` is done or has another key than `key`.
     void AwaitUnlessOtherKey(uint64_t earlier, const work_key& key);
-    // Waits until `awaited` holds another progress than `progress`; with
-    // `spin`, spinning a little first.
-    void AwaitChange(slot& awaited, uint32_t progress, bool spin) const;
+    // Waits until `awaited` holds another progress than `progress`,
+    // spinning a little first.
+    void AwaitChange(slot& awaited, uint32_t progress) const;
     bool IsDone(uint64_t item);
-    void AwaitDone(uint64_t item, bool spin);
-    // Waits, in a full window, until the first item and the first
-    // 1 / kRoomParts of the window are done.
-    void AwaitRoom();
-    static constexpr size_t kRoomParts = 4;
+    void AwaitDone(uint64_t item);
     // Delivers the first item, whose work is done.
     void DeliverFirst();
     void DeliverDone();
