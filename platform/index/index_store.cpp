@@ -143,6 +143,18 @@ std::string parameterRows(size_t rows, size_t columns)
     return text;
 }
 
+// `count` parameters numbered from `first` on: "?2, ?3". Only numbers go
+// into the text.
+std::string parameterList(size_t first, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; i++) {
+        text += i == 0 ? "?" : ", ?";
+        text += std::to_string(first + i);
+    }
+    return text;
+}
+
 bool sameVolume(const volume_key& a, const volume_key& b)
 {
     return a.device == b.device && a.mountPoint == b.mountPoint;
@@ -220,13 +232,14 @@ status_t IndexStore::PrepareOpened()
     fUpsertFiles = upsertFiles(kRowsPerStatement);
     fUpsert = upsertEntries(1);
     fUpsertEntries = upsertEntries(kRowsPerStatement);
-    fErase = std::make_unique<SqliteStatement>(fDatabase,
-        "DELETE FROM entries WHERE index_id = ?1 AND inode = ?2");
+    std::string erase = "DELETE FROM entries WHERE index_id = ?1 AND inode IN ("
+                        + parameterList(2, kRowsPerStatement) + ")";
+    fEraseEntries = std::make_unique<SqliteStatement>(fDatabase, erase.c_str());
     fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
         "UPDATE flushes SET count = count + 1");
     status = firstFailure({status, fUpsertFile->Status(), fUpsertFiles->Status(),
                                     fUpsert->Status(), fUpsertEntries->Status(),
-                                    fErase->Status(), fCountFlush->Status()});
+                                    fEraseEntries->Status(), fCountFlush->Status()});
     if (status == B_OK)
         status = LoadIndices();
     if (status == B_OK)
@@ -250,7 +263,7 @@ void IndexStore::ForgetStatements()
     fUpsertFiles.reset();
     fUpsert.reset();
     fUpsertEntries.reset();
-    fErase.reset();
+    fEraseEntries.reset();
     fCountFlush.reset();
 }
 

@@ -349,15 +349,22 @@ private:
     indexed_value LiveValue(const pending_record& record, const NodeHandle& node);
     status_t WriteGroup(const std::vector<pending_file>& files,
                         const std::vector<file_state>& states,
-                        std::vector<pending_record>* records);
+                        const std::vector<pending_record>& records);
+    static std::vector<const pending_record*> RecordsInKeyOrder(
+        const std::vector<size_t>& order, const std::vector<pending_record>& records);
+    static std::vector<const pending_record*> LastOfEachKey(
+        const std::vector<pending_file>& files, const std::vector<const pending_record*>& sorted);
     status_t WriteFiles(const std::vector<const pending_file*>& files);
-    status_t WriteRecords(const std::vector<pending_file>& files,
-                          const std::vector<pending_record>& records);
+    status_t WriteEntries(const std::vector<pending_file>& files,
+                          const std::vector<const pending_record*>& records);
     status_t WriteUpserts(const std::vector<pending_file>& files,
                           std::vector<const pending_record*>* upserts);
+    status_t WriteErasures(const std::vector<pending_file>& files,
+                           std::vector<const pending_record*>* erasures);
     static void BindFile(SqliteStatement* statement, size_t row, const pending_file& file);
     static void BindEntry(SqliteStatement* statement, size_t row, const pending_record& record,
-                          const std::vector<pending_file>& files);
+                          const std::vector<pending_file>& files,
+                          std::optional<std::string>* folded);
     void RunWriter();
     void HandToWriter(pending_group group);
     void AwaitWriter() const;
@@ -365,9 +372,10 @@ private:
 
     std::thread::id fOwner = std::this_thread::get_id();
     SqliteDatabase fDatabase;
-    // Rows a statement of many writes (fUpsertFiles, fUpsertEntries) takes:
-    // a group is mostly written in such batches, which SQLite runs for
-    // less than their rows one by one (fUpsertFile, fUpsert).
+    // Rows a statement of many writes (fUpsertFiles, fUpsertEntries) takes,
+    // and inodes an erasure (fEraseEntries): a group is mostly written in
+    // such batches, which SQLite runs for less than their rows one by one
+    // (fUpsertFile, fUpsert).
     static constexpr size_t kRowsPerStatement = 32;
     static constexpr size_t kFileColumns = 3;   // volume, inode, path
     static constexpr size_t kEntryColumns = 4;  // index_id, inode, value, folded
@@ -375,7 +383,7 @@ private:
     std::unique_ptr<SqliteStatement> fUpsertFiles;
     std::unique_ptr<SqliteStatement> fUpsert;
     std::unique_ptr<SqliteStatement> fUpsertEntries;
-    std::unique_ptr<SqliteStatement> fErase;
+    std::unique_ptr<SqliteStatement> fEraseEntries;
     std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;
     std::vector<pending_file> fPendingFiles;

@@ -85,7 +85,7 @@ status_t IndexStore::CommitGroup(pending_group* group)
     if (status == B_OK) {
         std::vector<file_state> states = CheckFiles(files, version != fDataVersion,
                                                      &group->records);
-        status = WriteGroup(files, states, &group->records);
+        status = WriteGroup(files, states, group->records);
     }
     if (status == B_OK)
         status = fCountFlush->Run();
@@ -219,7 +219,7 @@ IndexStore::indexed_value IndexStore::LiveValue(const pending_record& record,
 // stays.
 status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
                                 const std::vector<file_state>& states,
-                                std::vector<pending_record>* records)
+                                const std::vector<pending_record>& records)
 {
     std::vector<size_t> order(files.size());
     for (size_t i = 0; i < order.size(); i++)
@@ -235,14 +235,89 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
             kept.push_back(&files[i]);
     }
     status_t status = WriteFiles(kept);
-    std::stable_sort(records->begin(), records->end(),
-                     [&](const pending_record& a, const pending_record& b) {
-        return std::pair(a.indexId, files[a.file].inode)
-               < std::pair(b.indexId, files[b.file].inode);
-    });
     if (status == B_OK)
-        status = WriteRecords(files, *records);
+        status = WriteEntries(files, LastOfEachKey(files, RecordsInKeyOrder(order, records)));
     return status;
+}
+
+namespace {
+
+// `items` in the order of `key(item)` (below `keys`), those of one key in
+// the order they came: a counting sort, for keys that are few or dense.
+template <typename Key>
+std::vector<size_t> sortedByKey(const std::vector<size_t>& items, size_t keys, Key key)
+{
+    std::vector<size_t> next(keys + 1, 0);
+    for (size_t item : items)
+        next[key(item) + 1]++;
+    for (size_t k = 0; k < keys; k++)
+        next[k + 1] += next[k];
+    std::vector<size_t> sorted(items.size());
+    for (size_t item : items)
+        sorted[next[key(item)]++] = item;
+    return sorted;
+}
+
+}  // namespace
+
+// By file in `order` (the files by volume and inode), then by index: the
+// records by index and inode, those of one key in the order noted. A
+// group holds the records of thousands of files in a few indices, which
+// two counting sorts order without comparing a pair.
+std::vector<const IndexStore::pending_record*> IndexStore::RecordsInKeyOrder(
+    const std::vector<size_t>& order, const std::vector<pending_record>& records)
+{
+    std::vector<size_t> rank(order.size());
+    for (size_t i = 0; i < order.size(); i++)
+        rank[order[i]] = i;
+    // The records of a file come in about the same order of indices as
+    // those of the file before, so the index last met is tried first.
+    std::vector<int64_t> ids;
+    std::vector<size_t> index(records.size());
+    size_t last = 0;
+    for (size_t i = 0; i < records.size(); i++) {
+        int64_t id = records[i].indexId;
+        if (last >= ids.size() || ids[last] != id) {
+            last = static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+            if (last == ids.size())
+                ids.push_back(id);
+        }
+        index[i] = last;
+    }
+    std::vector<size_t> idOrder(ids.size());
+    for (size_t i = 0; i < idOrder.size(); i++)
+        idOrder[i] = i;
+    std::sort(idOrder.begin(), idOrder.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+    std::vector<size_t> idRank(ids.size());
+    for (size_t i = 0; i < idOrder.size(); i++)
+        idRank[idOrder[i]] = i;
+
+    std::vector<size_t> noted(records.size());
+    for (size_t i = 0; i < noted.size(); i++)
+        noted[i] = i;
+    std::vector<size_t> byFile = sortedByKey(noted, rank.size(),
+                                             [&](size_t i) { return rank[records[i].file]; });
+    std::vector<size_t> byKey = sortedByKey(byFile, ids.size(),
+                                            [&](size_t i) { return idRank[index[i]]; });
+    std::vector<const pending_record*> sorted(byKey.size());
+    for (size_t i = 0; i < byKey.size(); i++)
+        sorted[i] = &records[byKey[i]];
+    return sorted;
+}
+
+// Of the records of one key, adjacent in key order, the last.
+std::vector<const IndexStore::pending_record*> IndexStore::LastOfEachKey(
+    const std::vector<pending_file>& files, const std::vector<const pending_record*>& sorted)
+{
+    std::vector<const pending_record*> last;
+    last.reserve(sorted.size());
+    for (size_t i = 0; i < sorted.size(); i++) {
+        bool followed = i + 1 < sorted.size() && sorted[i + 1]->indexId == sorted[i]->indexId
+                        && files[sorted[i + 1]->file].inode == files[sorted[i]->file].inode;
+        if (!followed)
+            last.push_back(sorted[i]);
+    }
+    return last;
 }
 
 // Whole batches through the statement of many rows, the rest one by one.
@@ -262,47 +337,53 @@ status_t IndexStore::WriteFiles(const std::vector<const pending_file*>& files)
     return status;
 }
 
-// An erasure writes the upserts before it first, so that of two records
-// of one key the later stays; within one statement SQLite inserts the
-// rows in order, and a later row of a key updates the earlier one.
-status_t IndexStore::WriteRecords(const std::vector<pending_file>& files,
-                                  const std::vector<pending_record>& records)
+// Each key has one record here, so the upserts and the erasures go in
+// batches of their own, each in key order: the upserts of any indices
+// together, the erasures of one index at a time.
+status_t IndexStore::WriteEntries(const std::vector<pending_file>& files,
+                                  const std::vector<const pending_record*>& records)
 {
     std::vector<const pending_record*> upserts;
+    std::vector<const pending_record*> erasures;
     upserts.reserve(kRowsPerStatement);
+    erasures.reserve(kRowsPerStatement);
     status_t status = B_OK;
     for (size_t i = 0; status == B_OK && i < records.size(); i++) {
-        const pending_record& record = records[i];
-        if (!std::holds_alternative<std::monostate>(record.value)) {
-            upserts.push_back(&record);
+        const pending_record* record = records[i];
+        if (!std::holds_alternative<std::monostate>(record->value)) {
+            upserts.push_back(record);
             if (upserts.size() == kRowsPerStatement)
                 status = WriteUpserts(files, &upserts);
             continue;
         }
-        status = WriteUpserts(files, &upserts);
-        if (status == B_OK) {
-            status = fErase->Bind(1, record.indexId)
-                .Bind(2, static_cast<int64_t>(files[record.file].inode)).Run();
-        }
+        if (!erasures.empty() && erasures.front()->indexId != record->indexId)
+            status = WriteErasures(files, &erasures);
+        erasures.push_back(record);
+        if (status == B_OK && erasures.size() == kRowsPerStatement)
+            status = WriteErasures(files, &erasures);
     }
     if (status == B_OK)
         status = WriteUpserts(files, &upserts);
+    if (status == B_OK)
+        status = WriteErasures(files, &erasures);
     return status;
 }
 
 // Writes and empties `upserts`: a whole batch in one statement, fewer one
-// by one.
+// by one. The texts are bound where they lie, and the folded forms kept
+// here until the statement has run.
 status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
                                   std::vector<const pending_record*>* upserts)
 {
+    std::optional<std::string> folded[kRowsPerStatement];
     status_t status = B_OK;
     if (upserts->size() == kRowsPerStatement) {
         for (size_t row = 0; row < kRowsPerStatement; row++)
-            BindEntry(fUpsertEntries.get(), row, *(*upserts)[row], files);
+            BindEntry(fUpsertEntries.get(), row, *(*upserts)[row], files, &folded[row]);
         status = fUpsertEntries->Run();
     } else {
         for (size_t i = 0; status == B_OK && i < upserts->size(); i++) {
-            BindEntry(fUpsert.get(), 0, *(*upserts)[i], files);
+            BindEntry(fUpsert.get(), 0, *(*upserts)[i], files, &folded[0]);
             status = fUpsert->Run();
         }
     }
@@ -310,25 +391,45 @@ status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
     return status;
 }
 
+// Writes and empties `erasures`, records of one index: the places of a
+// batch that are left over repeat its first inode, which the IN list
+// takes once.
+status_t IndexStore::WriteErasures(const std::vector<pending_file>& files,
+                                   std::vector<const pending_record*>* erasures)
+{
+    if (erasures->empty())
+        return B_OK;
+    fEraseEntries->Bind(1, erasures->front()->indexId);
+    for (size_t row = 0; row < kRowsPerStatement; row++) {
+        const pending_record* record = (*erasures)[row < erasures->size() ? row : 0];
+        fEraseEntries->Bind(static_cast<int>(row) + 2,
+                            static_cast<int64_t>(files[record->file].inode));
+    }
+    erasures->clear();
+    return fEraseEntries->Run();
+}
+
 void IndexStore::BindFile(SqliteStatement* statement, size_t row, const pending_file& file)
 {
     int first = static_cast<int>(row * kFileColumns) + 1;
     statement->Bind(first, file.volumeId).Bind(first + 1, static_cast<int64_t>(file.inode))
-        .Bind(first + 2, file.path);
+        .BindUncopied(first + 2, file.path);
 }
 
 // A parameter left unbound is NULL: a folded form where the text is its
 // own, or for a number.
 void IndexStore::BindEntry(SqliteStatement* statement, size_t row, const pending_record& record,
-                           const std::vector<pending_file>& files)
+                           const std::vector<pending_file>& files,
+                           std::optional<std::string>* folded)
 {
     int first = static_cast<int>(row * kEntryColumns) + 1;
     statement->Bind(first, record.indexId)
         .Bind(first + 1, static_cast<int64_t>(files[record.file].inode));
     if (const std::string* text = std::get_if<std::string>(&record.value)) {
-        statement->Bind(first + 2, *text);
-        if (std::optional<std::string> folded = storedFoldedForm(*text))
-            statement->Bind(first + 3, *folded);
+        statement->BindUncopied(first + 2, *text);
+        *folded = storedFoldedForm(*text);
+        if (*folded)
+            statement->BindUncopied(first + 3, **folded);
     } else {
         statement->Bind(first + 2, std::get<int64_t>(record.value));
     }

@@ -390,15 +390,26 @@ void SqliteStatement::NoteFailure(int code)
 
 SqliteStatement& SqliteStatement::Bind(int index, std::string_view text)
 {
-    if (fStatement != nullptr) {
-        // Never null, also for an empty text: NULL is a different value.
-        const char* data = text.data() != nullptr ? text.data() : "";
-        int code = sqlite3_bind_text(fStatement, index, data,
-                                     static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        if (code != SQLITE_OK)
-            NoteFailure(code);
-    }
+    BindText(index, text, SQLITE_TRANSIENT);
     return *this;
+}
+
+SqliteStatement& SqliteStatement::BindUncopied(int index, std::string_view text)
+{
+    BindText(index, text, SQLITE_STATIC);
+    return *this;
+}
+
+void SqliteStatement::BindText(int index, std::string_view text, void (*destructor)(void*))
+{
+    if (fStatement == nullptr)
+        return;
+    // Never null, also for an empty text: NULL is a different value.
+    const char* data = text.data() != nullptr ? text.data() : "";
+    int code = sqlite3_bind_text(fStatement, index, data, static_cast<int>(text.size()),
+                                 destructor);
+    if (code != SQLITE_OK)
+        NoteFailure(code);
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, int64_t value)

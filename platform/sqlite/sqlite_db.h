@@ -132,6 +132,9 @@ public:
     // each returns the statement so that calls chain.
     SqliteStatement& Bind(int index, std::string_view text);
     SqliteStatement& Bind(int index, int64_t value);
+    // Binds a text without copying it: it must stay as it is until the
+    // statement is run or reset.
+    SqliteStatement& BindUncopied(int index, std::string_view text);
 
     // Runs a statement that gives no rows and resets it; B_OK or why not.
     status_t Run();
@@ -153,6 +156,7 @@ public:
 
 private:
     void NoteFailure(int code);
+    void BindText(int index, std::string_view text, void (*destructor)(void*));
 
     sqlite3* fDb;
     sqlite3_stmt* fStatement = nullptr;
