@@ -228,18 +228,38 @@ status_t IndexStore::PrepareOpened()
                             " folded = excluded.folded WHERE value IS NOT excluded.value";
         return std::make_unique<SqliteStatement>(fDatabase, sql.c_str());
     };
+    // Rows that are new, as a first run has them all, are inserted by
+    // statements that update nothing: with the foreign keys unchecked
+    // (CommitGroup) and OR FAIL, SQLite then keeps no journal of their
+    // pages, which costs an upsert of many rows a copy of each page it
+    // changes. A failing row fails the group's transaction all the same.
+    auto insertNew = [&](const char* table, const char* columns, size_t columnCount) {
+        std::string sql = std::string("INSERT OR FAIL INTO ") + table + " " + columns + " VALUES "
+                          + parameterRows(kRowsPerStatement, columnCount)
+                          + " ON CONFLICT DO NOTHING";
+        return std::make_unique<SqliteStatement>(fDatabase, sql.c_str());
+    };
     fUpsertFile = upsertFiles(1);
     fUpsertFiles = upsertFiles(kRowsPerStatement);
+    fInsertFiles = insertNew("files", "(volume, inode, path)", kFileColumns);
     fUpsert = upsertEntries(1);
     fUpsertEntries = upsertEntries(kRowsPerStatement);
+    fInsertEntries = insertNew("entries", "(index_id, inode, value, folded)", kEntryColumns);
+    fIndexExists = std::make_unique<SqliteStatement>(fDatabase,
+        "SELECT 1 FROM indices WHERE id = ?1");
+    fVolumeExists = std::make_unique<SqliteStatement>(fDatabase,
+        "SELECT 1 FROM volumes WHERE id = ?1");
     std::string erase = "DELETE FROM entries WHERE index_id = ?1 AND inode IN ("
                         + parameterList(2, kRowsPerStatement) + ")";
     fEraseEntries = std::make_unique<SqliteStatement>(fDatabase, erase.c_str());
     fCountFlush = std::make_unique<SqliteStatement>(fDatabase,
         "UPDATE flushes SET count = count + 1");
     status = firstFailure({status, fUpsertFile->Status(), fUpsertFiles->Status(),
-                                    fUpsert->Status(), fUpsertEntries->Status(),
-                                    fEraseEntries->Status(), fCountFlush->Status()});
+                                    fInsertFiles->Status(), fUpsert->Status(),
+                                    fUpsertEntries->Status(), fInsertEntries->Status(),
+                                    fIndexExists->Status(), fVolumeExists->Status(),
+                                    fEraseEntries->Status(),
+                                    fCountFlush->Status()});
     if (status == B_OK)
         status = LoadIndices();
     if (status == B_OK)
@@ -261,8 +281,12 @@ void IndexStore::ForgetStatements()
 {
     fUpsertFile.reset();
     fUpsertFiles.reset();
+    fInsertFiles.reset();
     fUpsert.reset();
     fUpsertEntries.reset();
+    fInsertEntries.reset();
+    fIndexExists.reset();
+    fVolumeExists.reset();
     fEraseEntries.reset();
     fCountFlush.reset();
 }

@@ -354,6 +354,11 @@ private:
         const std::vector<size_t>& order, const std::vector<pending_record>& records);
     static std::vector<const pending_record*> LastOfEachKey(
         const std::vector<pending_file>& files, const std::vector<const pending_record*>& sorted);
+    status_t CheckReferences(const std::vector<const pending_file*>& files,
+                             const std::vector<const pending_record*>& records);
+    static status_t ExpectRow(SqliteStatement* query, int64_t id);
+    status_t RunBatch(SqliteStatement* insert, SqliteStatement* upsert,
+                      const std::function<void(SqliteStatement*)>& bind);
     status_t WriteFiles(const std::vector<const pending_file*>& files);
     status_t WriteEntries(const std::vector<pending_file>& files,
                           const std::vector<const pending_record*>& records);
@@ -381,8 +386,15 @@ private:
     static constexpr size_t kEntryColumns = 4;  // index_id, inode, value, folded
     std::unique_ptr<SqliteStatement> fUpsertFile;
     std::unique_ptr<SqliteStatement> fUpsertFiles;
+    std::unique_ptr<SqliteStatement> fInsertFiles;
     std::unique_ptr<SqliteStatement> fUpsert;
     std::unique_ptr<SqliteStatement> fUpsertEntries;
+    std::unique_ptr<SqliteStatement> fInsertEntries;
+    std::unique_ptr<SqliteStatement> fIndexExists;
+    std::unique_ptr<SqliteStatement> fVolumeExists;
+    // While the batches of the group in writing have had new rows: the
+    // next one is tried with the statement that only inserts (RunBatch).
+    bool fBatchesNew = true;
     std::unique_ptr<SqliteStatement> fEraseEntries;
     std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;

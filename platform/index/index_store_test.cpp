@@ -495,6 +495,91 @@ TEST_F(IndexStoreTest, OfManyFilesEachEntryIsWhatWasNotedLast)
     EXPECT_EQ(stored, expected);
 }
 
+// Batches whose rows are all new, some new, or none new, in one group:
+// each is written whole, values changed and files moved among them.
+TEST_F(IndexStoreTest, BatchesOfNewRowsAndRowsThereAlreadyLeaveWhatWasNotedLast)
+{
+    fStore.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE);
+    writeText("Audio:Title", "Opening");
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    std::vector<std::string> paths;
+    auto note = [&](int file, const std::string& title) {
+        BEntry entry(paths[file].c_str());
+        std::shared_ptr<NodeHandle> handle;
+        entry.GetNodeHandle(&handle);
+        std::string data = title + std::string(1, '\0');
+        fStore.NoteValue(node_identity{paths[file], handle}, "Audio:Title", B_STRING_TYPE,
+                         data.data(), data.size());
+    };
+    std::map<std::string, std::string> expected;
+    expected[canonical(fDir.file("real")) + "/song.mp3"] = "Opening";
+    auto stored = [&] {
+        std::map<std::string, std::string> rows;
+        for (const sqlite_row& row : entries())
+            rows[row[2]] = row[3];
+        return rows;
+    };
+    for (int i = 0; i < 64; i++) {
+        paths.push_back(fDir.file("real/song-" + std::to_string(i) + ".mp3"));
+        writeFile(paths.back(), "");
+        note(i, "One " + std::to_string(i));
+        expected[canonical(paths[i])] = "One " + std::to_string(i);
+    }
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    EXPECT_EQ(stored(), expected);
+
+    // New files first, then the old ones with every third value changed
+    // and two of them moved, then new ones again.
+    for (int i = 64; i < 160; i++) {
+        paths.push_back(fDir.file("real/song-" + std::to_string(i) + ".mp3"));
+        writeFile(paths.back(), "");
+    }
+    for (int i : {1, 40}) {
+        expected.erase(canonical(paths[i]));
+        std::string moved = fDir.file("real/moved-" + std::to_string(i) + ".mp3");
+        ASSERT_EQ(rename(paths[i].c_str(), moved.c_str()), 0);
+        paths[i] = moved;
+    }
+    std::vector<int> order;
+    for (int i = 64; i < 112; i++)
+        order.push_back(i);
+    for (int i = 0; i < 64; i++)
+        order.push_back(i);
+    for (int i = 112; i < 160; i++)
+        order.push_back(i);
+    for (int i : order) {
+        std::string title = (i >= 64 || i % 3 == 0 ? "Two " : "One ") + std::to_string(i);
+        note(i, title);
+        expected[canonical(paths[i])] = title;
+    }
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    EXPECT_EQ(stored(), expected);
+
+    for (int i = 0; i < 160; i++)
+        note(i, expected[canonical(paths[i])]);
+    ASSERT_EQ(fStore.Flush(), B_OK);
+    EXPECT_EQ(stored(), expected);
+}
+
+// A group refers to its files' volume and its values' index; when either
+// is gone from the store (as no release removes them), the group fails
+// and leaves nothing that refers to it.
+TEST_F(IndexStoreTest, AGroupWhoseIndexOrVolumeIsGoneStoresNothing)
+{
+    for (const char* removal : {"DELETE FROM indices", "DELETE FROM volumes"}) {
+        IndexStore store;
+        std::string path = fDir.file(std::string("gone/") + removal + "/index.sqlite");
+        ASSERT_EQ(store.Open(path, true), B_OK) << removal;
+        ASSERT_EQ(store.CreateIndex(fVolume, "Audio:Title", B_STRING_TYPE), B_OK) << removal;
+        sqliteRows(path, removal);
+        writeText("Audio:Title", "Lost", &store);
+        EXPECT_EQ(store.Flush(), statusFromErrno(EIO)) << removal;
+        EXPECT_EQ(sqliteRows(path, "SELECT (SELECT count(*) FROM files)"
+                                   " + (SELECT count(*) FROM entries)"),
+                  (std::vector<sqlite_row>{{"0"}})) << removal;
+    }
+}
+
 // At the end of a run a long write-ahead log goes into the store and is
 // emptied; while another process writes, that waits for a later run and
 // fails nothing. A short log waits in any case.

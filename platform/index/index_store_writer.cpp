@@ -76,7 +76,7 @@ status_t IndexStore::CommitGroup(pending_group* group)
     // Under the write lock from here: what a file holds cannot change
     // unseen between reading it and storing it, but by a writer whose own
     // flush comes after this one and checks again.
-    SqliteTransaction transaction(&fDatabase);
+    SqliteTransaction transaction(&fDatabase, SqliteTransaction::key_checks::off);
     status_t status = transaction.Status();
     int64_t version = fDataVersion;
     uint64_t snapshot = fDataVersionSnapshot;
@@ -234,10 +234,73 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
         if (states[i] != file_state::gone)
             kept.push_back(&files[i]);
     }
-    status_t status = WriteFiles(kept);
+    std::vector<const pending_record*> last = LastOfEachKey(files,
+                                                            RecordsInKeyOrder(order, records));
+    fBatchesNew = true;
+    status_t status = CheckReferences(kept, last);
     if (status == B_OK)
-        status = WriteEntries(files, LastOfEachKey(files, RecordsInKeyOrder(order, records)));
+        status = WriteFiles(kept);
+    if (status == B_OK)
+        status = WriteEntries(files, last);
     return status;
+}
+
+// What the foreign keys would check, which the group's transaction
+// leaves unchecked: the volume of each file written and the index of each
+// value stored are there, as they stay until the commit under the write
+// lock. A group without them fails as a failed check would have.
+status_t IndexStore::CheckReferences(const std::vector<const pending_file*>& files,
+                                     const std::vector<const pending_record*>& records)
+{
+    std::vector<int64_t> volumes;
+    for (const pending_file* file : files) {
+        if (std::find(volumes.begin(), volumes.end(), file->volumeId) == volumes.end())
+            volumes.push_back(file->volumeId);
+    }
+    std::vector<int64_t> indices;
+    for (const pending_record* record : records) {
+        if (!std::holds_alternative<std::monostate>(record->value)
+            && (indices.empty() || indices.back() != record->indexId))
+            indices.push_back(record->indexId);
+    }
+    status_t status = B_OK;
+    for (size_t i = 0; status == B_OK && i < volumes.size(); i++)
+        status = ExpectRow(fVolumeExists.get(), volumes[i]);
+    for (size_t i = 0; status == B_OK && i < indices.size(); i++)
+        status = ExpectRow(fIndexExists.get(), indices[i]);
+    return status;
+}
+
+status_t IndexStore::ExpectRow(SqliteStatement* query, int64_t id)
+{
+    query->Bind(1, id);
+    bool found = query->Next();
+    status_t status = query->Status();
+    query->Reset();
+    if (status == B_OK && !found)
+        status = statusFromErrno(EIO);
+    return status;
+}
+
+// While the group's batches have had new rows, the next one is tried
+// with `insert`, which writes only those; when some of its rows were
+// there already, `upsert` writes the batch again, and after a batch with
+// no new row at all it takes the rest of this group's batches alone. (A
+// group of new files may begin with the last file of the group before.)
+// Both bound by `bind`.
+status_t IndexStore::RunBatch(SqliteStatement* insert, SqliteStatement* upsert,
+                              const std::function<void(SqliteStatement*)>& bind)
+{
+    if (fBatchesNew) {
+        bind(insert);
+        status_t status = insert->Run();
+        int64_t inserted = fDatabase.Changes();
+        if (status != B_OK || inserted == static_cast<int64_t>(kRowsPerStatement))
+            return status;
+        fBatchesNew = inserted > 0;
+    }
+    bind(upsert);
+    return upsert->Run();
 }
 
 namespace {
@@ -326,9 +389,10 @@ status_t IndexStore::WriteFiles(const std::vector<const pending_file*>& files)
     size_t i = 0;
     status_t status = B_OK;
     for (; status == B_OK && files.size() - i >= kRowsPerStatement; i += kRowsPerStatement) {
-        for (size_t row = 0; row < kRowsPerStatement; row++)
-            BindFile(fUpsertFiles.get(), row, *files[i + row]);
-        status = fUpsertFiles->Run();
+        status = RunBatch(fInsertFiles.get(), fUpsertFiles.get(), [&](SqliteStatement* statement) {
+            for (size_t row = 0; row < kRowsPerStatement; row++)
+                BindFile(statement, row, *files[i + row]);
+        });
     }
     for (; status == B_OK && i < files.size(); i++) {
         BindFile(fUpsertFile.get(), 0, *files[i]);
@@ -378,9 +442,11 @@ status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
     std::optional<std::string> folded[kRowsPerStatement];
     status_t status = B_OK;
     if (upserts->size() == kRowsPerStatement) {
-        for (size_t row = 0; row < kRowsPerStatement; row++)
-            BindEntry(fUpsertEntries.get(), row, *(*upserts)[row], files, &folded[row]);
-        status = fUpsertEntries->Run();
+        status = RunBatch(fInsertEntries.get(), fUpsertEntries.get(),
+                          [&](SqliteStatement* statement) {
+            for (size_t row = 0; row < kRowsPerStatement; row++)
+                BindEntry(statement, row, *(*upserts)[row], files, &folded[row]);
+        });
     } else {
         for (size_t i = 0; status == B_OK && i < upserts->size(); i++) {
             BindEntry(fUpsert.get(), 0, *(*upserts)[i], files, &folded[0]);

@@ -336,16 +336,31 @@ status_t SqliteDatabase::CheckVersion(size_t schemaVersion)
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase* database)
-    : fDb(database->fDb),
-      fStatus(sqliteStatus(fDb, sqlite3_exec(fDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)))
+    : SqliteTransaction(database, key_checks::on)
 {
+}
+
+// The setting is read when a statement is prepared, and changing it
+// makes SQLite prepare the statements again: outside a transaction only.
+SqliteTransaction::SqliteTransaction(SqliteDatabase* database, key_checks checks)
+    : fDb(database->fDb), fChecksOff(checks == key_checks::off)
+{
+    fStatus = B_OK;
+    if (fChecksOff)
+        fStatus = database->RunStatement("PRAGMA foreign_keys = OFF");
+    if (fStatus == B_OK)
+        fStatus = database->RunStatement("BEGIN IMMEDIATE");
     fOpen = fStatus == B_OK;
+    if (!fOpen)
+        RestoreChecks();
 }
 
 SqliteTransaction::~SqliteTransaction()
 {
-    if (fOpen)
-        sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!fOpen)
+        return;
+    sqlite3_exec(fDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    RestoreChecks();
 }
 
 status_t SqliteTransaction::Status() const
@@ -360,8 +375,17 @@ status_t SqliteTransaction::Commit()
     status_t status = sqliteStatus(fDb, sqlite3_exec(fDb, "COMMIT", nullptr, nullptr, nullptr));
     // A failed COMMIT leaves the transaction open; the destructor rolls
     // it back so that the connection is usable again.
-    fOpen = status != B_OK;
+    if (status == B_OK) {
+        fOpen = false;
+        RestoreChecks();
+    }
     return status;
+}
+
+void SqliteTransaction::RestoreChecks()
+{
+    if (fChecksOff)
+        sqlite3_exec(fDb, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
 }
 
 SqliteStatement::SqliteStatement(const SqliteDatabase& database, const char* sql)

@@ -99,7 +99,14 @@ private:
 // destruction unless committed.
 class SqliteTransaction {
 public:
+    // Whether the statements of the transaction check foreign keys.
+    enum class key_checks { on, off };
     explicit SqliteTransaction(SqliteDatabase* database);
+    // With key_checks::off, no statement of the transaction checks or
+    // follows a foreign key (the caller checks what its writes refer
+    // to); a statement that inserts many rows without updating any then
+    // keeps no journal of its own. The checks are back when it ends.
+    SqliteTransaction(SqliteDatabase* database, key_checks checks);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;
@@ -110,7 +117,10 @@ public:
     status_t Commit();
 
 private:
+    void RestoreChecks();
+
     sqlite3* fDb;
+    bool fChecksOff;
     status_t fStatus;
     bool fOpen = false;
 };
