@@ -279,6 +279,12 @@ private:
         size_t file;          // in fPendingFiles
         indexed_value value;  // as noted: stored when the file cannot be read
     };
+    // A record as a group writes it: its key, and its value where it lies.
+    struct keyed_record {
+        int64_t indexId;
+        uint64_t inode;
+        const indexed_value* value;
+    };
     struct pending_group {
         std::vector<pending_file> files;
         std::vector<pending_record> records;
@@ -350,25 +356,21 @@ private:
     status_t WriteGroup(const std::vector<pending_file>& files,
                         const std::vector<file_state>& states,
                         const std::vector<pending_record>& records);
-    static std::vector<const pending_record*> RecordsInKeyOrder(
-        const std::vector<size_t>& order, const std::vector<pending_record>& records);
-    static std::vector<const pending_record*> LastOfEachKey(
-        const std::vector<pending_file>& files, const std::vector<const pending_record*>& sorted);
+    static std::vector<keyed_record> RecordsInKeyOrder(const std::vector<pending_file>& files,
+                                                       const std::vector<size_t>& order,
+                                                       const std::vector<pending_record>& records);
+    static std::vector<keyed_record> LastOfEachKey(std::vector<keyed_record> sorted);
     status_t CheckReferences(const std::vector<const pending_file*>& files,
-                             const std::vector<const pending_record*>& records);
+                             const std::vector<keyed_record>& records);
     static status_t ExpectRow(SqliteStatement* query, int64_t id);
     status_t RunBatch(SqliteStatement* insert, SqliteStatement* upsert,
                       const std::function<void(SqliteStatement*)>& bind);
     status_t WriteFiles(const std::vector<const pending_file*>& files);
-    status_t WriteEntries(const std::vector<pending_file>& files,
-                          const std::vector<const pending_record*>& records);
-    status_t WriteUpserts(const std::vector<pending_file>& files,
-                          std::vector<const pending_record*>* upserts);
-    status_t WriteErasures(const std::vector<pending_file>& files,
-                           std::vector<const pending_record*>* erasures);
+    status_t WriteEntries(const std::vector<keyed_record>& records);
+    status_t WriteUpserts(std::vector<const keyed_record*>* upserts);
+    status_t WriteErasures(std::vector<const keyed_record*>* erasures);
     static void BindFile(SqliteStatement* statement, size_t row, const pending_file& file);
-    static void BindEntry(SqliteStatement* statement, size_t row, const pending_record& record,
-                          const std::vector<pending_file>& files,
+    static void BindEntry(SqliteStatement* statement, size_t row, const keyed_record& record,
                           std::optional<std::string>* folded);
     void RunWriter();
     void HandToWriter(pending_group group);

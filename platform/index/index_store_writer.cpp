@@ -234,14 +234,13 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
         if (states[i] != file_state::gone)
             kept.push_back(&files[i]);
     }
-    std::vector<const pending_record*> last = LastOfEachKey(files,
-                                                            RecordsInKeyOrder(order, records));
+    std::vector<keyed_record> last = LastOfEachKey(RecordsInKeyOrder(files, order, records));
     fBatchesNew = true;
     status_t status = CheckReferences(kept, last);
     if (status == B_OK)
         status = WriteFiles(kept);
     if (status == B_OK)
-        status = WriteEntries(files, last);
+        status = WriteEntries(last);
     return status;
 }
 
@@ -250,7 +249,7 @@ status_t IndexStore::WriteGroup(const std::vector<pending_file>& files,
 // value stored are there, as they stay until the commit under the write
 // lock. A group without them fails as a failed check would have.
 status_t IndexStore::CheckReferences(const std::vector<const pending_file*>& files,
-                                     const std::vector<const pending_record*>& records)
+                                     const std::vector<keyed_record>& records)
 {
     std::vector<int64_t> volumes;
     for (const pending_file* file : files) {
@@ -258,10 +257,10 @@ status_t IndexStore::CheckReferences(const std::vector<const pending_file*>& fil
             volumes.push_back(file->volumeId);
     }
     std::vector<int64_t> indices;
-    for (const pending_record* record : records) {
-        if (!std::holds_alternative<std::monostate>(record->value)
-            && (indices.empty() || indices.back() != record->indexId))
-            indices.push_back(record->indexId);
+    for (const keyed_record& record : records) {
+        if (!std::holds_alternative<std::monostate>(*record.value)
+            && (indices.empty() || indices.back() != record.indexId))
+            indices.push_back(record.indexId);
     }
     status_t status = B_OK;
     for (size_t i = 0; status == B_OK && i < volumes.size(); i++)
@@ -324,11 +323,13 @@ std::vector<size_t> sortedByKey(const std::vector<size_t>& items, size_t keys, K
 }  // namespace
 
 // By file in `order` (the files by volume and inode), then by index: the
-// records by index and inode, those of one key in the order noted. A
+// records by index and inode, those of one key in the order noted, with
+// their keys beside them, so that what follows reads them in turn. A
 // group holds the records of thousands of files in a few indices, which
 // two counting sorts order without comparing a pair.
-std::vector<const IndexStore::pending_record*> IndexStore::RecordsInKeyOrder(
-    const std::vector<size_t>& order, const std::vector<pending_record>& records)
+std::vector<IndexStore::keyed_record> IndexStore::RecordsInKeyOrder(
+    const std::vector<pending_file>& files, const std::vector<size_t>& order,
+    const std::vector<pending_record>& records)
 {
     std::vector<size_t> rank(order.size());
     for (size_t i = 0; i < order.size(); i++)
@@ -362,25 +363,27 @@ std::vector<const IndexStore::pending_record*> IndexStore::RecordsInKeyOrder(
                                              [&](size_t i) { return rank[records[i].file]; });
     std::vector<size_t> byKey = sortedByKey(byFile, ids.size(),
                                             [&](size_t i) { return idRank[index[i]]; });
-    std::vector<const pending_record*> sorted(byKey.size());
-    for (size_t i = 0; i < byKey.size(); i++)
-        sorted[i] = &records[byKey[i]];
+    std::vector<keyed_record> sorted(byKey.size());
+    for (size_t i = 0; i < byKey.size(); i++) {
+        const pending_record& record = records[byKey[i]];
+        sorted[i] = keyed_record{record.indexId, files[record.file].inode, &record.value};
+    }
     return sorted;
 }
 
 // Of the records of one key, adjacent in key order, the last.
-std::vector<const IndexStore::pending_record*> IndexStore::LastOfEachKey(
-    const std::vector<pending_file>& files, const std::vector<const pending_record*>& sorted)
+std::vector<IndexStore::keyed_record> IndexStore::LastOfEachKey(
+    std::vector<keyed_record> sorted)
 {
-    std::vector<const pending_record*> last;
-    last.reserve(sorted.size());
+    size_t kept = 0;
     for (size_t i = 0; i < sorted.size(); i++) {
-        bool followed = i + 1 < sorted.size() && sorted[i + 1]->indexId == sorted[i]->indexId
-                        && files[sorted[i + 1]->file].inode == files[sorted[i]->file].inode;
+        bool followed = i + 1 < sorted.size() && sorted[i + 1].indexId == sorted[i].indexId
+                        && sorted[i + 1].inode == sorted[i].inode;
         if (!followed)
-            last.push_back(sorted[i]);
+            sorted[kept++] = sorted[i];
     }
-    return last;
+    sorted.resize(kept);
+    return sorted;
 }
 
 // Whole batches through the statement of many rows, the rest one by one.
@@ -404,40 +407,38 @@ status_t IndexStore::WriteFiles(const std::vector<const pending_file*>& files)
 // Each key has one record here, so the upserts and the erasures go in
 // batches of their own, each in key order: the upserts of any indices
 // together, the erasures of one index at a time.
-status_t IndexStore::WriteEntries(const std::vector<pending_file>& files,
-                                  const std::vector<const pending_record*>& records)
+status_t IndexStore::WriteEntries(const std::vector<keyed_record>& records)
 {
-    std::vector<const pending_record*> upserts;
-    std::vector<const pending_record*> erasures;
+    std::vector<const keyed_record*> upserts;
+    std::vector<const keyed_record*> erasures;
     upserts.reserve(kRowsPerStatement);
     erasures.reserve(kRowsPerStatement);
     status_t status = B_OK;
     for (size_t i = 0; status == B_OK && i < records.size(); i++) {
-        const pending_record* record = records[i];
-        if (!std::holds_alternative<std::monostate>(record->value)) {
+        const keyed_record* record = &records[i];
+        if (!std::holds_alternative<std::monostate>(*record->value)) {
             upserts.push_back(record);
             if (upserts.size() == kRowsPerStatement)
-                status = WriteUpserts(files, &upserts);
+                status = WriteUpserts(&upserts);
             continue;
         }
         if (!erasures.empty() && erasures.front()->indexId != record->indexId)
-            status = WriteErasures(files, &erasures);
+            status = WriteErasures(&erasures);
         erasures.push_back(record);
         if (status == B_OK && erasures.size() == kRowsPerStatement)
-            status = WriteErasures(files, &erasures);
+            status = WriteErasures(&erasures);
     }
     if (status == B_OK)
-        status = WriteUpserts(files, &upserts);
+        status = WriteUpserts(&upserts);
     if (status == B_OK)
-        status = WriteErasures(files, &erasures);
+        status = WriteErasures(&erasures);
     return status;
 }
 
 // Writes and empties `upserts`: a whole batch in one statement, fewer one
 // by one. The texts are bound where they lie, and the folded forms kept
 // here until the statement has run.
-status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
-                                  std::vector<const pending_record*>* upserts)
+status_t IndexStore::WriteUpserts(std::vector<const keyed_record*>* upserts)
 {
     std::optional<std::string> folded[kRowsPerStatement];
     status_t status = B_OK;
@@ -445,11 +446,11 @@ status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
         status = RunBatch(fInsertEntries.get(), fUpsertEntries.get(),
                           [&](SqliteStatement* statement) {
             for (size_t row = 0; row < kRowsPerStatement; row++)
-                BindEntry(statement, row, *(*upserts)[row], files, &folded[row]);
+                BindEntry(statement, row, *(*upserts)[row], &folded[row]);
         });
     } else {
         for (size_t i = 0; status == B_OK && i < upserts->size(); i++) {
-            BindEntry(fUpsert.get(), 0, *(*upserts)[i], files, &folded[0]);
+            BindEntry(fUpsert.get(), 0, *(*upserts)[i], &folded[0]);
             status = fUpsert->Run();
         }
     }
@@ -460,16 +461,14 @@ status_t IndexStore::WriteUpserts(const std::vector<pending_file>& files,
 // Writes and empties `erasures`, records of one index: the places of a
 // batch that are left over repeat its first inode, which the IN list
 // takes once.
-status_t IndexStore::WriteErasures(const std::vector<pending_file>& files,
-                                   std::vector<const pending_record*>* erasures)
+status_t IndexStore::WriteErasures(std::vector<const keyed_record*>* erasures)
 {
     if (erasures->empty())
         return B_OK;
     fEraseEntries->Bind(1, erasures->front()->indexId);
     for (size_t row = 0; row < kRowsPerStatement; row++) {
-        const pending_record* record = (*erasures)[row < erasures->size() ? row : 0];
-        fEraseEntries->Bind(static_cast<int>(row) + 2,
-                            static_cast<int64_t>(files[record->file].inode));
+        const keyed_record* record = (*erasures)[row < erasures->size() ? row : 0];
+        fEraseEntries->Bind(static_cast<int>(row) + 2, static_cast<int64_t>(record->inode));
     }
     erasures->clear();
     return fEraseEntries->Run();
@@ -484,20 +483,18 @@ void IndexStore::BindFile(SqliteStatement* statement, size_t row, const pending_
 
 // A parameter left unbound is NULL: a folded form where the text is its
 // own, or for a number.
-void IndexStore::BindEntry(SqliteStatement* statement, size_t row, const pending_record& record,
-                           const std::vector<pending_file>& files,
+void IndexStore::BindEntry(SqliteStatement* statement, size_t row, const keyed_record& record,
                            std::optional<std::string>* folded)
 {
     int first = static_cast<int>(row * kEntryColumns) + 1;
-    statement->Bind(first, record.indexId)
-        .Bind(first + 1, static_cast<int64_t>(files[record.file].inode));
-    if (const std::string* text = std::get_if<std::string>(&record.value)) {
+    statement->Bind(first, record.indexId).Bind(first + 1, static_cast<int64_t>(record.inode));
+    if (const std::string* text = std::get_if<std::string>(record.value)) {
         statement->BindUncopied(first + 2, *text);
         *folded = storedFoldedForm(*text);
         if (*folded)
             statement->BindUncopied(first + 3, **folded);
     } else {
-        statement->Bind(first + 2, std::get<int64_t>(record.value));
+        statement->Bind(first + 2, std::get<int64_t>(*record.value));
     }
 }
 
