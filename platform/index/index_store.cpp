@@ -258,8 +258,7 @@ status_t IndexStore::PrepareOpened()
                                     fInsertFiles->Status(), fUpsert->Status(),
                                     fUpsertEntries->Status(), fInsertEntries->Status(),
                                     fIndexExists->Status(), fVolumeExists->Status(),
-                                    fEraseEntries->Status(),
-                                    fCountFlush->Status()});
+                                    fEraseEntries->Status(), fCountFlush->Status()});
     if (status == B_OK)
         status = LoadIndices();
     if (status == B_OK)

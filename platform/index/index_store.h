@@ -394,11 +394,11 @@ private:
     std::unique_ptr<SqliteStatement> fInsertEntries;
     std::unique_ptr<SqliteStatement> fIndexExists;
     std::unique_ptr<SqliteStatement> fVolumeExists;
+    std::unique_ptr<SqliteStatement> fEraseEntries;
+    std::unique_ptr<SqliteStatement> fCountFlush;
     // While the batches of the group in writing have had new rows: the
     // next one is tried with the statement that only inserts (RunBatch).
     bool fBatchesNew = true;
-    std::unique_ptr<SqliteStatement> fEraseEntries;
-    std::unique_ptr<SqliteStatement> fCountFlush;
     std::vector<cached_index> fIndices;
     std::vector<pending_file> fPendingFiles;
     std::vector<pending_record> fPendingRecords;
